@@ -1,0 +1,63 @@
+// Edit masks of the legacy masked-edit syntax: "body;save-literals;blank".
+//   body: mask characters  L l (letter, required/optional)  A a (letter or digit)  C c (any
+//         character)  0 9 (digit)  # (digit or sign)  and literals; '\' makes the next character a
+//         literal; '>' upper-cases and '<' lower-cases what follows, "<>" switches case off; '!'
+//         drops leading blanks instead of trailing ones.
+//   save-literals: '0' = the stored text leaves the literals out, '1' (default) keeps them.
+//   blank: the character shown in empty positions (default '_').
+// Example: "999;0; " accepts up to three digits and stores them without literals or blanks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class TEditMask
+{
+public:
+    enum class Kind { Literal, Letter, LetterOrDigit, AnyChar, Digit, DigitOrSign };
+    enum class Case { Keep, Upper, Lower };
+    struct Position
+    {
+        Kind kind = Kind::Literal;
+        bool required = false;
+        Case letterCase = Case::Keep;
+        char32_t literal = 0; //!< for Kind::Literal
+    };
+
+    TEditMask() = default;
+    //! Parses a mask; an empty mask accepts anything unchanged.
+    explicit TEditMask(std::string_view mask);
+
+    bool isEmpty() const { return m_positions.empty(); }
+    bool saveLiterals() const { return m_saveLiterals; }
+    char32_t blank() const { return m_blank; }
+    const std::vector<Position>& positions() const { return m_positions; }
+
+    //! Whether character c (UTF-32) fits position i, after the position's case rule.
+    bool accepts(std::size_t i, char32_t c) const;
+    //! c converted by the case rule of position i.
+    char32_t applyCase(std::size_t i, char32_t c) const;
+
+    //! The text shown for a stored value: stored characters placed into the non-literal
+    //! positions in order (or matched position by position when the value keeps the literals),
+    //! literals inserted, empty positions shown as the blank character.
+    std::string displayText(std::string_view stored) const;
+    //! The stored form of a shown text: literals removed unless save-literals is '1', blank
+    //! characters in empty positions removed, case rules applied.
+    std::string storedText(std::string_view shown) const;
+
+private:
+    std::vector<Position> m_positions;
+    bool m_saveLiterals = true;
+    char32_t m_blank = U'_';
+    bool m_dropLeading = false;
+};
+
+//! Formats a raw value with an edit mask as the masked edit would show it (TEditMask::displayText);
+//! an empty mask returns the value unchanged.
+std::string FormatMaskText(std::string_view editMask, std::string_view value);
+
+} // namespace platform

@@ -1,0 +1,58 @@
+// Writes data packets, the JSON wire form of a table:
+//   {"fields": [{"name": "CDFILIAL", "type": "string", "size": 4}, {"name": "VRPRECUNIITM",
+//    "type": "float"}, ...], "rows": [["0001", 12.5, ...], ...]}
+// Dates are numbers of the host date scale; a missing value is null. The writer streams into a
+// string (no document tree), checks each value against its column's type and size, and formats
+// numbers with std::to_chars (shortest form that reads back exactly).
+#pragma once
+
+#include "fieldtypes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class TPacketWriter
+{
+public:
+    //! Appends the packet to out; the fields are written at once.
+    TPacketWriter(std::string& out, std::vector<TPacketField> fields);
+
+    const std::vector<TPacketField>& fields() const { return m_fields; }
+
+    //! Starts a row; every column must then get exactly one value, in column order.
+    void beginRow();
+    void endRow();
+
+    void writeNull();
+    //! Raises EDatabaseError naming the column when the text is longer than its size or is not
+    //! valid UTF-8.
+    void writeString(std::string_view value);
+    //! Raises EDatabaseError for NaN or infinity, which JSON cannot carry.
+    void writeFloat(double value);
+    void writeInteger(long long value);
+    void writeDateTime(double value);
+    void writeBoolean(bool value);
+
+    //! Closes the rows array and the packet; the writer takes no more rows.
+    void finish();
+
+private:
+    void beforeValue(TFieldType expected);
+
+    std::string& m_out;
+    std::vector<TPacketField> m_fields;
+    std::size_t m_column = 0;
+    std::size_t m_rows = 0;
+    bool m_inRow = false;
+    bool m_finished = false;
+};
+
+//! Appends s as a JSON string literal (quotes included) to out. s must be valid UTF-8.
+void AppendJsonString(std::string& out, std::string_view s);
+//! Whether s is valid UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view s);
+
+} // namespace platform
