@@ -2,23 +2,24 @@
 // pictures and the application server's address. The shell fills it at start-up; screens read it.
 #pragma once
 
+#include "datetime.h"
 #include "hostexport.h"
 
-#include "datetime.h"
-
 #include <QString>
-
 #include <functional>
 
 namespace Brimora {
 
 //! Kinds of edit-mask pictures of the database; the first one is the product code.
-enum class TPictType { Produto = 0 };
+enum class TPictType
+{
+    Produto = 0
+};
 
 struct TSession
 {
-    QString filiProc;     //!< code of the processing branch
-    bool moduFili = false; //!< branch mode: the screens work for the processing branch alone
+    QString filiProc;       //!< code of the processing branch
+    bool moduFili = false;  //!< branch mode: the screens work for the processing branch alone
     QString productPicture; //!< edit mask of product codes (DBPict of TPictType::Produto)
     QString webUrl = QStringLiteral("127.0.0.1");
     int webPort = 8421;

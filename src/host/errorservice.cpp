@@ -51,7 +51,8 @@ void RunGuarded(const std::function<void()>& handler, QWidget* parent)
     } catch (const EAbort&) {
         // The message is already on screen.
     } catch (const std::exception& e) {
-        UiService().showMessage(TUiService::MessageKind::Error, parent, QString::fromUtf8(e.what()));
+        UiService().showMessage(TUiService::MessageKind::Error, parent,
+                                QString::fromUtf8(e.what()));
     } catch (...) {
         UiService().showMessage(TUiService::MessageKind::Error, parent,
                                 QStringLiteral("Erro inesperado. A operação foi interrompida."));

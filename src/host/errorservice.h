@@ -10,7 +10,6 @@
 #include "hostexport.h"
 
 #include <QString>
-
 #include <exception>
 #include <functional>
 

@@ -13,7 +13,12 @@ class QWidget;
 class HOST_EXPORT TUiService
 {
 public:
-    enum class MessageKind { Error, Warning, Information };
+    enum class MessageKind
+    {
+        Error,
+        Warning,
+        Information
+    };
 
     virtual ~TUiService();
 

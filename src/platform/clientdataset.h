@@ -4,12 +4,12 @@
 //
 // Event order (each event runs only when a handler is set):
 //   Open / LoadFromPacket / CreateDataSet : state -> Browse, AfterOpen, AfterScroll
-//   Close                                 : BeforeClose, rows dropped, state -> Inactive, AfterClose
-//   First / Next / Prior / Last / RecNo / Locate that moves : AfterScroll (only when the row changes)
-//   Edit                                  : state -> Edit
-//   Append / Insert                       : state -> Insert (a new empty row is current)
-//   Post                                  : BeforePost, row stored, state -> Browse, AfterPost
-//   Cancel                                : row restored (an inserted row dropped), state -> Browse,
+//   Close                                 : BeforeClose, rows dropped, state -> Inactive,
+//   AfterClose First / Next / Prior / Last / RecNo / Locate that moves : AfterScroll (only when the
+//   row changes) Edit                                  : state -> Edit Append / Insert : state ->
+//   Insert (a new empty row is current) Post                                  : BeforePost, row
+//   stored, state -> Browse, AfterPost Cancel                                : row restored (an
+//   inserted row dropped), state -> Browse,
 //                                           AfterCancel
 // Every state change is also reported to the attached data sources (TDataSource::OnStateChange and
 // their data links), before the After... event of the operation.
@@ -33,9 +33,25 @@ namespace platform {
 class TClientDataSet;
 class TDataSource;
 
-enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
-enum class TFieldKind { Data, Calculated };
-enum class TAlignment { Left, Right, Center };
+enum class TDataSetState
+{
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
+    CalcFields
+};
+enum class TFieldKind
+{
+    Data,
+    Calculated
+};
+enum class TAlignment
+{
+    Left,
+    Right,
+    Center
+};
 
 //! A field value: null, text, float (also date-times), integer or boolean.
 using TVariant = std::variant<std::monostate, std::string, double, long long, bool>;
@@ -119,8 +135,8 @@ struct TLocateOptions
 struct TIndexDef
 {
     std::string name;
-    std::string fields;      //!< "A;B;C": fields or packet columns
-    std::string descFields;  //!< the subset of fields sorted descending
+    std::string fields;     //!< "A;B;C": fields or packet columns
+    std::string descFields; //!< the subset of fields sorted descending
     bool caseInsensitive = false;
 };
 
@@ -129,11 +145,11 @@ class TDataLink
 {
 public:
     virtual ~TDataLink() = default;
-    virtual void activeChanged() {}              //!< opened or closed
-    virtual void dataSetChanged() {}             //!< rows loaded, added, removed or reordered
-    virtual void dataSetScrolled() {}            //!< the current row moved
+    virtual void activeChanged() {}                  //!< opened or closed
+    virtual void dataSetChanged() {}                 //!< rows loaded, added, removed or reordered
+    virtual void dataSetScrolled() {}                //!< the current row moved
     virtual void recordChanged(TField* /*field*/) {} //!< a value of the current row changed
-    virtual void stateChanged() {}               //!< browse / edit / insert / inactive
+    virtual void stateChanged() {}                   //!< browse / edit / insert / inactive
 };
 
 //! Binds a table to controls, and reports the table's state and data changes to the screen.
@@ -153,7 +169,8 @@ public:
     bool AutoEdit = true; //!< whether a bound editor may put the table into Edit state by itself
 
     std::function<void(TDataSource& sender)> OnStateChange;
-    std::function<void(TDataSource& sender, TField* field)> OnDataChange; //!< field null: row moved or reloaded
+    std::function<void(TDataSource& sender, TField* field)>
+        OnDataChange; //!< field null: row moved or reloaded
 
     void addLink(TDataLink* link);
     void removeLink(TDataLink* link);
@@ -213,7 +230,7 @@ public:
     void LoadFromPacket(std::string_view packetJson);
     //! The rows (data fields and extra columns, physical order) as a packet.
     std::string SaveToPacket() const;
-    void Open(); //!< reopens a table that holds rows from CreateDataSet; else raises
+    void Open();  //!< reopens a table that holds rows from CreateDataSet; else raises
     void Close(); //!< drops the rows; a later load or CreateDataSet fills it again
 
     // Navigation (in the active index order). RecNo is 1-based; 0 on an empty table.
@@ -244,9 +261,9 @@ public:
 
     // Change log: every posted edit, insert or delete is logged while LogChanges is true.
     bool LogChanges = true;
-    int ChangeCount() const;  //!< rows with pending changes
-    void MergeChangeLog();    //!< the current values become the base data; nothing pending
-    void CancelUpdates();     //!< back to the base data
+    int ChangeCount() const; //!< rows with pending changes
+    void MergeChangeLog();   //!< the current values become the base data; nothing pending
+    void CancelUpdates();    //!< back to the base data
 
     // Bulk changes: links are told nothing until the matching EnableControls, which reports one
     // dataSetChanged. Events (AfterScroll, AfterPost, ...) still run.

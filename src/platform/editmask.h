@@ -17,8 +17,21 @@ namespace platform {
 class TEditMask
 {
 public:
-    enum class Kind { Literal, Letter, LetterOrDigit, AnyChar, Digit, DigitOrSign };
-    enum class Case { Keep, Upper, Lower };
+    enum class Kind
+    {
+        Literal,
+        Letter,
+        LetterOrDigit,
+        AnyChar,
+        Digit,
+        DigitOrSign
+    };
+    enum class Case
+    {
+        Keep,
+        Upper,
+        Lower
+    };
     struct Position
     {
         Kind kind = Kind::Literal;

@@ -7,7 +7,14 @@
 
 namespace platform {
 
-enum class TFieldType { String, Float, Integer, DateTime, Boolean };
+enum class TFieldType
+{
+    String,
+    Float,
+    Integer,
+    DateTime,
+    Boolean
+};
 
 //! The packet name of a type: "string", "float", "integer", "datetime", "boolean".
 std::string_view FieldTypeName(TFieldType type);

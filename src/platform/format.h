@@ -29,7 +29,8 @@ std::string FloatToStr(double value, const TFormatSettings& fs = DefaultFormatSe
 
 //! Reads a number typed by a user: optional sign, digits with optional thousands separators,
 //! the locale's decimal separator, optional exponent; blanks around are ignored. Raises
-//! EConvertError ("'abc' não é um valor numérico válido.") for anything else, an empty text included.
+//! EConvertError ("'abc' não é um valor numérico válido.") for anything else, an empty text
+//! included.
 double StrToFloat(std::string_view text, const TFormatSettings& fs = DefaultFormatSettings());
 bool TryStrToFloat(std::string_view text, double& result,
                    const TFormatSettings& fs = DefaultFormatSettings());

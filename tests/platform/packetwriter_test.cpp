@@ -1,9 +1,8 @@
 #include "errors.h"
 #include "packetwriter.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace platform;
@@ -71,14 +70,27 @@ TEST(PacketWriter, RefusesValuesThatDoNotFit)
         {"text over size", [](TPacketWriter& w) { w.writeString("00001"); }},
         {"invalid utf-8", [](TPacketWriter& w) { w.writeString("\xC3("); }},
         {"float into text", [](TPacketWriter& w) { w.writeFloat(1.0); }},
-        {"NaN", [&](TPacketWriter& w) { w.writeString("1"); w.writeFloat(nan); }},
-        {"infinity", [](TPacketWriter& w) { w.writeString("1"); w.writeFloat(INFINITY); }},
-        {"too many values", [](TPacketWriter& w) {
+        {"NaN",
+         [&](TPacketWriter& w) {
+             w.writeString("1");
+             w.writeFloat(nan);
+         }},
+        {"infinity",
+         [](TPacketWriter& w) {
+             w.writeString("1");
+             w.writeFloat(INFINITY);
+         }},
+        {"too many values",
+         [](TPacketWriter& w) {
              for (int i = 0; i < 6; ++i) {
                  w.writeNull();
              }
          }},
-        {"short row", [](TPacketWriter& w) { w.writeNull(); w.endRow(); }},
+        {"short row",
+         [](TPacketWriter& w) {
+             w.writeNull();
+             w.endRow();
+         }},
     };
     for (const Case& c : cases) {
         std::string out;
