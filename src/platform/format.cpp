@@ -215,8 +215,8 @@ private:
             if (u == 'H') {
                 return false;
             }
-            if (u == 'A' &&
-                (startsWithNoCase(rest.substr(i), "am/pm") || startsWithNoCase(rest.substr(i), "a/p"))) {
+            if (u == 'A' && (startsWithNoCase(rest.substr(i), "am/pm") ||
+                             startsWithNoCase(rest.substr(i), "a/p"))) {
                 return true;
             }
             ++i;
@@ -304,8 +304,8 @@ Decimal toDecimal(double value)
         return d;
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                   std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
     const std::string_view text(buf, end - buf);
     const auto e = text.find('e');
     for (char c : text.substr(0, e)) {
@@ -333,9 +333,9 @@ struct NumberSection
 {
     std::string_view text;
     int integerPlaceholders = 0;
-    int minIntegerDigits = 0;  //!< from the first '0' before the decimal point
-    int decimals = 0;          //!< placeholders after the decimal point
-    int minDecimals = 0;       //!< up to the last '0' after the decimal point
+    int minIntegerDigits = 0; //!< from the first '0' before the decimal point
+    int decimals = 0;         //!< placeholders after the decimal point
+    int minDecimals = 0;      //!< up to the last '0' after the decimal point
     bool hasPoint = false;
     bool thousands = false;
     bool scientific = false;
@@ -505,22 +505,25 @@ private:
     int m_shownDecimals = 0;
 };
 
+//! The sections "positive;negative;zero" of a number pattern; a fourth one is ignored.
 std::vector<std::string_view> splitSections(std::string_view pattern)
 {
     std::vector<std::string_view> sections;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < pattern.size() && sections.size() < 2;) {
-        if (isQuote(pattern[i])) {
-            i = skipQuoted(pattern, i);
-        } else if (pattern[i] == ';') {
+    std::size_t i = 0;
+    while (sections.size() < 3) {
+        if (i == pattern.size() || pattern[i] == ';') {
             sections.push_back(pattern.substr(start, i - start));
+            if (i == pattern.size()) {
+                break;
+            }
             start = ++i;
+        } else if (isQuote(pattern[i])) {
+            i = skipQuoted(pattern, i);
         } else {
             ++i;
         }
     }
-    const std::size_t end = std::min(pattern.find(';', start), pattern.size());
-    sections.push_back(pattern.substr(start, end - start));
     return sections;
 }
 
@@ -643,8 +646,8 @@ std::array<char, 3> dateOrder(std::string_view format)
             continue;
         }
         const char u = upper(format[i++]);
-        if ((u == 'D' || u == 'M' || u == 'Y') && std::find(order.begin(), order.begin() + n, u) ==
-                                                      order.begin() + n) {
+        if ((u == 'D' || u == 'M' || u == 'Y') &&
+            std::find(order.begin(), order.begin() + n, u) == order.begin() + n) {
             order[n++] = u;
         }
     }
