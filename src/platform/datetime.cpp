@@ -38,6 +38,8 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day)
 }
 
 constexpr std::int64_t kEpochOffset = daysFromCivil(1899, 12, 30);
+constexpr double kFirstDay = static_cast<double>(daysFromCivil(1, 1, 1) - kEpochOffset);
+constexpr double kLastDay = static_cast<double>(daysFromCivil(9999, 12, 31) - kEpochOffset);
 
 int daysInMonth(int year, int month)
 {
@@ -56,6 +58,10 @@ struct DayAndMs
 
 DayAndMs split(TDateTime value)
 {
+    if (!(value > kFirstDay - 1 && value < kLastDay + 1)) {
+        throw EConvertError("Valor de data e hora fora do intervalo de 01/01/0001 a 31/12/9999: " +
+                            std::to_string(value) + ".");
+    }
     double whole = std::trunc(value);
     std::int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
     auto day = static_cast<std::int64_t>(whole);

@@ -1,5 +1,6 @@
 // The host date-time scale: a double counting days since 30 December 1899, the fraction being
 // the time of day. Day 1.0 is 31 December 1899; negative values are not used by this system.
+// The decoding functions raise EConvertError for a value outside the years 1 to 9999 (or NaN).
 #pragma once
 
 namespace platform {

@@ -627,7 +627,7 @@ std::optional<double> parseNumber(std::string_view text, const TFormatSettings& 
         if (magnitude > 0) {
             return std::nullopt;
         }
-        return plain.front() == '-' ? -0.0 : 0.0;
+        return 0.0;
     }
     if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) {
         return std::nullopt;
@@ -695,7 +695,7 @@ std::string FloatToStr(double value, const TFormatSettings& fs)
         return nonFiniteText(value);
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value); // no "-0"
     std::string text(buf, end);
     for (char& c : text) {
         if (c == '.') {

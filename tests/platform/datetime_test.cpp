@@ -1,6 +1,7 @@
 #include "datetime.h"
 #include "errors.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -105,6 +106,19 @@ TEST(DateTime, RefusesTimesOutOfRange)
     EXPECT_THROW(EncodeTime(0, 0, 60, 0), EConvertError);
     EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
     EXPECT_THROW(EncodeTime(-1, 0, 0, 0), EConvertError);
+}
+
+TEST(DateTime, RefusesToDecodeValuesOffTheCalendar)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    for (double value : {std::nan(""), 1e300, 2958466.0, -693595.0}) {
+        EXPECT_THROW(DecodeDate(value, a, b, c), EConvertError) << value;
+        EXPECT_THROW(DecodeTime(value, a, b, c, d), EConvertError) << value;
+    }
+    DecodeDate(-693593, a, b, c); // 01/01/0001
+    EXPECT_EQ((std::array{a, b, c}), (std::array{1, 1, 1}));
+    DecodeTime(-1.25, a, b, c, d); // a negative day counts its time forward: 29/12/1899 06:00
+    EXPECT_EQ(a, 6);
 }
 
 TEST(DateTime, DayOfWeekStartsOnSunday)

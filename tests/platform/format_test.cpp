@@ -138,6 +138,7 @@ TEST(FloatToStr, ShortestTextThatReadsBack)
     const std::vector<std::pair<double, const char*>> cases = {
         {1234.5, "1234,5"}, {0.1, "0,1"},    {-2, "-2"},
         {1e20, "1E+20"},    {1e-5, "1E-05"}, {0.1 + 0.2, "0,30000000000000004"},
+        {-0.0, "0"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(FloatToStr(value), expected);
@@ -148,10 +149,20 @@ TEST(FloatToStr, ShortestTextThatReadsBack)
 TEST(StrToFloat, AcceptsWhatAUserTypes)
 {
     const std::vector<std::pair<const char*, double>> cases = {
-        {"1234,5", 1234.5}, {"1.234,5", 1234.5}, {"1.234.567,891", 1234567.891},
-        {"12.345", 12345},  {" -12,5 ", -12.5},  {"+3", 3},
-        {",5", 0.5},        {"1,", 1},           {"0", 0},
-        {"1,5E3", 1500},    {"1,5e-2", 0.015},   {"1e-400", 0},
+        {"1234,5", 1234.5},
+        {"1.234,5", 1234.5},
+        {"1.234.567,891", 1234567.891},
+        {"12.345", 12345},
+        {" -12,5 ", -12.5},
+        {"+3", 3},
+        {",5", 0.5},
+        {"1,", 1},
+        {"0", 0},
+        {"1,5E3", 1500},
+        {"1,5e-2", 0.015},
+        {"1e-400", 0},
+        {"-1e-400", 0},
+        {"1,7976931348623157E308", 1.7976931348623157e308},
     };
     for (const auto& [text, expected] : cases) {
         double value = -1;
