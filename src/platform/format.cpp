@@ -584,7 +584,9 @@ std::optional<double> parseNumber(std::string_view text, const TFormatSettings& 
             break;
         }
     }
-    if (grouped && group != 3) {
+    // "0.500" is more likely a decimal typed with the wrong key than five hundred.
+    const bool leadingZero = digits > 0 && plain[plain.front() == '-'] == '0';
+    if (grouped && (group != 3 || leadingZero)) {
         return std::nullopt;
     }
     if (i < s.size() && s[i] == fs.decimalSeparator) {

@@ -174,9 +174,9 @@ TEST(StrToFloat, AcceptsWhatAUserTypes)
 TEST(StrToFloat, RefusesAnythingElse)
 {
     const std::vector<const char*> cases = {
-        "",        "   ", "abc",   "1,2,3",  "1.23.4", "1.5",       "1.2345", ".123",
-        "1..234",  "NaN", "inf",   "-inf",   "1e",     "1e+",       "--1",    "1 2",
-        "12,5abc", "-",   "1e400", "-1e999", "0x10",   "1.234,5.6",
+        "",        "   ", "abc",   "1,2,3",  "1.23.4", "1.5",   "1.2345",    ".123",
+        "1..234",  "NaN", "inf",   "-inf",   "1e",     "1e+",   "--1",       "1 2",
+        "12,5abc", "-",   "1e400", "-1e999", "0x10",   "0.500", "1.234,5.6",
     };
     for (const char* text : cases) {
         double value = -1;
