@@ -142,7 +142,7 @@ TEditMask::TEditMask(std::string_view mask)
         position.letterCase = letterCase;
         switch (c) {
         case U'!':
-            m_dropLeading = true;
+            m_alignRight = true;
             continue;
         case U'>':
             letterCase = Case::Upper;
@@ -281,7 +281,7 @@ std::string TEditMask::displayText(std::string_view stored) const
     };
 
     const std::size_t filled = place(0);
-    if (m_dropLeading) {
+    if (m_alignRight) {
         std::size_t inputs = 0;
         for (const Position& p : m_positions) {
             inputs += p.kind != Kind::Literal;

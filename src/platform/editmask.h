@@ -72,7 +72,7 @@ private:
     std::vector<Position> m_positions;
     bool m_saveLiterals = true;
     char32_t m_blank = U'_';
-    bool m_dropLeading = false;
+    bool m_alignRight = false; //!< '!': a short value fills the last positions
 };
 
 //! Formats a raw value with an edit mask as the masked edit would show it (TEditMask::displayText);
