@@ -7,14 +7,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace HostDatabase {
 
 namespace {
-
-// Day 0 of the host date scale.
-const QDate kDateZero(1899, 12, 30);
 
 [[noreturn]] void fail(const QString& text)
 {
@@ -37,7 +35,11 @@ QDate toDate(const QVariant& value)
 
 QDate dateOf(platform::TDateTime value)
 {
-    return kDateZero.addDays(static_cast<qint64>(value));
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    platform::DecodeDate(value, year, month, day);
+    return QDate(year, month, day);
 }
 
 bool open(const QString& spec, QString* error)
@@ -57,9 +59,20 @@ bool open(const QString& spec, QString* error)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
-        // libpq reads a dbname holding '=' or a URI as a whole connection string.
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnectionName);
-        db.setDatabaseName(spec);
+        if (spec.startsWith(QStringLiteral("postgresql://")) ||
+            spec.startsWith(QStringLiteral("postgres://"))) {
+            const QUrl url(spec);
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+            db.setConnectOptions(url.query(QUrl::FullyDecoded).replace(u'&', u';'));
+        } else {
+            // The driver passes its options to libpq as they are: key=value pairs.
+            db.setConnectOptions(spec);
+        }
     }
     if (!db.open()) {
         *error = QStringLiteral("Não foi possível abrir o banco de dados do hospedeiro: %1")
@@ -101,7 +114,7 @@ platform::TDateTime processingDate(const QString& branch)
     if (!date.isValid()) {
         fail(QStringLiteral("Filial %1 sem data de processamento válida.").arg(branch));
     }
-    return static_cast<platform::TDateTime>(kDateZero.daysTo(date));
+    return platform::EncodeDate(date.year(), date.month(), date.day());
 }
 
 } // namespace HostDatabase
