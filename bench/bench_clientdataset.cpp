@@ -17,7 +17,6 @@
 #include <map>
 #include <random>
 #include <simdjson.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,17 +212,23 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-std::size_t residentBytes()
+//! A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes.
+double statusBytes(const std::string& key)
 {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0;
-    std::size_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            double kb = 0;
+            status >> kb;
+            return kb * 1024.0;
+        }
+    }
+    return -1;
 }
 
-//! Peak memory added while loading the packet, measured in a child process so that the peak of
-//! earlier benchmarks does not hide it.
+//! Peak memory added while loading the packet, measured in a child process whose high-water
+//! mark is reset first, so that the peaks of earlier benchmarks do not hide it.
 double peakLoadBytes(const bench::TItemPacket& packet)
 {
     int fds[2];
@@ -233,14 +238,13 @@ double peakLoadBytes(const bench::TItemPacket& packet)
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        double start = static_cast<double>(residentBytes());
+        std::ofstream("/proc/self/clear_refs") << "5";
+        double start = statusBytes("VmRSS:");
         TClientDataSet table("cdsProduto");
         bench::DeclareItemTable(table);
         table.SetIndexName("ORDENA");
         table.LoadFromPacket(packet.json);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        double peak = static_cast<double>(usage.ru_maxrss) * 1024.0 - start;
+        double peak = statusBytes("VmHWM:") - start;
         ssize_t written = write(fds[1], &peak, sizeof peak);
         _exit(written == sizeof peak ? 0 : 1);
     }

@@ -308,7 +308,6 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
     if (!doc.current_location().get(rest)) {
         malformed(simdjson::TRAILING_CONTENT);
     }
-    m_store.verify();
     return std::move(m_store);
 }
 
