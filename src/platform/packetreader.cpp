@@ -16,6 +16,18 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
+//! Whether a text holds an escape; an inline loop beats a library call for the short texts of a
+//! packet.
+inline bool hasBackslash(std::string_view s)
+{
+    for (char ch : s) {
+        if (ch == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 class TPacketParser
 {
 public:
@@ -152,7 +164,7 @@ inline void TPacketParser::readValue(od::value& v, TColumn& c, int limit, std::s
                 --end;
             }
             std::string_view body = token.substr(1, end - 2);
-            if (std::memchr(body.data(), '\\', body.size()) == nullptr) [[likely]] {
+            if (!hasBackslash(body)) [[likely]] {
                 if (limit > 0 && body.size() > static_cast<std::size_t>(limit)) [[unlikely]] {
                     checkLength(c, body, limit, row);
                 }
