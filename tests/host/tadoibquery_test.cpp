@@ -106,10 +106,8 @@ void TADOIBQueryTest::repeatedParametersBindOnEveryDriver()
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"002", "N", {"002"}},
-        {"", "T", {"001", "002", "010", "T"}},
-        {"999", "N", {}},
-        {"010", "", {"010"}}, // an empty switch makes the code count
+        {"002", "N", {"002"}}, {"", "T", {"001", "002", "010", "T"}},
+        {"999", "N", {}},      {"010", "", {"010"}}, // an empty switch makes the code count
         {"T", "N", {"T"}},
     };
     for (const Case& c : cases) {
