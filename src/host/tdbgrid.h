@@ -125,6 +125,8 @@ public:
     //! Selects the column of that field, takes the focus and, with editing on, opens the in-place
     //! editor of the current row's cell.
     void FocusField(const std::string& fieldName);
+    //! Whether an in-place editor is open.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
     DrawColumnCellEvent OnDrawColumnCell; //!< after the grid's own drawing of a data cell
     NotifyEvent OnColExit;                //!< the selection moved to another column (already there)
