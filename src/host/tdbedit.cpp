@@ -68,6 +68,13 @@ void TDBEdit::recordChanged(platform::TField* field)
     }
 }
 
+void TDBEdit::stateChanged()
+{
+    if (!isModified()) {
+        refresh();
+    }
+}
+
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
@@ -80,6 +87,7 @@ void TDBEdit::writeBack()
     if (isReadOnly() || !isModified() || !field || !field->DataSet().Active()) {
         return;
     }
+    const std::string typed = text().toStdString();
     platform::TClientDataSet& ds = field->DataSet();
     if (ds.State() == platform::TDataSetState::Browse) {
         if (!m_dataSource->AutoEdit) {
@@ -89,7 +97,7 @@ void TDBEdit::writeBack()
         ds.Edit();
     }
     try {
-        field->SetText(text().toStdString());
+        field->SetText(typed);
         setModified(false);
     } catch (const platform::EPlatformError& e) {
         MensErro(QString::fromUtf8(e.what()));

@@ -36,7 +36,8 @@ private:
     void dataSetChanged() override { refresh(); }
     void dataSetScrolled() override { refresh(); }
     void recordChanged(platform::TField* field) override;
-    void stateChanged() override { refresh(); }
+    //! A state change keeps what the user is typing (the edit's own write starts one).
+    void stateChanged() override;
     void writeBack();
 
     platform::TDataSource* m_dataSource = nullptr;

@@ -1,4 +1,5 @@
 // The base screens: their parts, generic actions, activation, release and failed creation.
+#include "errorservice.h"
 #include "hostapplication.h"
 #include "screencreation.h"
 #include "testui.h"
@@ -104,19 +105,27 @@ private slots:
                               "sbtExcluir", "sbtProcurar", "sbtVerificar", "sbtImprimir"}) {
             QTest::newRow(b) << b << "button";
         }
-        for (const char* m : {"mnuImprimir", "mnuIncluir", "mnuAlterar", "mnuExcluir",
-                              "mnuProcurar", "mnuVerificar", "mnuLinha3", "mnuCancelar",
-                              "mnuConfirmar"}) {
+        for (const char* m :
+             {"mnuImprimir", "mnuIncluir", "mnuAlterar", "mnuExcluir", "mnuProcurar",
+              "mnuVerificar", "mnuLinha3", "mnuCancelar", "mnuConfirmar"}) {
             QTest::newRow(m) << m << "action";
         }
-        QTest::newRow("mnuOperacao") << "mnuOperacao" << "menu";
-        QTest::newRow("mnuManutencao") << "mnuManutencao" << "menu";
-        QTest::newRow("panMenu") << "panMenu" << "widget";
-        QTest::newRow("lblCodTela") << "lblCodTela" << "widget";
-        QTest::newRow("dbtNome") << "dbtNome" << "widget";
-        QTest::newRow("mnuMenu") << "mnuMenu" << "widget";
-        QTest::newRow("msgPadrao") << "msgPadrao" << "messages";
-        QTest::newRow("msgMensagensPadroes") << "msgMensagensPadroes" << "messages";
+        QTest::newRow("mnuOperacao") << "mnuOperacao"
+                                     << "menu";
+        QTest::newRow("mnuManutencao") << "mnuManutencao"
+                                       << "menu";
+        QTest::newRow("panMenu") << "panMenu"
+                                 << "widget";
+        QTest::newRow("lblCodTela") << "lblCodTela"
+                                    << "widget";
+        QTest::newRow("dbtNome") << "dbtNome"
+                                 << "widget";
+        QTest::newRow("mnuMenu") << "mnuMenu"
+                                 << "widget";
+        QTest::newRow("msgPadrao") << "msgPadrao"
+                                   << "messages";
+        QTest::newRow("msgMensagensPadroes") << "msgMensagensPadroes"
+                                             << "messages";
     }
     void toolBarAndMenusHaveTheirNames()
     {
@@ -156,7 +165,8 @@ private slots:
     {
         TfrmTeste screen;
         screen.msgPadrao->setLines({"Tit_Pzs|Prazo de Pagamento"});
-        QCOMPARE(screen.msgPadrao->Msg("Atual_Server"), QString("Atualizando dados no servidor..."));
+        QCOMPARE(screen.msgPadrao->Msg("Atual_Server"),
+                 QString("Atualizando dados no servidor..."));
         QCOMPARE(screen.msgPadrao->Msg("Tit_Pzs"), QString("Prazo de Pagamento"));
         QVERIFY(screen.msgMensagensPadroes->contains("Conf_Exclusao"));
     }
@@ -200,7 +210,8 @@ private slots:
         TfrmTeste screen;
         screen.cdsPessoa.Close();
         screen.cdsPessoa.CreateDataSet();
-        screen.sbtAlterarClick(); // called directly: the button is disabled on an empty table
+        // Called directly: the button is disabled on an empty table.
+        RunGuarded([&] { screen.sbtAlterarClick(); });
         QCOMPARE(screen.cdsPessoa.State(), TDataSetState::Browse);
         QCOMPARE(ui.messages, QStringList{"Não há registros para esta operação."});
     }
@@ -316,8 +327,8 @@ private slots:
         QPointer<TfrmRelTeste> screen = CreateScreen<TfrmRelTeste>();
         screen->SetReportCode("SUP030");
         QCOMPARE(screen->lblCodRel->text(), QString("SUP030"));
-        for (const char* name : {"grbDadosRel", "panMenu", "panRelat", "lblRelat",
-                                 "cbbReportNames", "lblCodTela", "lblCodRel"}) {
+        for (const char* name : {"grbDadosRel", "panMenu", "panRelat", "lblRelat", "cbbReportNames",
+                                 "lblCodTela", "lblCodRel"}) {
             QVERIFY2(screen->findChild<QWidget*>(name), name);
         }
         screen->findChild<QToolButton*>(button)->click();

@@ -64,10 +64,9 @@ private slots:
         m_btn->click();
         QCOMPARE(m_ui->modalCount, 0);
         QCOMPARE(m_afterCount, 0);
-        const QStringList expected =
-            how == "mens"    ? QStringList{"Região deve ser informada."}
-            : how == "throw" ? QStringList{"falha no servidor"}
-                             : QStringList{};
+        const QStringList expected = how == "mens"    ? QStringList{"Região deve ser informada."}
+                                     : how == "throw" ? QStringList{"falha no servidor"}
+                                                      : QStringList{};
         QCOMPARE(m_ui->messages, expected);
     }
 
@@ -95,7 +94,8 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<std::string>("picked");
-        QTest::newRow("MAR finds MARIA") << "MAR" << std::string("004");
+        QTest::newRow("MAR finds MARCOS first in name order") << "MAR" << std::string("005");
+        QTest::newRow("MARI finds MARIA") << "MARI" << std::string("004");
         QTest::newRow("marc, any case") << "marc" << std::string("005");
         QTest::newRow("no match keeps the row") << "XYZ" << std::string("002");
     }

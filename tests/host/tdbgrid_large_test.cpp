@@ -1,8 +1,7 @@
 // A grid over 200 000 rows reads only the rows it paints.
+#include "clientdataset.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
-
-#include "clientdataset.h"
 
 #include <QSet>
 #include <QTest>

@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(grid.columnWidth(0), 124);
         QCOMPARE(grid.model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QString("Preço"));
-        QVERIFY(grid.model().headerData(1, Qt::Horizontal, Qt::TextAlignmentRole)
+        QVERIFY(grid.model()
+                    .headerData(1, Qt::Horizontal, Qt::TextAlignmentRole)
                     .value<Qt::Alignment>() &
                 Qt::AlignRight);
         valor.SetVisible(false);
@@ -207,8 +208,8 @@ private slots:
         // Part of the agreement rows in bold, the value of row 3 in maroon, everything else as
         // the grid drew it.
         m_ds->SetRecNo(6);
-        m_grid->OnDrawColumnCell = [&](TDBGrid&, QPainter& canvas, QRect rect, int,
-                                       TColumn& column, TGridDrawState) {
+        m_grid->OnDrawColumnCell = [&](TDBGrid&, QPainter& canvas, QRect rect, int, TColumn& column,
+                                       TGridDrawState) {
             GridCanvas::FillRect(canvas, rect);
             if (column.FieldName() == "VALOR" && m_ds->FieldByName("CODIGO").AsString() == "003") {
                 GridCanvas::SetFontColor(canvas, kMaroon);
@@ -304,6 +305,7 @@ private slots:
         }
         editor->setText(field == "NOME" ? "BRUNA" : "99,5");
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits an editor's data queued
         QCOMPARE(m_ds->State(), TDataSetState::Edit);
         if (field == "NOME") {
             QCOMPARE(m_ds->FieldByName("NOME").AsString(), std::string("BRUNA"));
@@ -328,6 +330,7 @@ private slots:
         QVERIFY(editor);
         editor->setText("abc");
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY2(ui.messages[0].contains("abc"), qPrintable(ui.messages[0]));
         QCOMPARE(ui.kinds[0], TUiService::MessageKind::Error);
