@@ -61,9 +61,11 @@ void TDBEdit::refresh()
     setCursorPosition(0);
 }
 
-void TDBEdit::recordChanged(platform::TField* field)
+void TDBEdit::recordChanged(platform::TField*)
 {
-    if (!field || field == Field()) {
+    // Any value may feed the field (calculated fields, text handlers); what the user is typing
+    // here stays.
+    if (!isModified()) {
         refresh();
     }
 }

@@ -81,6 +81,12 @@ class TfrmRelTeste : public TfrmDadosGerRel
 public:
     TfrmRelTeste() { ++g_liveScreens; }
     ~TfrmRelTeste() override { --g_liveScreens; }
+    void FormActivate() override
+    {
+        TfrmDadosGerRel::FormActivate();
+        ++activations;
+    }
+    int activations = 0;
 };
 } // namespace
 
@@ -259,7 +265,8 @@ private slots:
     {
         QPointer<TfrmTeste> screen = CreateScreen<TfrmTeste>();
         THostApplication::instance().showChild(screen);
-        QVERIFY(QTest::qWaitForWindowExposed(screen.data()));
+        QVERIFY(QTest::qWaitForWindowActive(screen.data()));
+        QCOMPARE(screen->activations, 1);
         QVERIFY(screen->close());
         QCOMPARE(screen->closes, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -309,6 +316,18 @@ private slots:
         QVERIFY(screen->findChild<TMessages*>("msgPadrao"));
         ui.answer = [](QDialog& dialog) { dialog.close(); };
         UiService().execModal(*screen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(screen.isNull());
+    }
+
+    void dialogScreenActivates()
+    {
+        QPointer<TfrmRelTeste> screen = CreateScreen<TfrmRelTeste>();
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.data()));
+        QCOMPARE(screen->activations, 1);
+        screen->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(screen.isNull());
     }
