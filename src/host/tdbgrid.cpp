@@ -299,6 +299,14 @@ void TDBGrid::applyOptions()
     }
 }
 
+void TDBGrid::SetColor(const QColor& color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, color);
+    setPalette(pal);
+    applyOptions(); // the unfocused selection may follow the base colour
+}
+
 platform::TField* TDBGrid::SelectedField() const
 {
     if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_columns.size())) {

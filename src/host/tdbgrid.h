@@ -117,6 +117,9 @@ public:
     void SetOptions(TDBGridOptions options);
     void SetOption(TDBGridOption option, bool on);
 
+    //! Background of the data cells (the grid's base colour), e.g. the info-background colour.
+    void SetColor(const QColor& color);
+
     //! The selected column (index in Columns()); -1 when the grid has no column.
     int SelectedIndex() const { return m_selectedIndex; }
     void SetSelectedIndex(int index);

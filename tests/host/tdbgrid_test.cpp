@@ -257,9 +257,13 @@ private slots:
             GridCanvas::TextRect(canvas, rect, rect.left() + 3, rect.top() + 3,
                                  QString::fromStdString(column.Field()->DisplayText()));
         };
+        const QColor infoBk(255, 255, 225);
+        m_grid->SetColor(infoBk);
         m_ds->SetRecNo(6);
         const QImage image = m_grid->grab().toImage();
         const QRect cell = CellInGrab(*m_grid, 0, 3);
+        // The fill of the handler and the picture's transparent parts show the grid's colour.
+        QCOMPARE(image.pixelColor(cell.topLeft() + QPoint(2, 2)), infoBk);
         auto isTick = [](QColor c) { return c.green() > 150 && c.red() < 60 && c.blue() < 60; };
         auto isOlive = [](QColor c) { return c == kOlive; };
         QVERIFY(isTick(image.pixelColor(cell.center())));
