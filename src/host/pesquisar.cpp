@@ -2,6 +2,7 @@
 
 #include "clientdataset.h"
 #include "errorservice.h"
+#include "hostevents.h"
 #include "tdbgrid.h"
 #include "uiservice.h"
 
@@ -109,7 +110,7 @@ public:
         layout->addWidget(buttons);
 
         connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
-            RunGuarded([&] { FindPrefix(m_dataSet, m_searchField, text); }, this);
+            HostEvents::fireFromSignal([&] { FindPrefix(m_dataSet, m_searchField, text); }, this);
         });
         m_grid->OnDblClick = [this](TDBGrid&) { accept(); };
         // Typing in the list goes on in the search edit, so the user never has to aim for it.

@@ -2,6 +2,7 @@
 
 #include "clientdataset.h"
 #include "errorservice.h"
+#include "hostevents.h"
 #include "pesquisar.h"
 #include "uiservice.h"
 
@@ -14,7 +15,7 @@ TBtnPesquisa::TBtnPesquisa(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this,
-            [this] { RunGuarded([this] { Pesquisa(); }, this); });
+            [this] { HostEvents::fireFromSignal([this] { Pesquisa(); }, this); });
 }
 
 bool TBtnPesquisa::Pesquisa()

@@ -2,12 +2,13 @@
 
 #include "errors.h"
 #include "errorservice.h"
+#include "hostevents.h"
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     connect(this, &QLineEdit::returnPressed, this,
-            [this] { RunGuarded([this] { writeBack(); }, this); });
+            [this] { HostEvents::fireFromSignal([this] { writeBack(); }, this); });
 }
 
 TDBEdit::~TDBEdit()
@@ -80,7 +81,7 @@ void TDBEdit::stateChanged()
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    RunGuarded([this] { writeBack(); }, this);
+    HostEvents::fireFromSignal([this] { writeBack(); }, this);
 }
 
 void TDBEdit::writeBack()

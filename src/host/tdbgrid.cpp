@@ -2,6 +2,7 @@
 
 #include "clientdataset.h"
 #include "errorservice.h"
+#include "hostevents.h"
 #include "tdbgriddelegate.h"
 #include "tdbgridmodel.h"
 
@@ -381,7 +382,7 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     }
     const int oldColumn = m_selectedIndex;
     m_selectedIndex = current.column();
-    RunGuarded(
+    HostEvents::fireFromSignal(
         [&] {
             TClientDataSet* ds = m_model->dataSet();
             if (ds && ds->Active() && ds->RecNo() != current.row() + 1) {
@@ -393,19 +394,19 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     // A move the table refused (a post that failed) leaves the view on the table's row.
     followTable();
     if (oldColumn != m_selectedIndex && OnColExit) {
-        RunGuarded([&] { OnColExit(*this); }, this);
+        HostEvents::fireFromSignal([&] { OnColExit(*this); }, this);
     }
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown) {
-        RunGuarded([&] { OnKeyDown(*this, event->key(), event->modifiers()); }, this);
+        HostEvents::fireFromSignal([&] { OnKeyDown(*this, event->key(), event->modifiers()); }, this);
     }
     const QString text = event->text();
     if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
         QChar key = text.at(0);
-        RunGuarded([&] { OnKeyPress(*this, key); }, this);
+        HostEvents::fireFromSignal([&] { OnKeyPress(*this, key); }, this);
         if (key.isNull()) {
             event->accept();
             return;
@@ -425,7 +426,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (OnDblClick) {
-        RunGuarded([&] { OnDblClick(*this); }, this);
+        HostEvents::fireFromSignal([&] { OnDblClick(*this); }, this);
     }
 }
 

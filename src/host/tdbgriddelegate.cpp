@@ -1,9 +1,8 @@
 #include "tdbgriddelegate.h"
 
-#include "errorservice.h"
+#include "hostevents.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
-#include "uiservice.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -116,14 +115,6 @@ void TDBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (!line) {
         return;
     }
-    // Qt calls this from inside the view's own code, which no exception may cross: the write is
-    // its own guarded action.
-    try {
-        model->setData(index, line->text(), Qt::EditRole);
-    } catch (const EAbort&) {
-        // MensErro has shown why the text was refused.
-    } catch (const std::exception& e) {
-        UiService().showMessage(TUiService::MessageKind::Error, &m_grid,
-                                QString::fromUtf8(e.what()));
-    }
+    // Qt calls this from inside the view's own code, which no exception may cross.
+    HostEvents::fireFromSignal([&] { model->setData(index, line->text(), Qt::EditRole); }, &m_grid);
 }

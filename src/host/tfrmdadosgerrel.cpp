@@ -1,6 +1,7 @@
 #include "tfrmdadosgerrel.h"
 
 #include "errorservice.h"
+#include "hostevents.h"
 #include "screenactivation.h"
 #include "standardmessages.h"
 #include "tmessages.h"
@@ -78,11 +79,11 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
     };
     for (const auto& [button, handler] : handlers) {
         connect(button, &QToolButton::clicked, this, [this, handler = handler] {
-            RunGuarded([this, handler] { (this->*handler)(); }, this);
+            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
         });
     }
     connect(sbtSair, &QToolButton::clicked, this, &QDialog::reject);
-    new TScreenActivation(*this, [this] { RunGuarded([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
 }
 
 QToolButton* TfrmDadosGerRel::addButton(const char* name, int icon, const QString& tip)
@@ -129,7 +130,7 @@ void TfrmDadosGerRel::done(int result)
     QDialog::done(result);
     if (!m_closed) {
         // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        RunGuarded([this] { FormClose(); }, this);
+        HostEvents::fireFromSignal([this] { FormClose(); }, this);
         if (!m_closed) {
             TfrmDadosGerRel::FormClose();
         }

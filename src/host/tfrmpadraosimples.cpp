@@ -2,6 +2,7 @@
 
 #include "databinding.h"
 #include "errorservice.h"
+#include "hostevents.h"
 #include "hostapplication.h"
 #include "screenactivation.h"
 #include "standardmessages.h"
@@ -46,10 +47,11 @@ TfrmPadraoSimples::TfrmPadraoSimples(QWidget* parent) : QWidget(parent)
     m_clientLayout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(m_clientLayout, 1);
 
+    // Reached through the table's own code: a failure goes on to whoever changed the state.
     dtsPadrao.OnStateChange = [this](platform::TDataSource&) {
-        RunGuarded([this] { dtsPadraoStateChange(); }, this);
+        HostEvents::fire([this] { dtsPadraoStateChange(); }, this);
     };
-    new TScreenActivation(*this, [this] { RunGuarded([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
     dtsPadraoStateChange();
 }
 
@@ -97,7 +99,7 @@ void TfrmPadraoSimples::buildMenus()
 
     auto bind = [this](QAction* a, void (TfrmPadraoSimples::*handler)()) {
         connect(a, &QAction::triggered, this,
-                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }, this); });
+                [this, handler] { HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this); });
     };
     bind(mnuImprimir, &TfrmPadraoSimples::sbtImprimirClick);
     bind(mnuConfImpressora, &TfrmPadraoSimples::configurePrinter);
@@ -171,7 +173,7 @@ void TfrmPadraoSimples::buildToolBar()
     };
     for (const auto& [button, handler] : handlers) {
         connect(button, &QToolButton::clicked, this, [this, handler = handler] {
-            RunGuarded([this, handler] { (this->*handler)(); }, this);
+            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
         });
     }
 }
@@ -193,7 +195,7 @@ void TfrmPadraoSimples::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        RunGuarded([this] { FormClose(); }, this);
+        HostEvents::fireFromSignal([this] { FormClose(); }, this);
         if (!m_closed) {
             TfrmPadraoSimples::FormClose();
         }

@@ -1,6 +1,7 @@
 #include "tfrmrotigeral.h"
 
 #include "errorservice.h"
+#include "hostevents.h"
 #include "screenactivation.h"
 #include "standardmessages.h"
 #include "tmessages.h"
@@ -58,7 +59,7 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent) : QDialog(parent)
     layout->addLayout(m_clientLayout, 1);
     layout->addWidget(panMenu);
 
-    new TScreenActivation(*this, [this] { RunGuarded([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
 }
 
 void TfrmRotiGeral::FormCreate() {}
@@ -76,7 +77,7 @@ void TfrmRotiGeral::done(int result)
     QDialog::done(result);
     if (!m_closed) {
         // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        RunGuarded([this] { FormClose(); }, this);
+        HostEvents::fireFromSignal([this] { FormClose(); }, this);
         if (!m_closed) {
             TfrmRotiGeral::FormClose();
         }
