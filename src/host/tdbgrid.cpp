@@ -401,7 +401,8 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown) {
-        HostEvents::fireFromSignal([&] { OnKeyDown(*this, event->key(), event->modifiers()); }, this);
+        HostEvents::fireFromSignal([&] { OnKeyDown(*this, event->key(), event->modifiers()); },
+                                   this);
     }
     const QString text = event->text();
     if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {

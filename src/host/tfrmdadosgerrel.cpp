@@ -83,7 +83,8 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
         });
     }
     connect(sbtSair, &QToolButton::clicked, this, &QDialog::reject);
-    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this,
+                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
 }
 
 QToolButton* TfrmDadosGerRel::addButton(const char* name, int icon, const QString& tip)

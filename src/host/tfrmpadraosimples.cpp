@@ -2,8 +2,8 @@
 
 #include "databinding.h"
 #include "errorservice.h"
-#include "hostevents.h"
 #include "hostapplication.h"
+#include "hostevents.h"
 #include "screenactivation.h"
 #include "standardmessages.h"
 #include "tdbedit.h"
@@ -51,7 +51,8 @@ TfrmPadraoSimples::TfrmPadraoSimples(QWidget* parent) : QWidget(parent)
     dtsPadrao.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsPadraoStateChange(); }, this);
     };
-    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this,
+                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
     dtsPadraoStateChange();
 }
 
@@ -98,8 +99,9 @@ void TfrmPadraoSimples::buildMenus()
     mnuConfirmar = action(mnuManutencao, "mnuConfirmar", QStringLiteral("C&onfirmar"));
 
     auto bind = [this](QAction* a, void (TfrmPadraoSimples::*handler)()) {
-        connect(a, &QAction::triggered, this,
-                [this, handler] { HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this); });
+        connect(a, &QAction::triggered, this, [this, handler] {
+            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
+        });
     };
     bind(mnuImprimir, &TfrmPadraoSimples::sbtImprimirClick);
     bind(mnuConfImpressora, &TfrmPadraoSimples::configurePrinter);

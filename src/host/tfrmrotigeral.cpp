@@ -59,7 +59,8 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent) : QDialog(parent)
     layout->addLayout(m_clientLayout, 1);
     layout->addWidget(panMenu);
 
-    new TScreenActivation(*this, [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    new TScreenActivation(*this,
+                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
 }
 
 void TfrmRotiGeral::FormCreate() {}

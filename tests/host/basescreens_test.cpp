@@ -212,7 +212,7 @@ private slots:
 
     void editOnEmptyTableIsRefused()
     {
-        RecordingUi ui;
+        AnsweringUi ui;
         TfrmTeste screen;
         screen.cdsPessoa.Close();
         screen.cdsPessoa.CreateDataSet();
@@ -233,7 +233,7 @@ private slots:
     {
         QFETCH(bool, answerYes);
         QFETCH(int, rowsAfter);
-        RecordingUi ui;
+        AnsweringUi ui;
         QString question;
         ui.answer = [&](QDialog& dialog) {
             auto& box = static_cast<QMessageBox&>(dialog);
@@ -248,7 +248,7 @@ private slots:
 
     void creationFailureLeavesNoScreen()
     {
-        RecordingUi ui;
+        AnsweringUi ui;
         const int before = THostApplication::instance().screenCount();
         const int topLevels = QApplication::topLevelWidgets().size();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, CreateScreen<TfrmTeste>(true));
@@ -308,7 +308,7 @@ private slots:
 
     void modalRoutineScreenIsDestroyedOnClose()
     {
-        RecordingUi ui;
+        AnsweringUi ui;
         QPointer<TfrmRotiGeral> screen = CreateScreen<TfrmRotiGeral>();
         for (const char* name : {"grbDadosRel", "panMenu", "panBotoes", "lblCodTela"}) {
             QVERIFY2(screen->findChild<QWidget*>(name), name);
@@ -342,7 +342,7 @@ private slots:
     void reportScreenSaysRunnerIsMissing()
     {
         QFETCH(QString, button);
-        RecordingUi ui;
+        AnsweringUi ui;
         QPointer<TfrmRelTeste> screen = CreateScreen<TfrmRelTeste>();
         screen->SetReportCode("SUP030");
         QCOMPARE(screen->lblCodRel->text(), QString("SUP030"));

@@ -23,7 +23,7 @@ private slots:
         m_dts = std::make_unique<TDataSource>("dtsPessoa");
         FillPeople(*m_ds, SamplePeople());
         m_dts->SetDataSet(m_ds.get());
-        m_ui = std::make_unique<RecordingUi>();
+        m_ui = std::make_unique<AnsweringUi>();
         m_btn = std::make_unique<TBtnPesquisa>();
         m_btn->SetTitle("Pessoa");
         m_btn->SetDataSource(m_dts.get());
@@ -173,7 +173,7 @@ private slots:
 private:
     std::unique_ptr<TClientDataSet> m_ds;
     std::unique_ptr<TDataSource> m_dts;
-    std::unique_ptr<RecordingUi> m_ui;
+    std::unique_ptr<AnsweringUi> m_ui;
     std::unique_ptr<TBtnPesquisa> m_btn;
     int m_afterCount = 0;
     std::string m_afterCode;

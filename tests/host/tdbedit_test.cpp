@@ -69,7 +69,7 @@ private slots:
 
     void editableEditWritesBack()
     {
-        RecordingUi ui;
+        AnsweringUi ui;
         TClientDataSet ds("cdsPessoa");
         TDataSource dts("dtsPessoa");
         FillPeople(ds, SamplePeople());

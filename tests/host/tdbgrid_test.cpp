@@ -324,7 +324,7 @@ private slots:
 
     void refusedTextShowsConversionMessage()
     {
-        RecordingUi ui;
+        AnsweringUi ui;
         m_grid->SetOption(TDBGridOption::dgEditing, true);
         m_ds->SetRecNo(1);
         m_grid->SetSelectedIndex(2);

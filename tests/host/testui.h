@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-class RecordingUi : public TUiService
+class AnsweringUi : public TUiService
 {
 public:
-    RecordingUi() { SetUiService(this); }
-    ~RecordingUi() override { SetUiService(nullptr); }
+    AnsweringUi() { SetUiService(this); }
+    ~AnsweringUi() override { SetUiService(nullptr); }
 
     void showMessage(MessageKind kind, QWidget*, const QString& text) override
     {
