@@ -4,16 +4,24 @@
 
 #include "hostapplication.h"
 
+#include <QMdiSubWindow>
 #include <memory>
 #include <utility>
 
 //! Constructs a Screen, runs its FormCreate and hands it to the host application object, which
-//! owns it from then on. When FormCreate raises, the half-made screen is deleted and the
-//! exception goes on to the caller.
+//! owns it from then on. When FormCreate raises, the half-made screen (and an MDI frame it may
+//! already have got) is deleted and the exception goes on to the caller.
 template <class Screen, class... Args> Screen* CreateScreen(Args&&... args)
 {
     auto screen = std::make_unique<Screen>(std::forward<Args>(args)...);
-    screen->FormCreate();
+    try {
+        screen->FormCreate();
+    } catch (...) {
+        std::unique_ptr<QMdiSubWindow> frame(
+            THostApplication::instance().subWindowOf(screen.get()));
+        screen.reset();
+        throw;
+    }
     THostApplication::instance().adopt(screen.get());
     return screen.release();
 }

@@ -31,7 +31,8 @@ int g_liveScreens = 0;
 class TfrmTeste : public TfrmPadraoSimples
 {
 public:
-    explicit TfrmTeste(bool failCreate = false) : m_failCreate(failCreate)
+    explicit TfrmTeste(bool failCreate = false, bool showFirst = false)
+        : m_failCreate(failCreate), m_showFirst(showFirst)
     {
         ++g_liveScreens;
         FillPeople(cdsPessoa, SamplePeople());
@@ -47,6 +48,9 @@ public:
     {
         TfrmPadraoSimples::FormCreate();
         lblCodTela->setText("TST00001");
+        if (m_showFirst) {
+            THostApplication::instance().showChild(this);
+        }
         if (m_failCreate) {
             throw std::runtime_error("servidor indisponível");
         }
@@ -74,6 +78,7 @@ public:
 
 private:
     bool m_failCreate;
+    bool m_showFirst;
 };
 
 class TfrmRelTeste : public TfrmDadosGerRel
@@ -259,6 +264,19 @@ private slots:
         TfrmTeste* ok = CreateScreen<TfrmTeste>(false);
         QCOMPARE(ok->lblCodTela->text(), QString("TST00001"));
         QCOMPARE(THostApplication::instance().screenCount(), before + 1);
+    }
+
+    void creationFailureAfterShowLeavesNoFrame()
+    {
+        AnsweringUi ui;
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        THostApplication::instance().setMdiArea(area);
+        main.show();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, CreateScreen<TfrmTeste>(true, true));
+        QCOMPARE(g_liveScreens, 0);
+        QVERIFY(area->subWindowList().isEmpty());
     }
 
     void closeReleasesTopLevelScreen()
