@@ -175,10 +175,7 @@ TColumn& TDBGrid::AddColumn(const std::string& fieldName)
 void TDBGrid::ensureDefaultColumns()
 {
     const TClientDataSet* ds = m_model->dataSet();
-    if ((!m_columns.empty() && !m_defaultColumns) || !ds) {
-        return;
-    }
-    if (m_defaultColumns && m_columns.size() > 0) {
+    if (!m_columns.empty() || !ds) {
         return;
     }
     for (const auto& field : ds->Fields()) {

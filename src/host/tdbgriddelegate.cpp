@@ -42,8 +42,8 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         }
     } catch (const std::exception& e) {
         // A paint cannot show a dialog (it would paint again under it); the cell stays as drawn.
-        qWarning("TDBGrid %s: falha ao desenhar a célula (%d, %d): %s",
-                 qPrintable(m_grid.objectName()), index.row(), index.column(), e.what());
+        qWarning("TDBGrid %s: cell (%d, %d) not drawn: %s", qPrintable(m_grid.objectName()),
+                 index.row(), index.column(), e.what());
     }
 }
 

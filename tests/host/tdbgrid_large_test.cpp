@@ -3,6 +3,7 @@
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
 
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -46,7 +47,8 @@ private slots:
         QTest::addColumn<QString>("position");
         QTest::newRow("top") << "first";
         QTest::newRow("bottom") << "last";
-        QTest::newRow("middle") << "middle";
+        QTest::newRow("located in the middle") << "locate";
+        QTest::newRow("scroll bar dragged") << "scroll";
     }
     void readsOnlyVisibleRows()
     {
@@ -62,21 +64,32 @@ private slots:
             m_ds.First();
         } else if (position == "last") {
             m_ds.Last();
+        } else if (position == "locate") {
+            QVERIFY(m_ds.Locate("NOME", {platform::TVariant(std::string("ITEM 123456"))}));
+            QCOMPARE(m_ds.RecNo(), 123456);
         } else {
-            m_ds.SetRecNo(kRows / 2);
+            m_ds.First();
+            grid.verticalScrollBar()->setValue(kRows / 3);
         }
         m_read.clear();
         grid.grab();
 
-        const int visible = grid.viewport()->height() / grid.rowHeight(0) + 2;
+        // Rows (1-based IDs) the viewport shows, one partly visible row included.
+        const int first = grid.rowAt(0) + 1;
+        const int bottom = grid.rowAt(grid.viewport()->height() - 1);
+        const int last = (bottom < 0 ? kRows - 1 : bottom) + 1;
+        QVERIFY2(last - first < 30, qPrintable(QString("%1..%2").arg(first).arg(last)));
+        // The table may compute its current row again when a read scope ends; that row is its own.
+        m_read.remove(m_ds.RecNo());
         QVERIFY(!m_read.isEmpty());
-        QVERIFY2(m_read.size() <= visible + 1,
-                 qPrintable(QString("%1 rows read, %2 visible").arg(m_read.size()).arg(visible)));
-        const long long current = m_ds.RecNo();
         for (long long id : std::as_const(m_read)) {
-            QVERIFY2(std::abs(id - current) <= visible, qPrintable(QString::number(id)));
+            QVERIFY2(id >= first && id <= last,
+                     qPrintable(QString("row %1 read, %2..%3 shown").arg(id).arg(first).arg(last)));
         }
-        QCOMPARE(grid.currentIndex().row(), m_ds.RecNo() - 1);
+        if (position != "scroll") {
+            QCOMPARE(grid.currentIndex().row(), m_ds.RecNo() - 1);
+            QVERIFY(m_ds.RecNo() >= first && m_ds.RecNo() <= last);
+        }
     }
 
 private:
