@@ -210,7 +210,7 @@ void NetConnectionTest::serverThatDoesNotAnswerInTimeGivesAClearMessage()
         QFAIL("call did not raise");
     } catch (const ENetError& e) {
         QVERIFY2(
-            QString::fromUtf8(e.what()).contains(QStringLiteral("não respondeu em 0.3 segundos")),
+            QString::fromUtf8(e.what()).contains(QStringLiteral("não respondeu em 0,3 segundos")),
             e.what());
     }
     QVERIFY(!net.Connected());
