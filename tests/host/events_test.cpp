@@ -95,6 +95,7 @@ private slots:
     void abortingExitKeepsTheFocusWhereTheHandlerPutIt();
     void exitHandlerMovingTheFocusRedirectsTheMove();
     void leavingTheWindowRunsNothing();
+    void trackerIsCreatedOnFirstUse();
     void programChangesRunChangeHandlers();
     void failingChangeHandlerInsideAnExitEndsTheAction();
     void keyPressHandlersSwallowAndChangeCharacters();
@@ -214,6 +215,27 @@ void EventsTest::leavingTheWindowRunsNothing()
     QVERIFY(QTest::qWaitForWindowActive(&s.window));
     QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
     QCOMPARE(s.log, QStringList());
+}
+
+void EventsTest::trackerIsCreatedOnFirstUse()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(second);
+    QStringList log;
+    onExit(first, [&] { log << QStringLiteral("firstExit"); });
+    onEnter(second, [&] { log << QStringLiteral("secondEnter"); });
+    QCOMPARE(TFocusTracker::of(second), TFocusTracker::of(first));
+    QCOMPARE(TFocusTracker::of(first)->root(), &window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::TabFocusReason);
+    second->setFocus(Qt::TabFocusReason);
+    QCOMPARE(log, (QStringList{"firstExit", "secondEnter"}));
 }
 
 void EventsTest::programChangesRunChangeHandlers()
