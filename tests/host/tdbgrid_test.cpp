@@ -102,6 +102,26 @@ private slots:
         QCOMPARE(Consiste::IndiceCol(*m_grid, "NAO_EXISTE"), -1);
     }
 
+    void rebindingReplacesDefaultColumns()
+    {
+        TClientDataSet other("cdsOutra");
+        other.AddField("SIGLA", TFieldType::String, 2);
+        other.CreateDataSet();
+        other.Append();
+        other.FieldByName("SIGLA").SetAsString("SP");
+        other.Post();
+        TDataSource dtsOther("dtsOutra");
+        dtsOther.SetDataSet(&other);
+        m_grid->SetDataSource(&dtsOther);
+        QCOMPARE(m_grid->model().rowCount(), 1);
+        QCOMPARE(int(m_grid->Columns().size()), 1);
+        QCOMPARE(m_grid->model().data(m_grid->model().index(0, 0), Qt::DisplayRole).toString(),
+                 QString("SP"));
+        m_grid->SetDataSource(m_dts.get());
+        QCOMPARE(int(m_grid->Columns().size()), 4);
+        QCOMPARE(m_grid->model().rowCount(), 6);
+    }
+
     void ownColumnsKeepTheirSettings()
     {
         TDBGrid grid;
