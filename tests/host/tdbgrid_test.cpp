@@ -1,6 +1,8 @@
 // The data-bound grid driven offscreen over real in-memory tables.
 #include "consiste_grid.h"
+#include "errorservice.h"
 #include "gridcanvas.h"
+#include "hostevents.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
 #include "testui.h"
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QVBoxLayout>
 
 using platform::TClientDataSet;
 using platform::TDataSetState;
@@ -372,6 +375,34 @@ private slots:
         QCOMPARE(editor->text(), QString("ANA"));
         m_grid->SetOption(TDBGridOption::dgEditing, false);
         QVERIFY(!m_grid->IsEditing());
+    }
+
+    void focusFailureEndsTheCallersAction()
+    {
+        // The grid inside a screen, entered by program from another handler (as an edit action
+        // does): a failing enter handler ends that handler at once.
+        AnsweringUi ui;
+        QWidget screen;
+        auto* edit = new QLineEdit(&screen);
+        auto* grid = new TDBGrid(&screen);
+        grid->SetDataSource(m_dts.get());
+        auto* layout = new QVBoxLayout(&screen);
+        layout->addWidget(edit);
+        layout->addWidget(grid);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        HostEvents::onEnter(grid, [] { MensErro("Região deve ser informada."); });
+        bool after = false;
+        HostEvents::fire([&] {
+            grid->FocusField("NOME");
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(ui.messages, QStringList{"Região deve ser informada."});
+        grid->SetDataSource(nullptr);
     }
 
     void keyEventsReachTheScreen()
