@@ -152,6 +152,43 @@ TEST_P(LifecycleTest, SigtermLetsTheRequestInFlightFinishAndExitsZero)
     std::remove(portFile.c_str());
 }
 
+// Runs appserver with the arguments and returns its exit status (killed after 5 s).
+int runAppserver(std::vector<std::string> args)
+{
+    args.insert(args.begin(), APPSERVER_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -2;
+}
+
+TEST(AppserverCommandLine, RefusesToListenBeyondLoopbackWithoutAToken)
+{
+    TestDatabase db(BackendKind::Sqlite);
+    ::unsetenv("SUP_TOKEN");
+    ::unsetenv("SUP_TOKEN_FILE");
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--listen", "0.0.0.0:0", "--access-log", "off"}), 2);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--no-such-option"}), 2);
+    EXPECT_EQ(runAppserver({"--help"}), 0);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--init-demo", "--items", "10"}), 0);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--init-demo"}), 1) << "a filled database is kept";
+}
+
 unsigned short postgresPort()
 {
     std::smatch m;
