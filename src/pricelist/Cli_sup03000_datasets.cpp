@@ -323,13 +323,15 @@ std::vector<FieldSpec> itemRecordOtherOrder()
 ConsListPrecData::ConsListPrecData()
 {
     defineFields(cdsProduto, itemRecordFields());
-    cdsProduto.AddIndex({.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA"});
+    cdsProduto.AddIndex(
+        {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
 
     const std::vector<FieldSpec> other = itemRecordOtherOrder();
     defineFields(cdsFornecedor, other);
-    cdsFornecedor.AddIndex(
-        {.name = "ORDERNA", .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA"});
+    cdsFornecedor.AddIndex({.name = "ORDERNA",
+                            .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA",
+                            .descFields = ""});
     cdsFornecedor.SetIndexName("ORDERNA");
     defineFields(cdsProdutoAux, other);
     defineFields(cdsFornecedorAux, other);
