@@ -1,8 +1,9 @@
 // Edit masks of the legacy masked-edit syntax: "body;save-literals;blank".
 //   body: mask characters  L l (letter, required/optional)  A a (letter or digit)  C c (any
 //         character)  0 9 (digit)  # (digit or sign)  and literals; '\' makes the next character a
-//         literal; '>' upper-cases and '<' lower-cases what follows, "<>" switches case off; '!'
-//         drops leading blanks instead of trailing ones.
+//         literal; '_' is a blank literal; '>' upper-cases and '<' lower-cases what follows, "<>"
+//         switches case off; '!' puts a short value into the last positions (leading blanks)
+//         instead of the first ones.
 //   save-literals: '0' = the stored text leaves the literals out, '1' (default) keeps them.
 //   blank: the character shown in empty positions (default '_').
 // Example: "999;0; " accepts up to three digits and stores them without literals or blanks.
@@ -55,18 +56,23 @@ public:
     char32_t applyCase(std::size_t i, char32_t c) const;
 
     //! The text shown for a stored value: stored characters placed into the non-literal
-    //! positions in order (or matched position by position when the value keeps the literals),
-    //! literals inserted, empty positions shown as the blank character.
+    //! positions in order, case rules applied, literals inserted; a stored character equal to
+    //! the literal at a literal position is taken as that literal, so the value may hold the
+    //! literals or not. Empty positions (no character left, or a space) show the blank
+    //! character; characters beyond the mask are dropped. With '!' a short value fills the
+    //! last positions.
     std::string displayText(std::string_view stored) const;
-    //! The stored form of a shown text: literals removed unless save-literals is '1', blank
-    //! characters in empty positions removed, case rules applied.
+    //! The stored form of a shown text, read position by position: case rules applied; with
+    //! save-literals '0' the literals and the empty positions (blank character, space or no
+    //! character) are left out; with '1' the literals stay and empty positions become spaces,
+    //! so the text keeps its layout ("  /  /    " for an empty date).
     std::string storedText(std::string_view shown) const;
 
 private:
     std::vector<Position> m_positions;
     bool m_saveLiterals = true;
     char32_t m_blank = U'_';
-    bool m_dropLeading = false;
+    bool m_alignRight = false; //!< '!': a short value fills the last positions
 };
 
 //! Formats a raw value with an edit mask as the masked edit would show it (TEditMask::displayText);

@@ -14,6 +14,8 @@ struct TFormatSettings
     char dateSeparator = '/';
     char timeSeparator = ':';
     std::string shortDateFormat = "dd/mm/yyyy";
+    std::string longDateFormat = "d 'de' mmmm 'de' yyyy";
+    std::string shortTimeFormat = "hh:nn";
     std::string longTimeFormat = "hh:nn:ss";
     std::array<std::string, 7> shortDayNames{"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
     std::array<std::string, 7> longDayNames{"Domingo", "Segunda", "Terça", "Quarta",
