@@ -697,7 +697,10 @@ std::string FloatToStr(double value, const TFormatSettings& fs)
         return nonFiniteText(value);
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value); // no "-0"
+    // Fifteen significant digits, as users read numbers: 0.1 + 0.2 shows as 0,3. Packets keep
+    // the exact value; this text is for people.
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value, // no "-0"
+                                   std::chars_format::general, 15);
     std::string text(buf, end);
     for (char& c : text) {
         if (c == '.') {

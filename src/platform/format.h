@@ -24,7 +24,8 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value,
 std::string FormatFloat(std::string_view pattern, double value,
                         const TFormatSettings& fs = DefaultFormatSettings());
 
-//! Shortest text that reads back as the same double, with the locale's decimal separator.
+//! The value with at most fifteen significant digits (trailing zeros dropped), with the
+//! locale's decimal separator.
 std::string FloatToStr(double value, const TFormatSettings& fs = DefaultFormatSettings());
 
 //! Reads a number typed by a user: optional sign, digits with optional thousands separators,

@@ -133,16 +133,16 @@ TEST(FormatFloat, DefaultSettingsCanBeReplaced)
     EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1.234,50");
 }
 
-TEST(FloatToStr, ShortestTextThatReadsBack)
+TEST(FloatToStr, FifteenSignificantDigits)
 {
     const std::vector<std::pair<double, const char*>> cases = {
         {1234.5, "1234,5"}, {0.1, "0,1"},    {-2, "-2"},
-        {1e20, "1E+20"},    {1e-5, "1E-05"}, {0.1 + 0.2, "0,30000000000000004"},
-        {-0.0, "0"},
+        {1e20, "1E+20"},    {1e-5, "1E-05"}, {0.1 + 0.2, "0,3"},
+        {-0.0, "0"},        {2.0 / 3.0, "0,666666666666667"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(FloatToStr(value), expected);
-        EXPECT_EQ(StrToFloat(FloatToStr(value)), value) << expected;
+        EXPECT_NEAR(StrToFloat(FloatToStr(value)), value, 1e-14 * std::abs(value)) << expected;
     }
 }
 
@@ -152,6 +152,8 @@ TEST(StrToFloat, AcceptsWhatAUserTypes)
         {"1234,5", 1234.5},
         {"1.234,5", 1234.5},
         {"1.234.567,891", 1234567.891},
+        {"1.234,50000", 1234.5}, // the grid's display text reads back
+        {"-1.234.567,89100", -1234567.891},
         {"12.345", 12345},
         {" -12,5 ", -12.5},
         {"+3", 3},

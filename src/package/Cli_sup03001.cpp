@@ -1,0 +1,55 @@
+#include "Cli_sup03001.h"
+
+#include "Cli_sup03001_form.h"
+#include "hostapplication.h"
+#include "uiservice.h"
+
+#include <QGuiApplication>
+#include <QObject>
+
+namespace Cli_sup03001 {
+
+extern "C" {
+TfrmJustAltCot* frmJustAltCot = nullptr;
+bool boStCriado = false;
+}
+
+namespace {
+
+// The hourglass covers the creation only; it goes on every path, a failed creation included.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+void CriaJustAltCot()
+{
+    if (!boStCriado || !frmJustAltCot) {
+        WaitCursor wait;
+        frmJustAltCot = nullptr;
+        auto* screen = new TfrmJustAltCot();
+        THostApplication::instance().adopt(screen);
+        frmJustAltCot = screen;
+        boStCriado = true;
+        QObject::connect(screen, &QObject::destroyed, [screen] {
+            if (frmJustAltCot == screen) {
+                frmJustAltCot = nullptr;
+                boStCriado = false;
+            }
+        });
+    }
+    UiService().execModal(*frmJustAltCot);
+}
+
+void initialization()
+{
+    boStCriado = false;
+}
+
+} // namespace Cli_sup03001

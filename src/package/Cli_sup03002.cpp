@@ -1,0 +1,28 @@
+#include "Cli_sup03002.h"
+
+#include "Cli_sup03002_form.h"
+#include "hostapplication.h"
+#include "uiservice.h"
+
+#include <QObject>
+
+namespace Cli_sup03002 {
+
+extern "C" {
+TfrmAltItemCot* frmAltItemCot = nullptr;
+}
+
+void CriaAltItemCot()
+{
+    auto* viewer = new TfrmAltItemCot();
+    THostApplication::instance().adopt(viewer);
+    frmAltItemCot = viewer;
+    QObject::connect(viewer, &QObject::destroyed, [viewer] {
+        if (frmAltItemCot == viewer) {
+            frmAltItemCot = nullptr;
+        }
+    });
+    UiService().execModal(*viewer);
+}
+
+} // namespace Cli_sup03002
