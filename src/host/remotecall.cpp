@@ -1,0 +1,18 @@
+#include "remotecall.h"
+
+#include "consiste.h"
+#include "tmessages.h"
+#include "waitanimation.h"
+
+TWaitSpec TWaitSpec::fromMessages(QWidget* form, int kind, const TMessages& messages,
+                                  const QString& method)
+{
+    return TWaitSpec{form, kind, messages.Msg(method)};
+}
+
+std::string CallServer(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+                       const TRemoteArgs& args)
+{
+    const TWaitAnimation animation(wait.form, wait.kind, wait.text);
+    return Consiste::CheckResultServ(net.call(method, args), true, 0);
+}

@@ -1,0 +1,32 @@
+// The remote calls that load their packets into tables.
+#include "clientdataset.h"
+#include "consiste.h"
+#include "errors.h"
+#include "remotecall.h"
+#include "waitanimation.h"
+
+void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+                    const TRemoteArgs& args, platform::TClientDataSet& target)
+{
+    const TWaitAnimation animation(wait.form, wait.kind, wait.text);
+    target.LoadFromPacket(Consiste::CheckResultServ(net.call(method, args), true, 0));
+}
+
+void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+                    const TRemoteArgs& args, const std::vector<platform::TClientDataSet*>& targets)
+{
+    const TWaitAnimation animation(wait.form, wait.kind, wait.text);
+    const std::vector<std::string> packets =
+        platform::SplitJsonArray(Consiste::CheckResultServ(net.call(method, args), true, 0));
+    if (packets.size() < targets.size()) {
+        throw platform::EDatabaseError(
+            QStringLiteral("Resposta de %1 com %2 pacote(s); eram esperados %3.")
+                .arg(method)
+                .arg(packets.size())
+                .arg(targets.size())
+                .toStdString());
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        targets[i]->LoadFromPacket(packets[i]);
+    }
+}

@@ -1,0 +1,91 @@
+// The connection to the application server: HTTP on one reused libcurl handle, calls by method
+// name on the remote data module named by ServerName.
+//
+// Wire: POST /rdm/<ServerName>/<method> with {"args": [...]}; 200 {"result": R}; 4xx/5xx
+// {"error": {"code", "message"}}. GET /health answers 200 when the server is ready.
+#pragma once
+
+#include "hostexport.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+//! The arguments of a remote call, in order: texts as strings, dates and floats as numbers,
+//! flags as booleans.
+class HOST_EXPORT TRemoteArgs
+{
+public:
+    TRemoteArgs& operator<<(const QString& text);
+    TRemoteArgs& operator<<(const char* text);
+    TRemoteArgs& operator<<(double number); //!< also host dates (days since 30/12/1899)
+    TRemoteArgs& operator<<(int number);
+    TRemoteArgs& operator<<(bool flag);
+    //! The JSON array.
+    std::string toJson() const { return m_args.dump(); }
+
+private:
+    nlohmann::json m_args = nlohmann::json::array();
+};
+
+class HOST_EXPORT TNetConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TNetConnection(QObject* parent = nullptr);
+    ~TNetConnection() override;
+
+    QString address() const { return m_address; }
+    void setAddress(const QString& address) { m_address = address; }
+    int port() const { return m_port; }
+    void setPort(int port) { m_port = port; }
+    //! Bearer token sent with every request; never logged nor shown.
+    void setToken(const QString& token) { m_token = token; }
+    //! The remote data module, e.g. "Sup03000.rdmConsListPrec".
+    QString ServerName() const { return m_serverName; }
+    void setServerName(const QString& name) { m_serverName = name; }
+    //! True: a server error raises inside call(). False: it comes back as the result, for
+    //! CheckResultServ to raise.
+    bool ThrowException() const { return m_throwException; }
+    void setThrowException(bool raise) { m_throwException = raise; }
+    //! Time allowed to set up the connection, and for a whole request, in milliseconds.
+    void setTimeouts(int connectMs, int totalMs);
+
+    //! Runs before every connection attempt (a screen takes address and port from the session).
+    std::function<void(TNetConnection&)> OnBeforeConnect;
+
+    bool Connected() const { return m_connected; }
+    //! Opens (true) or closes (false) the connection.
+    void setConnected(bool connected);
+    //! Runs OnBeforeConnect and checks that the server answers GET /health. Raises ENetError with
+    //! a message for the user when it cannot be reached or is not ready.
+    void Open();
+    //! Drops the connection; the next call opens it again.
+    void Close();
+
+    //! Calls a method with a JSON array of arguments and returns the response body: the result
+    //! envelope, or the error envelope when ThrowException is false. Opens the connection first
+    //! when needed. A server that cannot be reached or does not answer in time raises ENetError.
+    std::string call(const QString& method, const TRemoteArgs& args);
+
+private:
+    struct Response
+    {
+        long status = 0;
+        std::string body;
+    };
+    Response perform(const std::string& path, const std::string* postBody);
+    QString endpoint() const;
+
+    QString m_address = QStringLiteral("127.0.0.1");
+    int m_port = 8421;
+    QString m_token;
+    QString m_serverName;
+    bool m_throwException = true;
+    bool m_connected = false;
+    long m_connectTimeoutMs = 5'000;
+    long m_totalTimeoutMs = 120'000;
+    void* m_curl = nullptr; //!< CURL*, one per connection so the TCP connection is reused
+};

@@ -1,0 +1,161 @@
+#include "waitanimation.h"
+
+#include "hostapplication.h"
+#include "uiservice.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFrames = 12;
+
+struct WaitState
+{
+    int depth = 0;
+    QPointer<TWaitPanel> panel;
+};
+
+WaitState& state()
+{
+    static WaitState s;
+    return s;
+}
+
+QWidget* formFor(QWidget* form)
+{
+    if (form) {
+        return form;
+    }
+    if (QWidget* main = THostApplication::instance().mainWindow()) {
+        return main;
+    }
+    return QApplication::activeWindow();
+}
+
+//! Indicator colours by animation kind; the look is the host's own.
+QColor colorOf(int kind)
+{
+    static const QColor colors[] = {QColor(0, 102, 204), QColor(0, 153, 102), QColor(204, 102, 0)};
+    return colors[(kind < 0 ? -kind : kind) % 3];
+}
+
+} // namespace
+
+TWaitPanel::TWaitPanel(QWidget* over, int kind, const QString& text)
+    : QWidget(over, over ? Qt::Widget : Qt::FramelessWindowHint | Qt::Tool), m_kind(kind),
+      m_text(text)
+{
+    setObjectName(QStringLiteral("panWaitAnimation"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(text.isEmpty() ? QSize(90, 90) : QSize(320, 110));
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+        m_frame = (m_frame + 1) % kFrames;
+        update();
+    });
+    timer->start(80);
+    place();
+}
+
+void TWaitPanel::setText(const QString& text)
+{
+    m_text = text;
+    setFixedSize(text.isEmpty() ? QSize(90, 90) : QSize(320, 110));
+    place();
+    repaint();
+}
+
+void TWaitPanel::place()
+{
+    if (QWidget* over = parentWidget()) {
+        move((over->width() - width()) / 2, (over->height() - height()) / 2);
+    }
+}
+
+void TWaitPanel::paintEvent(QPaintEvent*)
+{
+    ++m_paintCount;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().dark().color());
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    // A ring of dots, the brightest one moving round.
+    const QPointF centre(width() / 2.0, m_text.isEmpty() ? height() / 2.0 : 38.0);
+    const QColor base = colorOf(m_kind);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < kFrames; ++i) {
+        QColor c = base;
+        c.setAlphaF(((i - m_frame + kFrames) % kFrames + 1) / double(kFrames));
+        p.setBrush(c);
+        p.save();
+        p.translate(centre);
+        p.rotate(i * 360.0 / kFrames);
+        p.drawEllipse(QPointF(0, -20), 4, 4);
+        p.restore();
+    }
+    if (!m_text.isEmpty()) {
+        p.setPen(palette().windowText().color());
+        p.drawText(QRect(8, 70, width() - 16, height() - 74), Qt::AlignCenter | Qt::TextWordWrap,
+                   m_text);
+    }
+}
+
+void ActiveShowAvi(QWidget* form, int kind, const QString& text)
+{
+    WaitState& s = state();
+    if (s.depth++ > 0 && s.panel) {
+        if (!text.isEmpty()) {
+            s.panel->setText(text);
+        }
+        return;
+    }
+    auto* panel = new TWaitPanel(formFor(form), kind, text);
+    s.panel = panel;
+    panel->show();
+    panel->raise();
+    // The call that follows blocks the thread: paint now, and deliver pending paints only (no
+    // user input may run inside the wait).
+    panel->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    UiService().waitShown(panel->parentWidget(), text);
+}
+
+void DeactiveShowAvi()
+{
+    WaitState& s = state();
+    if (s.depth == 0) {
+        return;
+    }
+    if (--s.depth > 0) {
+        return;
+    }
+    if (s.panel) {
+        QWidget* over = s.panel->parentWidget();
+        s.panel->hide();
+        s.panel->deleteLater();
+        s.panel = nullptr;
+        if (over) {
+            over->repaint();
+        }
+    }
+    UiService().waitHidden();
+}
+
+TWaitPanel* CurrentWaitPanel()
+{
+    return state().panel;
+}
+
+TWaitCursor::TWaitCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,139 @@
+#include "httpserver.h"
+
+#include "httpsession.h"
+#include "workerpool.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+namespace server {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+HttpServer::HttpServer(HttpServerConfig config, RequestHandler& handler, AccessLog& log)
+    : m_config(std::move(config)), m_handler(handler), m_log(log),
+      m_acceptor(asio::make_strand(m_io))
+{
+}
+
+HttpServer::~HttpServer()
+{
+    if (m_workers) {
+        m_workers->stop();
+    }
+}
+
+void HttpServer::start()
+{
+    m_acceptor.open(m_config.endpoint.protocol());
+    m_acceptor.set_option(asio::socket_base::reuse_address(true));
+    m_acceptor.bind(m_config.endpoint);
+    m_acceptor.listen(asio::socket_base::max_listen_connections);
+    m_workers = std::make_unique<WorkerPool>(m_config.workers);
+    accept();
+}
+
+unsigned short HttpServer::port() const
+{
+    return m_acceptor.local_endpoint().port();
+}
+
+void HttpServer::accept()
+{
+    m_acceptor.async_accept(asio::make_strand(m_io), [this](boost::system::error_code ec,
+                                                            tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors and the like: wait a little instead of spinning.
+            auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(),
+                                                              std::chrono::milliseconds(100));
+            timer->async_wait([this, timer](boost::system::error_code) {
+                if (m_acceptor.is_open()) {
+                    accept();
+                }
+            });
+            return;
+        }
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        bool full = openConnections() >= static_cast<std::size_t>(m_config.limits.maxConnections);
+        auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+        {
+            std::lock_guard lock(m_sessionsMutex);
+            m_sessions[session.get()] = session;
+        }
+        if (full) {
+            session->reject();
+        } else {
+            session->start();
+        }
+        accept();
+    });
+}
+
+std::size_t HttpServer::openConnections()
+{
+    std::lock_guard lock(m_sessionsMutex);
+    return m_sessions.size();
+}
+
+void HttpServer::forget(HttpSession* session)
+{
+    std::lock_guard lock(m_sessionsMutex);
+    m_sessions.erase(session);
+}
+
+void HttpServer::run()
+{
+    std::vector<std::thread> threads;
+    for (int i = 1; i < m_config.ioThreads; ++i) {
+        threads.emplace_back([this] { m_io.run(); });
+    }
+    m_io.run();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    m_workers->stop();
+}
+
+void HttpServer::stopOnSignals()
+{
+    m_signals.emplace(m_acceptor.get_executor(), SIGTERM, SIGINT);
+    m_signals->async_wait([this](boost::system::error_code ec, int) {
+        if (!ec) {
+            shutdown();
+        }
+    });
+}
+
+void HttpServer::shutdown()
+{
+    asio::post(m_acceptor.get_executor(), [this] {
+        if (m_draining.exchange(true)) {
+            return;
+        }
+        boost::system::error_code ignored;
+        m_acceptor.close(ignored);
+        if (m_signals) {
+            m_signals->cancel(ignored);
+        }
+        std::vector<std::shared_ptr<HttpSession>> open;
+        {
+            std::lock_guard lock(m_sessionsMutex);
+            for (auto& [raw, weak] : m_sessions) {
+                if (auto s = weak.lock()) {
+                    open.push_back(std::move(s));
+                }
+            }
+        }
+        for (auto& s : open) {
+            s->postCloseIfIdle();
+        }
+    });
+}
+
+} // namespace server

@@ -1,0 +1,89 @@
+// The HTTP/1.1 front of the application server on Boost.Beast: asynchronous, so a slow or idle
+// client holds no thread. Limits: headers at most 8 KiB (431), bodies at most 1 MiB after
+// de-chunking (413), one deadline for the whole header, one for the body, an idle timeout
+// between keep-alive requests and a cap on open connections. Requests are answered by the
+// RequestHandler on a worker pool, since the database calls block.
+#pragma once
+
+#include "accesslog.h"
+#include "requesthandler.h"
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+class WorkerPool;
+class HttpSession;
+
+struct HttpLimits
+{
+    std::size_t headerBytes = 8 * 1024;
+    std::size_t bodyBytes = 1024 * 1024;
+    std::chrono::milliseconds headerTimeout{10000};
+    std::chrono::milliseconds bodyTimeout{30000};
+    std::chrono::milliseconds idleTimeout{60000};
+    std::chrono::milliseconds writeTimeout{30000};
+    int maxConnections = 256;
+};
+
+struct HttpServerConfig
+{
+    boost::asio::ip::tcp::endpoint endpoint;
+    HttpLimits limits;
+    int ioThreads = 2;
+    int workers = 4;
+};
+
+class HttpServer
+{
+public:
+    HttpServer(HttpServerConfig config, RequestHandler& handler, AccessLog& log);
+    ~HttpServer();
+
+    //! Binds and listens; raises boost::system::system_error when the address is not free.
+    void start();
+    //! The bound port (useful after binding port 0).
+    unsigned short port() const;
+    //! Serves until shutdown() has finished; returns on the calling thread.
+    void run();
+    //! Graceful stop, from any thread: accepts no more connections, closes idle ones, lets the
+    //! requests in flight finish and answer (with "Connection: close"), then run() returns.
+    void shutdown();
+    //! SIGTERM and SIGINT start shutdown(). Call before run().
+    void stopOnSignals();
+
+    // Used by the sessions.
+    const HttpLimits& limits() const { return m_config.limits; }
+    RequestHandler& handler() { return m_handler; }
+    AccessLog& log() { return m_log; }
+    WorkerPool& workers() { return *m_workers; }
+    bool draining() const { return m_draining.load(); }
+    std::size_t openConnections();
+    void forget(HttpSession* session);
+
+private:
+    void accept();
+
+    HttpServerConfig m_config;
+    RequestHandler& m_handler;
+    AccessLog& m_log;
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    std::unique_ptr<WorkerPool> m_workers;
+    std::optional<boost::asio::signal_set> m_signals;
+    std::atomic<bool> m_draining{false};
+    std::mutex m_sessionsMutex;
+    std::map<HttpSession*, std::weak_ptr<HttpSession>> m_sessions; // open connections
+};
+
+} // namespace server

@@ -1,0 +1,301 @@
+#include "methods.h"
+
+#include "packets.h"
+#include "serviceerror.h"
+#include "sqldates.h"
+
+#include <array>
+#include <cmath>
+
+namespace server {
+
+using platform::TPacketWriter;
+
+namespace {
+
+constexpr const char* kItemQuery = R"SQL(
+SELECT I.CDFILIAL, I.NRCOLEPRECO, I.CDREGIAO, I.CDFORNECED, I.CDPRODUTO, I.CDMARCA,
+       P.NMPRODUTO, M.NMMARCA, R.NMREGIAO, F.IDTPIJURFORN, F.NRINSJURFORN, F.NMRAZSOCFORN,
+       F.NMFANTFORN, F.NRTELEFORN, I.VRPRECUNIITM, I.VRPRECECOITM, I.VRMINITCOLE, I.IDVRMINFORN,
+       I.QTMINITCOLE, P.SGUNIDADE, I.IDQTMINFORN, I.IDTPFOPGTCOL, I.NRDIAPGFXCOL, I.NRPARCPGTCOL,
+       I.IDUTDIAPGCOL, I.CDFORMPGTO, FP.NMFORMPGTO, P.CDARVPROD, I.IDPRECALT, I.VRPRECOITMPI,
+       I.NRSEQPRELIST, I.DTCOMPPREV, I.DSPREVLIST, I.IDACORDO, I.QTDISPPRODMARC, F.VRPERPIFORN,
+       I.DTINIVALITM, I.DTFINVALITM, I.VRPRECOVNDORDEM,
+       CASE WHEN ? = 1 THEN I.VRPRECOITMPI ELSE I.VRPRECUNIITM END AS PRECO,
+       P.CDPRODARVOL, I.QTDIASPRAZOEXPED, P.NMPRODUTOOL
+  FROM ITEMCOLEPRECO I
+  JOIN COLEPRECO C ON C.CDFILIAL = I.CDFILIAL AND C.NRCOLEPRECO = I.NRCOLEPRECO
+  JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO
+  JOIN FORNECEDOR F ON F.CDFORNECED = I.CDFORNECED
+  JOIN MARCA M ON M.CDMARCA = I.CDMARCA
+  JOIN REGIAO R ON R.CDREGIAO = I.CDREGIAO
+  LEFT JOIN FORMPGTO FP ON FP.CDFORMPGTO = I.CDFORMPGTO
+ WHERE I.CDREGIAO = ?
+   AND I.DTINIVALITM >= ? AND I.DTFINVALITM <= ?
+   AND (? = '' OR C.CDOPERADOR = ?)
+   AND (? = 0 OR I.DTFINVALITM >= ?)
+   AND (? = 'T' OR EXISTS (SELECT 1 FROM PRODCOMPFILIAL PC
+                            WHERE PC.CDFILIAL = ? AND PC.CDPRODUTO = I.CDPRODUTO))
+ ORDER BY I.CDPRODUTO, PRECO NULLS LAST, I.CDMARCA, I.CDFORNECED, I.CDFILIAL, I.NRCOLEPRECO
+)SQL";
+
+constexpr const char* kAdjustmentQuery = R"SQL(
+SELECT CDFORNECED, CDFILIAL, DTINIAJPRFORFIL, DTFINAJPRFORFIL, VRPERAJTFORNFIL, IDCONSPERPIAJPR
+  FROM AJPRFORFIL
+ WHERE CDFILIAL = ? AND DTINIAJPRFORFIL <= ? AND DTFINAJPRFORFIL >= ?
+ ORDER BY CDFORNECED, DTINIAJPRFORFIL DESC
+)SQL";
+
+constexpr const char* kPriceListQuery = R"SQL(
+SELECT C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
+  FROM COLEPRECO C
+  JOIN OPERADOR O ON O.CDOPERADOR = C.CDOPERADOR
+ WHERE C.CDREGIAO = ? AND C.DTFINVALCOLE >= ?
+ GROUP BY C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
+ ORDER BY C.DTINIVALCOLE DESC, C.CDOPERADOR
+)SQL";
+
+constexpr const char* kItemKeyCondition =
+    " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ? AND CDREGIAO = ?"
+    " AND CDFORNECED = ? AND CDPRODUTO = ?";
+
+std::string packetResult(const std::string& packet)
+{
+    return "{\"result\":" + packet + "}";
+}
+
+void requireRegion(const std::string& region)
+{
+    if (region.empty()) {
+        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
+    }
+}
+
+void requireBranch(SqlConnection& db, const std::string& branch)
+{
+    std::array<SqlParam, 1> p{branch};
+    if (!db.query("SELECT 1 FROM FILIAL WHERE CDFILIAL = ?", p)->next()) {
+        throw BadRequest("FILIAL_NAO_CADASTRADA", "Filial '" + branch + "' não cadastrada.");
+    }
+}
+
+// The item key in the order of SetItemCole and GetMovopItemCot, from argument `first` on.
+std::array<SqlParam, 6> itemKey(const MethodCall& call, std::size_t first)
+{
+    return {call.text(first),     call.text(first + 1), call.text(first + 2),
+            call.text(first + 3), call.text(first + 4), call.text(first + 5)};
+}
+
+std::string describeKey(const std::array<SqlParam, 6>& key)
+{
+    static constexpr const char* kNames[] = {"filial", "coleta",     "marca",
+                                             "região", "fornecedor", "produto"};
+    std::string s;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        s += (i ? ", " : "") + std::string(kNames[i]) + " '" + std::get<std::string>(key[i]) + "'";
+    }
+    return s;
+}
+
+MethodResult getParaSupri(SqlConnection& db, const MethodCall& call)
+{
+    std::array<SqlParam, 1> p{call.text(0)};
+    auto rows = db.query("SELECT COALESCE(P.IDUTMENPRECLT, 'N'), COALESCE(P.IDUTILCONSSOLIOL, 'S')"
+                         "  FROM FILIAL F LEFT JOIN PARASUPRI P ON P.CDFILIAL = F.CDFILIAL"
+                         " WHERE F.CDFILIAL = ?",
+                         p);
+    std::string out;
+    TPacketWriter packet(out, ParameterFields());
+    std::size_t n = WriteRows(packet, *rows);
+    if (n == 0) {
+        throw BadRequest("FILIAL_NAO_CADASTRADA", "Filial '" + call.text(0) + "' não cadastrada.");
+    }
+    packet.finish();
+    return {packetResult(out), n};
+}
+
+std::string brazilianDate(std::string_view iso)
+{
+    // 'YYYY-MM-DD' -> 'DD/MM/YYYY'
+    if (iso.size() < 10) {
+        throw StorageFault("data inválida: '" + std::string(iso) + "'");
+    }
+    return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)) + "/" +
+           std::string(iso.substr(0, 4));
+}
+
+MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
+{
+    requireRegion(call.text(0));
+    std::array<SqlParam, 2> p{call.text(0), IsoDate(call.number(2))};
+    auto rows = db.query(kPriceListQuery, p);
+    std::string out;
+    TPacketWriter packet(out, PriceListFields());
+    std::size_t n = 0;
+    while (rows->next()) {
+        packet.beginRow();
+        packet.writeString(rows->text(0));
+        packet.writeString(rows->text(1));
+        packet.writeString(brazilianDate(rows->text(2)));
+        packet.writeString(brazilianDate(rows->text(3)));
+        WriteColumn(packet, PriceListFields()[4], *rows, 2);
+        packet.endRow();
+        ++n;
+    }
+    packet.finish();
+    return {packetResult(out), n};
+}
+
+MethodResult getItems(SqlConnection& db, const MethodCall& call)
+{
+    double first = call.number(0), last = call.number(1), processing = call.number(2);
+    const std::string& region = call.text(3);
+    const std::string& module = call.text(4);
+    const std::string& branch = call.text(5);
+    const std::string& scope = call.text(6);
+    const std::string& buyer = call.text(7);
+    bool byPiPrice = call.flag(8), branchGiven = call.flag(9);
+
+    requireRegion(region);
+    if (module != "SUP" && module != "CMP") {
+        throw BadRequest("MODULO_INVALIDO",
+                         "Código de módulo '" + module + "' inválido; use \"SUP\" ou \"CMP\".");
+    }
+    if (scope != "T" && scope != "N") {
+        throw BadRequest("ESCOPO_INVALIDO", "Escopo de produtos '" + scope +
+                                                "' inválido; use \"T\" (todos) ou \"N\" "
+                                                "(comprados na filial).");
+    }
+    if (std::floor(first) > std::floor(last)) {
+        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
+                                              "data de validade final.");
+    }
+    if (module == "CMP" || branchGiven) {
+        requireBranch(db, branch);
+    }
+    std::string from = IsoDate(first), to = IsoDate(last);
+
+    std::array<SqlParam, 10> params{
+        byPiPrice ? 1LL : 0LL, region, from,  to, buyer, buyer, branchGiven ? 1LL : 0LL,
+        IsoDate(processing),   scope,  branch};
+    std::string out = "{\"result\":[";
+    std::size_t n;
+    {
+        auto rows = db.query(kItemQuery, params);
+        TPacketWriter packet(out, ItemFields());
+        n = WriteRows(packet, *rows);
+        packet.finish();
+    }
+    out += ',';
+    std::array<SqlParam, 3> a{branch, to, from};
+    auto rows = db.query(kAdjustmentQuery, a);
+    TPacketWriter packet(out, AdjustmentFields());
+    n += WriteRows(packet, *rows);
+    packet.finish();
+    out += "]}";
+    return {std::move(out), n};
+}
+
+MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
+{
+    // Arguments: CDFILIAL, NRCOLEPRECO, CDREGIAO, CDFORNECED, CDPRODUTO, CDMARCA.
+    std::array<SqlParam, 6> p{call.text(0), call.text(1), call.text(5),
+                              call.text(2), call.text(3), call.text(4)};
+    auto rows = db.query(std::string("SELECT CDFILIAL, NRCOLEPRECO, CDFORNECED, CDPRODUTO, "
+                                     "CDMARCA, CDREGIAO, VRPERCPGTCOL, NRDIASPGTCOL"
+                                     "  FROM PZOPGTITMCOL") +
+                             kItemKeyCondition + " ORDER BY NRDIASPGTCOL",
+                         p);
+    std::string out;
+    TPacketWriter packet(out, PaymentTermFields());
+    std::size_t n = WriteRows(packet, *rows);
+    packet.finish();
+    return {packetResult(out), n};
+}
+
+MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
+{
+    auto key = itemKey(call, 1);
+    std::array<SqlParam, 7> p{call.number(0), key[0], key[1], key[2], key[3], key[4], key[5]};
+    InTransaction(db, true, [&] {
+        long long changed = db.execute(
+            std::string("UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ?") + kItemKeyCondition, p);
+        if (changed != 1) {
+            throw BadRequest("ITEM_NAO_ENCONTRADO",
+                             "Item da lista de preços não encontrado (" + describeKey(key) +
+                                 "); o preço de venda a ordem não foi gravado.");
+        }
+    });
+    return {"{\"result\":null}", 0};
+}
+
+// ITEM: "<product code> - <product name>", at most 73 characters.
+std::string describeItem(std::string_view code, std::string_view name)
+{
+    std::string s = std::string(code) + " - " + std::string(name);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++chars > 73) {
+            s.resize(i);
+            break;
+        }
+    }
+    return s;
+}
+
+MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
+{
+    auto key = itemKey(call, 0);
+    auto rows = db.query(
+        "SELECT M.CDFILIAL, M.NRCOLEPRECO, M.CDMARCA, M.CDREGIAO, M.CDFORNECED, M.CDPRODUTO,"
+        "       M.DTOPERAITMCOT, M.CDOPERADOR, M.DSALTERITMCOT, M.DSJUSTITMCOT, O.NMOPERADOR,"
+        "       P.CDARVPROD, P.NMPRODUTO"
+        "  FROM MOVOPITEMCOT M"
+        "  LEFT JOIN OPERADOR O ON O.CDOPERADOR = M.CDOPERADOR"
+        "  LEFT JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO"
+        " WHERE M.CDFILIAL = ? AND M.NRCOLEPRECO = ? AND M.CDMARCA = ? AND M.CDREGIAO = ?"
+        "   AND M.CDFORNECED = ? AND M.CDPRODUTO = ?"
+        " ORDER BY M.DTOPERAITMCOT, M.NRMOVOPITEMCOT",
+        key);
+    const auto& fields = ChangeRecordFields();
+    std::string out;
+    TPacketWriter packet(out, fields);
+    std::size_t n = 0;
+    while (rows->next()) {
+        packet.beginRow();
+        for (int i = 0; i < 11; ++i) {
+            WriteColumn(packet, fields[i], *rows, i);
+        }
+        packet.writeString(describeItem(rows->text(11), rows->text(12)));
+        packet.endRow();
+        ++n;
+    }
+    packet.finish();
+    return {packetResult(out), n};
+}
+
+} // namespace
+
+MethodResult RunMethod(Storage& storage, const MethodCall& call)
+{
+    Storage::Lease db = storage.acquire();
+    switch (call.method) {
+    case Method::GetParaSupri:
+        return getParaSupri(*db, call);
+    case Method::GetPesqListas:
+        return getPesqListas(*db, call);
+    case Method::GetProduto:
+    case Method::GetFornecedor:
+        // One snapshot for the items and the adjustment periods that go with them.
+        return InTransaction(*db, false, [&] { return getItems(*db, call); });
+    case Method::GetPrazoPgto:
+        return getPrazoPgto(*db, call);
+    case Method::SetItemCole:
+        return setItemCole(*db, call);
+    case Method::GetMovopItemCot:
+        return getMovopItemCot(*db, call);
+    }
+    throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
+}
+
+} // namespace server

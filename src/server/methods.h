@@ -1,0 +1,22 @@
+// The seven methods of the remote data module "Sup03000.rdmConsListPrec". Each runs on one
+// borrowed database session and answers the JSON body of a successful call, {"result": R}.
+#pragma once
+
+#include "requestdecoder.h"
+#include "sqlconnection.h"
+
+#include <string>
+
+namespace server {
+
+struct MethodResult
+{
+    std::string body;     //!< {"result": ...}
+    std::size_t rows = 0; //!< rows sent in all packets, for the access log
+};
+
+//! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,
+//! 503 when storage is unavailable, 500 for faults).
+MethodResult RunMethod(Storage& storage, const MethodCall& call);
+
+} // namespace server

@@ -1,0 +1,144 @@
+#include "packets.h"
+
+#include "serviceerror.h"
+#include "sqldates.h"
+
+namespace server {
+
+using platform::TFieldType;
+using platform::TPacketField;
+
+namespace {
+
+TPacketField text(const char* name, int size)
+{
+    return {name, TFieldType::String, size};
+}
+TPacketField real(const char* name)
+{
+    return {name, TFieldType::Float, 0};
+}
+TPacketField date(const char* name)
+{
+    return {name, TFieldType::DateTime, 0};
+}
+
+} // namespace
+
+const std::vector<TPacketField>& ItemFields()
+{
+    static const std::vector<TPacketField> fields = {
+        text("CDFILIAL", 4),      text("NRCOLEPRECO", 10),
+        text("CDREGIAO", 3),      text("CDFORNECED", 21),
+        text("CDPRODUTO", 10),    text("CDMARCA", 5),
+        text("NMPRODUTO", 50),    text("NMMARCA", 20),
+        text("NMREGIAO", 30),     text("IDTPIJURFORN", 1),
+        text("NRINSJURFORN", 20), text("NMRAZSOCFORN", 40),
+        text("NMFANTFORN", 40),   text("NRTELEFORN", 25),
+        real("VRPRECUNIITM"),     real("VRPRECECOITM"),
+        real("VRMINITCOLE"),      text("IDVRMINFORN", 1),
+        real("QTMINITCOLE"),      text("SGUNIDADE", 10),
+        text("IDQTMINFORN", 1),   text("IDTPFOPGTCOL", 1),
+        real("NRDIAPGFXCOL"),     real("NRPARCPGTCOL"),
+        text("IDUTDIAPGCOL", 1),  text("CDFORMPGTO", 2),
+        text("NMFORMPGTO", 30),   text("CDARVPROD", 20),
+        text("IDPRECALT", 1),     real("VRPRECOITMPI"),
+        text("NRSEQPRELIST", 10), date("DTCOMPPREV"),
+        text("DSPREVLIST", 50),   text("ACORDO", 1),
+        real("QTDISPPRODMARC"),   real("VRPERPIFORN"),
+        date("DTINIVALITM"),      date("DTFINVALITM"),
+        real("VRPRECOVNDORDEM"),  real("PRECO"),
+        text("CDPRODARVOL", 20),  real("QTDIASPRAZOEXPED"),
+        text("NMPRODUTOOL", 50)};
+    return fields;
+}
+
+const std::vector<TPacketField>& AdjustmentFields()
+{
+    static const std::vector<TPacketField> fields = {
+        text("CDFORNECED", 21),  text("CDFILIAL", 4),     date("DTINIAJPRFORFIL"),
+        date("DTFINAJPRFORFIL"), real("VRPERAJTFORNFIL"), text("IDCONSPERPIAJPR", 1)};
+    return fields;
+}
+
+const std::vector<TPacketField>& PriceListFields()
+{
+    static const std::vector<TPacketField> fields = {text("CDOPERADOR", 12), text("NMOPERADOR", 40),
+                                                     text("DTINIVALITM", 10),
+                                                     text("DTFINVALITM", 10), date("DATA")};
+    return fields;
+}
+
+const std::vector<TPacketField>& PaymentTermFields()
+{
+    static const std::vector<TPacketField> fields = {
+        text("CDFILIAL", 4), text("NRCOLEPRECO", 10), text("CDFORNECED", 21), text("CDPRODUTO", 10),
+        text("CDMARCA", 5),  text("CDREGIAO", 3),     real("VRPERCPGTCOL"),   real("NRDIASPGTCOL")};
+    return fields;
+}
+
+const std::vector<TPacketField>& ParameterFields()
+{
+    static const std::vector<TPacketField> fields = {text("IDUTMENPRECLT", 1),
+                                                     text("IDUTILCONSSOLIOL", 1)};
+    return fields;
+}
+
+const std::vector<TPacketField>& ChangeRecordFields()
+{
+    static const std::vector<TPacketField> fields = {
+        text("CDFILIALMCOT", 4),   text("NRCOLEPRECOMCOT", 10), text("CDMARCAMCOT", 5),
+        text("CDREGIAOMCOT", 3),   text("CDFORNECEDMCOT", 21),  text("CDPRODUTOMCOT", 10),
+        date("DTOPERAITMCOT"),     text("CDOPERADORMCOT", 12),  text("DSALTERITMCOT", 500),
+        text("DSJUSTITMCOT", 100), text("NMOPERADOR", 40),      text("ITEM", 73)};
+    return fields;
+}
+
+void WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, SqlCursor& rows,
+                 int column)
+{
+    if (rows.isNull(column)) {
+        packet.writeNull();
+        return;
+    }
+    switch (field.type) {
+    case TFieldType::String:
+        packet.writeString(rows.text(column));
+        break;
+    case TFieldType::Float:
+        packet.writeFloat(rows.real(column));
+        break;
+    case TFieldType::Integer:
+        packet.writeInteger(rows.integer(column));
+        break;
+    case TFieldType::Boolean:
+        packet.writeBoolean(rows.integer(column) != 0);
+        break;
+    case TFieldType::DateTime: {
+        auto value = HostDateFromIso(rows.text(column));
+        if (!value) {
+            throw StorageFault("data inválida no campo " + field.name + ": '" +
+                               std::string(rows.text(column).substr(0, 30)) + "'");
+        }
+        packet.writeDateTime(*value);
+        break;
+    }
+    }
+}
+
+std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows)
+{
+    const auto& fields = packet.fields();
+    std::size_t count = 0;
+    while (rows.next()) {
+        packet.beginRow();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            WriteColumn(packet, fields[i], rows, static_cast<int>(i));
+        }
+        packet.endRow();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace server

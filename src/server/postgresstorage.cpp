@@ -1,0 +1,279 @@
+#include "postgresstorage.h"
+
+#include "connectionpool.h"
+#include "serviceerror.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <vector>
+
+namespace server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string trimmed(const char* message)
+{
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+// libpq's '$n' placeholders for our '?' ones (no SQL text of ours has a '?' inside a literal).
+std::string numberedPlaceholders(std::string_view sql)
+{
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?') {
+            out += '$';
+            out += std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+class PgResult
+{
+public:
+    explicit PgResult(PGresult* r) : m_r(r) {}
+    ~PgResult() { PQclear(m_r); }
+    PgResult(PgResult&& o) noexcept : m_r(o.m_r) { o.m_r = nullptr; }
+    PgResult& operator=(const PgResult&) = delete;
+    PGresult* get() const { return m_r; }
+
+private:
+    PGresult* m_r;
+};
+
+class PgCursor : public SqlCursor
+{
+public:
+    explicit PgCursor(PgResult r) : m_result(std::move(r)), m_rows(PQntuples(m_result.get())) {}
+    bool next() override { return ++m_row < m_rows; }
+    bool isNull(int c) const override { return PQgetisnull(m_result.get(), m_row, c) != 0; }
+    std::string_view text(int c) const override
+    {
+        return {PQgetvalue(m_result.get(), m_row, c),
+                static_cast<std::size_t>(PQgetlength(m_result.get(), m_row, c))};
+    }
+    double real(int c) const override
+    {
+        std::string_view s = text(c);
+        double v = 0;
+        std::from_chars(s.data(), s.data() + s.size(), v);
+        return v;
+    }
+    long long integer(int c) const override
+    {
+        std::string_view s = text(c);
+        long long v = 0;
+        std::from_chars(s.data(), s.data() + s.size(), v);
+        return v;
+    }
+
+private:
+    PgResult m_result;
+    int m_rows;
+    int m_row = -1;
+};
+
+class PgConnection : public SqlConnection
+{
+public:
+    explicit PgConnection(const PostgresSettings& s) : m_statementTimeout(s.statementTimeout)
+    {
+        std::string connect = std::to_string(std::max<long long>(
+            2, std::chrono::duration_cast<std::chrono::seconds>(s.connectTimeout).count()));
+        std::string userTimeout = std::to_string(s.statementTimeout.count());
+        const char* keys[] = {"dbname",           "connect_timeout",     "keepalives",
+                              "keepalives_idle",  "keepalives_interval", "keepalives_count",
+                              "tcp_user_timeout", "client_encoding",     nullptr};
+        const char* values[] = {s.conninfo.c_str(),  connect.c_str(), "1",    "5", "2", "2",
+                                userTimeout.c_str(), "UTF8",          nullptr};
+        m_conn = PQconnectdbParams(keys, values, 1);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            std::string detail = "conectando ao PostgreSQL: " + trimmed(PQerrorMessage(m_conn));
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            throw StorageUnavailable(detail);
+        }
+        try {
+            executeScript("SET statement_timeout = " + std::to_string(s.statementTimeout.count()) +
+                          "; SET idle_in_transaction_session_timeout = " +
+                          std::to_string(s.idleInTransactionTimeout.count()) +
+                          "; SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 1;"
+                          " SET client_min_messages = WARNING;");
+        } catch (...) {
+            PQfinish(m_conn);
+            throw;
+        }
+    }
+    ~PgConnection() override { PQfinish(m_conn); }
+
+    SqlDialect dialect() const override { return SqlDialect::Postgres; }
+
+    std::unique_ptr<SqlCursor> query(std::string_view sql,
+                                     std::span<const SqlParam> params) override
+    {
+        return std::make_unique<PgCursor>(run(sql, params, PGRES_TUPLES_OK));
+    }
+
+    long long execute(std::string_view sql, std::span<const SqlParam> params) override
+    {
+        PgResult r = run(sql, params, PGRES_COMMAND_OK);
+        const char* n = PQcmdTuples(r.get());
+        return n && *n ? std::atoll(n) : 0;
+    }
+
+    void executeScript(std::string_view sql) override
+    {
+        std::string text(sql);
+        if (!PQsendQuery(m_conn, text.c_str())) {
+            failSend();
+        }
+        std::string error;
+        while (PGresult* r = nextResult()) {
+            PgResult result(r);
+            auto status = PQresultStatus(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
+                error = trimmed(PQresultErrorMessage(r));
+            }
+        }
+        if (!error.empty()) {
+            throw StorageFault(error);
+        }
+    }
+
+    void begin(bool) override { execute("BEGIN", {}); }
+    void commit() override { execute("COMMIT", {}); }
+    void rollback() noexcept override
+    {
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK &&
+            PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            try {
+                execute("ROLLBACK", {});
+            } catch (...) {
+                m_broken = true;
+            }
+        }
+    }
+    bool healthy() const override
+    {
+        return !m_broken && PQstatus(m_conn) == CONNECTION_OK &&
+               PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    }
+
+private:
+    PgResult run(std::string_view sql, std::span<const SqlParam> params, ExecStatusType expected)
+    {
+        std::string text = numberedPlaceholders(sql);
+        std::vector<std::string> storage(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const SqlParam& p = params[i];
+            if (std::holds_alternative<std::string>(p)) {
+                values[i] = std::get<std::string>(p).c_str();
+            } else if (std::holds_alternative<double>(p)) {
+                char buf[32];
+                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(p));
+                storage[i].assign(buf, end);
+                values[i] = storage[i].c_str();
+            } else if (std::holds_alternative<long long>(p)) {
+                storage[i] = std::to_string(std::get<long long>(p));
+                values[i] = storage[i].c_str();
+            }
+        }
+        if (!PQsendQueryParams(m_conn, text.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0)) {
+            failSend();
+        }
+        PGresult* first = nextResult();
+        PgResult result(first);
+        while (PGresult* extra = nextResult()) {
+            PQclear(extra);
+        }
+        if (!first) {
+            m_broken = true;
+            throw StorageUnavailable("sem resposta do PostgreSQL");
+        }
+        if (PQresultStatus(first) != expected) {
+            std::string message = trimmed(PQresultErrorMessage(first));
+            const char* state = PQresultErrorField(first, PG_DIAG_SQLSTATE);
+            std::string sqlstate = state ? state : "";
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                m_broken = true;
+                throw StorageUnavailable(message);
+            }
+            // 57014: statement timeout; class 08: connection; 57P0x: shutting down; 40001/40P01:
+            // serialisation failure or deadlock. All of them may succeed when tried again.
+            if (sqlstate == "57014" || sqlstate.rfind("08", 0) == 0 ||
+                sqlstate.rfind("57P", 0) == 0 || sqlstate == "40001" || sqlstate == "40P01" ||
+                sqlstate == "55P03") {
+                throw StorageUnavailable(message);
+            }
+            throw StorageFault(message);
+        }
+        return result;
+    }
+
+    // Waits for the next result of the pending command, at most the statement deadline; a
+    // session whose server does not answer in time is given up.
+    PGresult* nextResult()
+    {
+        auto deadline = Clock::now() + m_statementTimeout + std::chrono::seconds(1);
+        while (PQisBusy(m_conn)) {
+            int flushed = PQflush(m_conn);
+            if (flushed < 0) {
+                m_broken = true;
+                throw StorageUnavailable(trimmed(PQerrorMessage(m_conn)));
+            }
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                m_broken = true;
+                throw StorageUnavailable("o PostgreSQL não respondeu no prazo");
+            }
+            pollfd pfd{PQsocket(m_conn), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
+            int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) {
+                m_broken = true;
+                throw StorageUnavailable("erro aguardando o PostgreSQL");
+            }
+            if (ready > 0 && !PQconsumeInput(m_conn)) {
+                m_broken = true;
+                throw StorageUnavailable(trimmed(PQerrorMessage(m_conn)));
+            }
+        }
+        return PQgetResult(m_conn);
+    }
+
+    [[noreturn]] void failSend()
+    {
+        m_broken = true;
+        throw StorageUnavailable(trimmed(PQerrorMessage(m_conn)));
+    }
+
+    PGconn* m_conn = nullptr;
+    std::chrono::milliseconds m_statementTimeout;
+    bool m_broken = false;
+};
+
+} // namespace
+
+std::unique_ptr<Storage> OpenPostgresStorage(const PostgresSettings& settings)
+{
+    return std::make_unique<ConnectionPool>(
+        SqlDialect::Postgres, [settings] { return std::make_unique<PgConnection>(settings); },
+        settings.poolSize, settings.statementTimeout);
+}
+
+} // namespace server

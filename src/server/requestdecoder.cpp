@@ -1,0 +1,254 @@
+#include "requestdecoder.h"
+
+#include "fieldtypes.h"
+#include "serviceerror.h"
+#include "sqldates.h"
+
+#include <array>
+#include <cmath>
+#include <simdjson.h>
+
+namespace server {
+
+namespace {
+
+struct MethodEntry
+{
+    Method method;
+    std::string_view name;
+    std::vector<ArgSpec> signature;
+};
+
+const std::vector<ArgSpec> kItemKey = {
+    {"CDFILIAL", ArgKind::Text, 4},    {"NRCOLEPRECO", ArgKind::Text, 10},
+    {"CDMARCA", ArgKind::Text, 5},     {"CDREGIAO", ArgKind::Text, 3},
+    {"CDFORNECED", ArgKind::Text, 21}, {"CDPRODUTO", ArgKind::Text, 10}};
+
+const std::vector<ArgSpec> kListArgs = {
+    {"DTINIVALITM", ArgKind::Date}, {"DTFINVALITM", ArgKind::Date},
+    {"DTPROC", ArgKind::Date},      {"CDREGIAO", ArgKind::Text, 3},
+    {"MODULO", ArgKind::Text, 3},   {"CDFILIAL", ArgKind::Text, 4},
+    {"ESCOPO", ArgKind::Text, 1},   {"CDOPERADOR", ArgKind::Text, 12},
+    {"ORDPRECOPI", ArgKind::Flag},  {"FILIALINFORMADA", ArgKind::Flag}};
+
+std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
+{
+    std::vector<ArgSpec> s{{"VRPRECOVNDORDEM", ArgKind::Price}};
+    s.insert(s.end(), key.begin(), key.end());
+    return s;
+}
+
+const std::array<MethodEntry, 7>& methods()
+{
+    static const std::array<MethodEntry, 7> table = {{
+        {Method::GetParaSupri, "GetParaSupri", {{"CDFILIAL", ArgKind::Text, 4}}},
+        {Method::GetPesqListas,
+         "GetPesqListas",
+         {{"CDREGIAO", ArgKind::Text, 3},
+          {"CDFILIAL", ArgKind::Text, 4},
+          {"DTVALIDADE", ArgKind::Date}}},
+        {Method::GetProduto, "GetProduto", kListArgs},
+        {Method::GetFornecedor, "GetFornecedor", kListArgs},
+        {Method::GetPrazoPgto,
+         "GetPrazoPgto",
+         {{"CDFILIAL", ArgKind::Text, 4},
+          {"NRCOLEPRECO", ArgKind::Text, 10},
+          {"CDREGIAO", ArgKind::Text, 3},
+          {"CDFORNECED", ArgKind::Text, 21},
+          {"CDPRODUTO", ArgKind::Text, 10},
+          {"CDMARCA", ArgKind::Text, 5}}},
+        {Method::SetItemCole, "SetItemCole", withPrice(kItemKey)},
+        {Method::GetMovopItemCot, "GetMovopItemCot", kItemKey},
+    }};
+    return table;
+}
+
+const MethodEntry& entry(Method m)
+{
+    return methods()[static_cast<std::size_t>(m)];
+}
+
+// Shortens a client-supplied text for an error message, keeping it valid UTF-8.
+std::string quoted(std::string_view s)
+{
+    constexpr std::size_t kMax = 40;
+    std::string out;
+    std::size_t i = 0;
+    for (; i < s.size() && out.size() < kMax; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    return "'" + out + (i < s.size() ? "...'" : "'");
+}
+
+[[noreturn]] void badArgument(std::size_t index, const ArgSpec& spec, const std::string& what)
+{
+    throw BadRequest("ARGUMENTO_INVALIDO",
+                     "Argumento " + std::to_string(index + 1) + " (" + spec.name + ") " + what);
+}
+
+ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::element value)
+{
+    using simdjson::dom::element_type;
+    switch (spec.kind) {
+    case ArgKind::Text: {
+        if (value.type() != element_type::STRING) {
+            badArgument(index, spec, "deve ser um texto.");
+        }
+        std::string_view s = value.get_string().value_unsafe();
+        std::size_t length = platform::Utf8Length(s);
+        if (length > static_cast<std::size_t>(spec.size)) {
+            badArgument(index, spec,
+                        "tem " + std::to_string(length) + " caracteres; o máximo é " +
+                            std::to_string(spec.size) + ".");
+        }
+        if (s.find('\0') != std::string_view::npos) {
+            badArgument(index, spec, "contém um caractere nulo.");
+        }
+        return std::string(s);
+    }
+    case ArgKind::Flag:
+        if (value.type() != element_type::BOOL) {
+            badArgument(index, spec, "deve ser true ou false.");
+        }
+        return value.get_bool().value_unsafe();
+    case ArgKind::Date:
+    case ArgKind::Price: {
+        double number;
+        if (value.type() == element_type::DOUBLE) {
+            number = value.get_double().value_unsafe();
+        } else if (value.type() == element_type::INT64) {
+            number = static_cast<double>(value.get_int64().value_unsafe());
+        } else if (value.type() == element_type::UINT64) {
+            number = static_cast<double>(value.get_uint64().value_unsafe());
+        } else {
+            badArgument(index, spec, "deve ser um número.");
+        }
+        if (!std::isfinite(number)) {
+            badArgument(index, spec, "deve ser um número finito.");
+        }
+        if (spec.kind == ArgKind::Date && (number < kFirstHostDate || number > kLastHostDate)) {
+            badArgument(index, spec, "é uma data fora do intervalo de 30/12/1899 a 31/12/9999.");
+        }
+        if (spec.kind == ArgKind::Price && number < 0) {
+            badArgument(index, spec, "não pode ser negativo.");
+        }
+        return number;
+    }
+    }
+    badArgument(index, spec, "tem um tipo desconhecido.");
+}
+
+std::string parseErrorText(simdjson::error_code error)
+{
+    switch (error) {
+    case simdjson::DEPTH_ERROR:
+        return "O corpo do pedido tem aninhamento profundo demais (máximo " +
+               std::to_string(kMaxJsonDepth) + " níveis).";
+    case simdjson::UTF8_ERROR:
+        return "O corpo do pedido não é UTF-8 válido.";
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+        return "O corpo do pedido contém um número inválido ou fora do intervalo.";
+    default:
+        return std::string("O corpo do pedido não é JSON válido (") +
+               simdjson::error_message(error) + ").";
+    }
+}
+
+} // namespace
+
+const std::vector<ArgSpec>& Signature(Method method)
+{
+    return entry(method).signature;
+}
+
+std::string_view MethodName(Method method)
+{
+    return entry(method).name;
+}
+
+Method DecodeTarget(std::string_view target)
+{
+    constexpr std::string_view kPrefix = "/rdm/";
+    if (target.substr(0, kPrefix.size()) != kPrefix) {
+        throw ServiceError(404, "RECURSO_DESCONHECIDO",
+                           "Recurso desconhecido " + quoted(target) +
+                               "; os métodos ficam em /rdm/" + std::string(kModuleName) +
+                               "/<método>.");
+    }
+    std::string_view rest = target.substr(kPrefix.size());
+    std::size_t slash = rest.find('/');
+    std::string_view module = rest.substr(0, slash);
+    if (module != kModuleName) {
+        throw ServiceError(404, "MODULO_DESCONHECIDO",
+                           "Módulo remoto desconhecido " + quoted(module) + "; o servidor atende " +
+                               std::string(kModuleName) + ".");
+    }
+    std::string_view name = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+    for (const MethodEntry& m : methods()) {
+        if (m.name == name) {
+            return m.method;
+        }
+    }
+    throw ServiceError(404, "METODO_DESCONHECIDO",
+                       "Método desconhecido " + quoted(name) + " no módulo " +
+                           std::string(kModuleName) + ".");
+}
+
+MethodCall DecodeCall(Method method, std::string_view body)
+{
+    if (body.size() > kMaxBodyBytes) {
+        throw ServiceError(413, "PEDIDO_GRANDE_DEMAIS", "O corpo do pedido passa de 1 MiB.");
+    }
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser p;
+        if (p.allocate(4096, kMaxJsonDepth) != simdjson::SUCCESS) {
+            throw std::bad_alloc();
+        }
+        return p;
+    }();
+    simdjson::padded_string padded(body);
+    simdjson::dom::element root;
+    if (auto error = parser.parse(padded).get(root)) {
+        throw BadRequest("JSON_INVALIDO", parseErrorText(error));
+    }
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) {
+        throw BadRequest("JSON_INVALIDO",
+                         "O corpo do pedido deve ser um objeto {\"args\": [...]}.");
+    }
+    simdjson::dom::array args;
+    bool found = false;
+    for (simdjson::dom::key_value_pair field : object) {
+        if (field.key != "args" || found) {
+            throw BadRequest("JSON_INVALIDO", "O corpo do pedido deve ter só o campo \"args\"; "
+                                              "recebido " +
+                                                  quoted(field.key) + ".");
+        }
+        if (field.value.get_array().get(args) != simdjson::SUCCESS) {
+            throw BadRequest("JSON_INVALIDO", "O campo \"args\" deve ser uma lista.");
+        }
+        found = true;
+    }
+    if (!found) {
+        throw BadRequest("JSON_INVALIDO", "O corpo do pedido não tem o campo \"args\".");
+    }
+    const std::vector<ArgSpec>& signature = Signature(method);
+    if (args.size() != signature.size()) {
+        throw BadRequest("NUMERO_DE_ARGUMENTOS", std::string(MethodName(method)) + " recebe " +
+                                                     std::to_string(signature.size()) +
+                                                     " argumentos; vieram " +
+                                                     std::to_string(args.size()) + ".");
+    }
+    MethodCall call{method, {}};
+    call.args.reserve(signature.size());
+    std::size_t i = 0;
+    for (simdjson::dom::element value : args) {
+        call.args.push_back(decodeArgument(i, signature[i], value));
+        ++i;
+    }
+    return call;
+}
+
+} // namespace server

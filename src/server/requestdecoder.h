@@ -1,0 +1,70 @@
+// Decodes a method call: the path names module and method, the body {"args": [...]} carries the
+// arguments in the caller's order. Every argument is checked against the method's signature
+// (type, text length, date range, sign of prices) before any storage is touched. Plain functions
+// without I/O, so a fuzzer can drive them directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace server {
+
+enum class Method
+{
+    GetParaSupri,
+    GetPesqListas,
+    GetProduto,
+    GetFornecedor,
+    GetPrazoPgto,
+    SetItemCole,
+    GetMovopItemCot
+};
+
+enum class ArgKind
+{
+    Text, //!< JSON string of at most `size` characters
+    Date, //!< JSON number, host date scale, within the years 1899 to 9999
+    Flag, //!< JSON true/false
+    Price //!< JSON number, finite and not negative
+};
+
+struct ArgSpec
+{
+    const char* name;
+    ArgKind kind;
+    int size = 0; //!< texts: most characters allowed
+};
+
+//! The arguments of a method in order.
+const std::vector<ArgSpec>& Signature(Method method);
+std::string_view MethodName(Method method);
+
+using ArgValue = std::variant<std::string, double, bool>;
+
+struct MethodCall
+{
+    Method method;
+    std::vector<ArgValue> args;
+
+    const std::string& text(std::size_t i) const { return std::get<std::string>(args.at(i)); }
+    double number(std::size_t i) const { return std::get<double>(args.at(i)); }
+    bool flag(std::size_t i) const { return std::get<bool>(args.at(i)); }
+};
+
+//! The module of every method path, "Sup03000.rdmConsListPrec".
+constexpr std::string_view kModuleName = "Sup03000.rdmConsListPrec";
+//! Longest body that is decoded; the HTTP front refuses longer ones with 413 before this.
+constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+//! Deepest nesting accepted; a call needs two levels (object, array).
+constexpr std::size_t kMaxJsonDepth = 8;
+
+//! The method of a request target "/rdm/<module>/<method>"; raises ServiceError 404 for another
+//! module or an unknown method, 400 for a target of another shape.
+Method DecodeTarget(std::string_view target);
+
+//! Parses and checks the body of a call; raises ServiceError 400 naming what is wrong.
+MethodCall DecodeCall(Method method, std::string_view body);
+
+} // namespace server

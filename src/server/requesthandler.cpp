@@ -1,0 +1,108 @@
+#include "requesthandler.h"
+
+#include "methods.h"
+#include "packetwriter.h"
+#include "requestdecoder.h"
+#include "serviceerror.h"
+
+#include <exception>
+
+namespace server {
+
+namespace {
+
+// Compares in time that does not depend on where the texts differ.
+bool sameSecret(std::string_view given, std::string_view expected)
+{
+    if (given.size() != expected.size() || expected.empty()) {
+        return false;
+    }
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    }
+    return diff == 0;
+}
+
+Reply errorReply(unsigned status, std::string_view code, std::string_view message)
+{
+    return {status, ErrorBody(code, message), 0, {}};
+}
+
+} // namespace
+
+std::string ErrorBody(std::string_view code, std::string_view message)
+{
+    std::string out = "{\"error\":{\"code\":";
+    platform::AppendJsonString(out, code);
+    out += ",\"message\":";
+    platform::AppendJsonString(out, message);
+    out += "}}";
+    return out;
+}
+
+RequestHandler::RequestHandler(Storage& storage, std::optional<std::string> token)
+    : m_storage(storage), m_token(std::move(token))
+{
+}
+
+bool RequestHandler::authorised(std::string_view authorization) const
+{
+    if (!m_token) {
+        return true;
+    }
+    constexpr std::string_view kScheme = "Bearer ";
+    if (authorization.substr(0, kScheme.size()) != kScheme) {
+        return false;
+    }
+    return sameSecret(authorization.substr(kScheme.size()), *m_token);
+}
+
+Reply RequestHandler::health() const
+{
+    try {
+        Storage::Lease db = m_storage.acquire();
+        db->query("SELECT 1")->next();
+        return {200, "{\"status\":\"ok\"}", 0, {}};
+    } catch (const ServiceError& e) {
+        return errorReply(e.status() == 500 ? 503 : e.status(), e.code(), e.what());
+    }
+}
+
+Reply RequestHandler::handle(std::string_view verb, std::string_view target,
+                             std::string_view authorization, std::string_view body) const
+{
+    try {
+        if (target == "/health") {
+            if (verb != "GET") {
+                Reply r = errorReply(405, "METODO_HTTP_NAO_PERMITIDO", "Use GET em /health.");
+                r.allow = "GET";
+                return r;
+            }
+            return health();
+        }
+        Method method = DecodeTarget(target);
+        if (verb != "POST") {
+            Reply r = errorReply(405, "METODO_HTTP_NAO_PERMITIDO",
+                                 "Os métodos do módulo remoto são chamados com POST.");
+            r.allow = "POST";
+            return r;
+        }
+        if (!authorised(authorization)) {
+            return errorReply(401, "NAO_AUTORIZADO",
+                              "Token de acesso ausente ou inválido; envie o cabeçalho "
+                              "\"Authorization: Bearer <token>\" configurado no servidor.");
+        }
+        MethodCall call = DecodeCall(method, body);
+        MethodResult result = RunMethod(m_storage, call);
+        return {200, std::move(result.body), result.rows, {}};
+    } catch (const ServiceError& e) {
+        return errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
+    } catch (const std::exception& e) {
+        // Stored data that does not fit the packet, and other faults of the server itself.
+        return errorReply(500, "ERRO_INTERNO",
+                          std::string("Erro interno do servidor: ") + e.what());
+    }
+}
+
+} // namespace server

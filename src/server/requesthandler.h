@@ -1,0 +1,44 @@
+// What the server answers to one complete HTTP request, apart from the transport: routing,
+// the bearer token, decoding, the method call and the error body. A plain function of its
+// inputs (plus storage), so tests and a fuzzer can call it without sockets.
+#pragma once
+
+#include "sqlconnection.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+struct Reply
+{
+    unsigned status = 200;
+    std::string body;     //!< JSON
+    std::size_t rows = 0; //!< rows in the packets of the answer
+    std::string allow;    //!< for 405: the methods the target allows
+};
+
+//! {"error":{"code":...,"message":...}}
+std::string ErrorBody(std::string_view code, std::string_view message);
+
+class RequestHandler
+{
+public:
+    //! With a token, every call of a method must carry "Authorization: Bearer <token>"; the
+    //! health check stays open so that scripts can wait for the server.
+    RequestHandler(Storage& storage, std::optional<std::string> token);
+
+    //! verb is the request method as sent ("GET", "POST", ...).
+    Reply handle(std::string_view verb, std::string_view target, std::string_view authorization,
+                 std::string_view body) const;
+
+private:
+    Reply health() const;
+    bool authorised(std::string_view authorization) const;
+
+    Storage& m_storage;
+    std::optional<std::string> m_token;
+};
+
+} // namespace server

@@ -1,0 +1,18 @@
+// The database schema, one migration per dialect, and the step that brings a database to the
+// newest version. Version numbers live in table SUPSCHEMA.
+#pragma once
+
+#include "sqlconnection.h"
+
+namespace server {
+
+extern const char* const kSqliteMigration1;
+extern const char* const kPostgresMigration1;
+
+constexpr int kSchemaVersion = 1;
+
+//! Creates the tables that are missing, in one write transaction; a database at the newest
+//! version is left as it is. Raises StorageFault for a database newer than this server.
+void MigrateSchema(SqlConnection& db);
+
+} // namespace server

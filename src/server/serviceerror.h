@@ -1,0 +1,54 @@
+// The failures a request can end with. Each carries the HTTP status, a stable machine code and a
+// message in Portuguese that the client's result check shows to the buyer as it is.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace server {
+
+class ServiceError : public std::runtime_error
+{
+public:
+    ServiceError(int status, std::string code, const std::string& message)
+        : std::runtime_error(message), m_status(status), m_code(std::move(code))
+    {
+    }
+
+    int status() const { return m_status; }
+    const std::string& code() const { return m_code; }
+
+private:
+    int m_status;
+    std::string m_code;
+};
+
+//! 400: the request or one of its arguments is not acceptable.
+inline ServiceError BadRequest(std::string code, const std::string& message)
+{
+    return ServiceError(400, std::move(code), message);
+}
+
+//! The database did not answer (gone, locked beyond the busy timeout, timed out): 503.
+class StorageUnavailable : public ServiceError
+{
+public:
+    explicit StorageUnavailable(const std::string& detail)
+        : ServiceError(503, "ARMAZENAMENTO_INDISPONIVEL",
+                       "Banco de dados indisponível (" + detail +
+                           "). Tente novamente em instantes.")
+    {
+    }
+};
+
+//! A database fault that is not about availability (constraint, bad SQL): 500.
+class StorageFault : public ServiceError
+{
+public:
+    explicit StorageFault(const std::string& detail)
+        : ServiceError(500, "ERRO_BANCO", "Erro no banco de dados: " + detail)
+    {
+    }
+};
+
+} // namespace server

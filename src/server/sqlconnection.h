@@ -1,0 +1,116 @@
+// The storage interface: one connection abstraction that the SQLite and PostgreSQL back ends
+// implement, and the pool that lends connections to the request workers. Statements are always
+// parameterised; SQL texts use '?' placeholders, which each back end maps to its own form.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace server {
+
+//! A bound parameter: SQL NULL, a text, a double or an integer. Dates are bound as texts in the
+//! ISO form of sqldates.h.
+using SqlParam = std::variant<std::monostate, std::string, double, long long>;
+
+//! Rows of one SELECT, read forward once. Column accessors are valid until the next next().
+class SqlCursor
+{
+public:
+    virtual ~SqlCursor() = default;
+    //! Moves to the next row; false when there is none.
+    virtual bool next() = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual std::string_view text(int column) const = 0;
+    virtual double real(int column) const = 0;
+    virtual long long integer(int column) const = 0;
+};
+
+enum class SqlDialect
+{
+    Sqlite,
+    Postgres
+};
+
+//! One database session, used by one thread at a time. Every method raises StorageUnavailable
+//! when the database cannot be reached in time and StorageFault for other database errors.
+class SqlConnection
+{
+public:
+    virtual ~SqlConnection() = default;
+    virtual SqlDialect dialect() const = 0;
+    virtual std::unique_ptr<SqlCursor> query(std::string_view sql,
+                                             std::span<const SqlParam> params = {}) = 0;
+    //! Runs a statement that returns no rows; returns the number of rows it changed.
+    virtual long long execute(std::string_view sql, std::span<const SqlParam> params = {}) = 0;
+    //! Runs several statements without parameters (schema migrations).
+    virtual void executeScript(std::string_view sql) = 0;
+    //! A write transaction takes the write lock at once (SQLite: BEGIN IMMEDIATE).
+    virtual void begin(bool write) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+    //! Whether the session may be lent again; a broken one is reopened by the pool.
+    virtual bool healthy() const = 0;
+};
+
+//! Lends connections; a lease returns its connection when it ends.
+class Storage
+{
+public:
+    class Lease
+    {
+    public:
+        Lease(Storage& owner, std::unique_ptr<SqlConnection> connection)
+            : m_owner(&owner), m_connection(std::move(connection))
+        {
+        }
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease()
+        {
+            if (m_connection) {
+                m_owner->giveBack(std::move(m_connection));
+            }
+        }
+        SqlConnection& operator*() const { return *m_connection; }
+        SqlConnection* operator->() const { return m_connection.get(); }
+
+    private:
+        Storage* m_owner;
+        std::unique_ptr<SqlConnection> m_connection;
+    };
+
+    virtual ~Storage() = default;
+    //! A healthy connection; waits at most the storage deadline for a free one, then raises
+    //! StorageUnavailable. Opens (or reopens) connections as needed.
+    virtual Lease acquire() = 0;
+    virtual SqlDialect dialect() const = 0;
+
+protected:
+    friend class Lease;
+    virtual void giveBack(std::unique_ptr<SqlConnection> connection) = 0;
+};
+
+//! Runs work inside a transaction: commits when it returns, rolls back when it raises.
+template <typename Work> auto InTransaction(SqlConnection& db, bool write, Work&& work)
+{
+    db.begin(write);
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            db.commit();
+        } else {
+            auto result = work();
+            db.commit();
+            return result;
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace server

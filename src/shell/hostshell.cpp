@@ -1,0 +1,128 @@
+#include "hostshell.h"
+
+#include "brimora.h"
+#include "consoleuiservice.h"
+#include "hostapplication.h"
+#include "hostdatabase.h"
+#include "mainwindow.h"
+#include "pluginloader.h"
+#include "uiservice.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A problem at start-up: always on the standard error, and in a window unless no one is there.
+void report(QWidget* parent, const QString& text)
+{
+    std::fprintf(stderr, "hostshell: %s\n", text.toLocal8Bit().constData());
+    if (dynamic_cast<ConsoleUiService*>(&UiService()) == nullptr) {
+        UiService().showMessage(TUiService::MessageKind::Error, parent, text);
+    }
+}
+
+// The token is read, kept in the session and never written anywhere.
+bool readToken(const QString& path, QString& token, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Não foi possível ler o arquivo de token %1: %2")
+                    .arg(path, file.errorString());
+        return false;
+    }
+    token = QString::fromUtf8(file.readAll()).trimmed();
+    if (token.isEmpty()) {
+        error = QStringLiteral("O arquivo de token %1 está vazio.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool setUpSession(const ShellOptions& o, QString& error)
+{
+    Brimora::TSession& session = Brimora::Session();
+    session.filiProc = o.branch;
+    session.moduFili = o.branchMode;
+    session.productPicture = o.productPicture;
+    session.webUrl = o.serverHost;
+    session.webPort = o.serverPort;
+    session.token.clear();
+    session.processingDate = HostDatabase::processingDate;
+    return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
+}
+
+bool saveScreenshot(QWidget& window, const QString& path, QString& error)
+{
+    // Let the frame lay out and paint the child windows before it is captured.
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    if (!window.grab().save(path, "PNG")) {
+        error = QStringLiteral("Não foi possível gravar a imagem %1.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runHostShell(const ShellOptions& options)
+{
+    const bool screenshot = !options.screenshot.isEmpty();
+    std::unique_ptr<ConsoleUiService> console;
+    if (screenshot) {
+        console = std::make_unique<ConsoleUiService>();
+        SetUiService(console.get());
+    }
+
+    QString error;
+    if (!setUpSession(options, error)) {
+        report(nullptr, error);
+        SetUiService(nullptr);
+        return kExitBadOptions;
+    }
+    if (!options.database.isEmpty() && !HostDatabase::open(options.database, &error)) {
+        report(nullptr, error + QStringLiteral("\nO programa continua sem o banco de dados."));
+    }
+
+    int exitCode = kExitOk;
+    {
+        PluginLoader plugin;
+        MainWindow window(plugin);
+        THostApplication& host = THostApplication::instance();
+        host.setMainWindow(&window);
+        host.setMdiArea(window.mdiArea());
+        window.show();
+
+        const bool loaded = plugin.load(options.pluginPath);
+        window.updateStatus();
+        if (!loaded) {
+            report(&window, plugin.errorString());
+        }
+        const bool opened = loaded && window.openConsultation();
+        if (screenshot) {
+            if (!opened) {
+                exitCode = kExitScreenshot;
+            } else if (!saveScreenshot(window, options.screenshot, error)) {
+                report(&window, error);
+                exitCode = kExitScreenshot;
+            }
+        } else {
+            exitCode = QApplication::exec();
+        }
+
+        // The module's screens go before the module shuts down, and both before the frame.
+        host.destroyScreens();
+        plugin.finalize();
+        host.setMdiArea(nullptr);
+        host.setMainWindow(nullptr);
+    }
+    HostDatabase::close();
+    Brimora::Session().token.clear();
+    SetUiService(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,209 @@
+// The plain components driven by real focus and keys: the spin edit that may be empty and the
+// date edit.
+#include "focustracker.h"
+#include "hostclock.h"
+#include "recordingui.h"
+#include "tdateeditplus.h"
+#include "tspinedit.h"
+
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+struct Form
+{
+    QWidget window;
+    TSpinEdit* spin = new TSpinEdit;
+    TDateEditPlus* date = new TDateEditPlus;
+    QLineEdit* other = new QLineEdit;
+
+    Form()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(spin);
+        layout->addWidget(date);
+        layout->addWidget(other);
+        spin->setMinValue(1);
+        spin->setMaxValue(53);
+        spin->setMaxLength(2);
+        new TFocusTracker(&window);
+    }
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
+platform::TDateTime day(int y, int m, int d)
+{
+    return FromQDate(QDate(y, m, d));
+}
+
+} // namespace
+
+class ComponentsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void spinEditMayBeEmptyAndTakesTypedWeeks();
+    void spinEditKeyHookSwallowsMinus();
+    void spinEditProgramChangesRunTheChangeEvent();
+    void dateEditIsEmptyWithoutDigits();
+    void dateEditDateChangeRunsForProgramAndUser();
+    void dateEditCheckValidDate_data();
+    void dateEditCheckValidDate();
+    void dateEditColoursValidDates();
+};
+
+void ComponentsTest::spinEditMayBeEmptyAndTakesTypedWeeks()
+{
+    Form f;
+    QVERIFY(f.show());
+    QVERIFY(f.spin->isEmpty());
+    QCOMPARE(f.spin->value(), 0);
+    QStringList seen;
+    HostEvents::onChange(f.spin, [&] { seen << f.spin->text(); });
+    f.spin->setFocus(Qt::TabFocusReason);
+    QVERIFY(f.spin->hasInputFocus());
+    // Above the maximum is kept for the screen to correct; the length stops at two digits.
+    QTest::keyClicks(f.spin, QStringLiteral("605"));
+    QCOMPARE(f.spin->text(), QStringLiteral("60"));
+    QCOMPARE(f.spin->value(), 60);
+    QTest::keyClick(f.spin, Qt::Key_Backspace);
+    QTest::keyClick(f.spin, Qt::Key_Backspace);
+    QVERIFY(f.spin->isEmpty());
+    QCOMPARE(seen, (QStringList{"6", "60", "6", ""}));
+    QTest::keyClick(f.spin, Qt::Key_Up);
+    QCOMPARE(f.spin->value(), 1);
+    QTest::keyClick(f.spin, Qt::Key_Down);
+    QCOMPARE(f.spin->value(), 1);
+}
+
+void ComponentsTest::spinEditKeyHookSwallowsMinus()
+{
+    Form f;
+    f.spin->setMinValue(-10); // the validator alone would take a sign now
+    HostEvents::onKeyPress(f.spin, [](QChar& key) { return key != QLatin1Char('-'); });
+    QVERIFY(f.show());
+    f.spin->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f.spin, QStringLiteral("-5"));
+    QCOMPARE(f.spin->text(), QStringLiteral("5"));
+
+    TSpinEdit unhooked;
+    unhooked.setMinValue(-10);
+    unhooked.show();
+    QTest::keyClicks(&unhooked, QStringLiteral("-5"));
+    QCOMPARE(unhooked.text(), QStringLiteral("-5"));
+}
+
+void ComponentsTest::spinEditProgramChangesRunTheChangeEvent()
+{
+    TSpinEdit spin;
+    spin.setMinValue(1);
+    spin.setMaxValue(53);
+    int changes = 0;
+    HostEvents::onChange(&spin, [&] { ++changes; });
+    spin.setValue(60);
+    QCOMPARE(spin.value(), 53);
+    spin.setValue(53); // same text: no change
+    spin.clear();
+    QVERIFY(spin.isEmpty());
+    QCOMPARE(changes, 2);
+}
+
+void ComponentsTest::dateEditIsEmptyWithoutDigits()
+{
+    Form f;
+    QVERIFY(f.show());
+    QCOMPARE(f.date->text(), QString());
+    QCOMPARE(f.date->GetDate(), 0.0);
+    QVERIFY(!f.date->IsDateValid());
+    f.date->SetDate(day(2026, 12, 18) + 0.75);
+    QCOMPARE(f.date->text(), QStringLiteral("18/12/2026"));
+    QCOMPARE(f.date->GetDate(), day(2026, 12, 18)); // no time of day
+    QCOMPARE(f.date->weekdayName(), QStringLiteral("Sexta"));
+    f.date->SetDate(0);
+    QCOMPARE(f.date->text(), QString());
+
+    f.date->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f.date, QStringLiteral("1"));
+    QCOMPARE(f.date->text(), QStringLiteral("1_/__/____"));
+    QCOMPARE(f.date->GetDate(), 0.0);
+}
+
+void ComponentsTest::dateEditDateChangeRunsForProgramAndUser()
+{
+    Form f;
+    QVERIFY(f.show());
+    QList<platform::TDateTime> dates;
+    int textChanges = 0;
+    HostEvents::onChange(f.date, [&] { dates << f.date->GetDate(); });
+    f.date->OnTextChange.add([&] { ++textChanges; });
+
+    f.date->SetDate(day(2026, 1, 4));
+    f.date->SetDate(day(2026, 1, 4)); // same date: no change
+    QCOMPARE(dates, (QList<platform::TDateTime>{day(2026, 1, 4)}));
+
+    // The user retypes it: the date goes away with the first digit and comes with the last one.
+    f.date->setFocus(Qt::TabFocusReason);
+    f.date->selectAll();
+    QTest::keyClick(f.date, Qt::Key_Delete);
+    QTest::keyClicks(f.date, QStringLiteral("05012026"));
+    QCOMPARE(f.date->text(), QStringLiteral("05/01/2026"));
+    QCOMPARE(dates, (QList<platform::TDateTime>{day(2026, 1, 4), 0.0, day(2026, 1, 5)}));
+    // Every keystroke changes the text, also those that leave the date as it was.
+    QVERIFY(textChanges >= 1 + 1 + 8);
+}
+
+void ComponentsTest::dateEditCheckValidDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such day") << "31022026"
+                                 << "Data inválida: 31/02/2026. Informe a data no formato "
+                                    "dd/mm/aaaa.";
+    QTest::newRow("incomplete") << "1012"
+                                << "Data inválida: 10/12/____. Informe a data no formato "
+                                   "dd/mm/aaaa.";
+    QTest::newRow("valid") << "29022028"
+                           << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void ComponentsTest::dateEditCheckValidDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    RecordingUi ui;
+    Form f;
+    HostEvents::onExit(f.date, [&] { f.date->CheckValidDate(); });
+    QVERIFY(f.show());
+    f.date->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f.date, typed);
+    f.other->setFocus(Qt::TabFocusReason);
+    if (message.isEmpty()) {
+        QCOMPARE(ui.messages, QStringList());
+        QCOMPARE(QApplication::focusWidget(), f.other);
+    } else {
+        QCOMPARE(ui.messages, QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), f.date);
+    }
+}
+
+void ComponentsTest::dateEditColoursValidDates()
+{
+    TDateEditPlus date;
+    const QColor normal = date.palette().color(QPalette::Text);
+    date.setValidDateColor(Qt::blue);
+    date.setText(QStringLiteral("31/02/2026"));
+    QCOMPARE(date.palette().color(QPalette::Text), normal);
+    date.setText(QStringLiteral("28/02/2026"));
+    QCOMPARE(date.palette().color(QPalette::Text), QColor(Qt::blue));
+}
+
+QTEST_MAIN(ComponentsTest)
+#include "components_test.moc"

@@ -1,0 +1,131 @@
+// The shell's options: defaults, the settings file, the command line over it, and bad values.
+#include "shelloptions.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ShellOptionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void reads_data();
+    void reads();
+    void refuses_data();
+    void refuses();
+    void helpListsEveryOption();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_settings;
+};
+
+void ShellOptionsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The user's own settings file must not leak into the cases.
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
+    m_settings = m_dir.filePath("hostshell.ini");
+    QFile file(m_settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[session]\nbranch=0002\nbranchMode=on\nproductPicture=\"999.999;0; \"\n"
+               "[server]\naddress=10.0.0.5:9000\ntokenFile=/run/token\n"
+               "[database]\ndb=sqlite:/dados/host.sqlite\n[plugin]\npath=/opt/libPKG.so\n");
+}
+
+void ShellOptionsTest::reads_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<bool>("branchMode");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("db");
+    QTest::addColumn<QString>("plugin");
+
+    QTest::newRow("defaults") << QStringList{} << "" << false << "127.0.0.1:8421"
+                              << "99999;0; "
+                              << ""
+                              << "/padrao/lib.so";
+    QTest::newRow("command line")
+        << QStringList{"--branch", "0001",      "--branch-mode",     "on",
+                       "--server", "::1:7000",  "--product-picture", "000",
+                       "--db",     "sqlite:/x", "--plugin",          "/p.so"}
+        << "0001" << true << "::1:7000"
+        << "000"
+        << "sqlite:/x"
+        << "/p.so";
+    QTest::newRow("settings file")
+        << QStringList{"--config", m_settings} << "0002" << true << "10.0.0.5:9000"
+        << "999.999;0; "
+        << "sqlite:/dados/host.sqlite"
+        << "/opt/libPKG.so";
+    QTest::newRow("command line over settings")
+        << QStringList{"--config",      m_settings, "--branch", "0003",
+                       "--branch-mode", "off",      "--server", "127.0.0.1:8500"}
+        << "0003" << false << "127.0.0.1:8500"
+        << "999.999;0; "
+        << "sqlite:/dados/host.sqlite"
+        << "/opt/libPKG.so";
+}
+
+void ShellOptionsTest::reads()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, branch);
+    QFETCH(bool, branchMode);
+    QFETCH(QString, server);
+    QFETCH(QString, picture);
+    QFETCH(QString, db);
+    QFETCH(QString, plugin);
+
+    const ShellOptionsResult r =
+        parseShellOptions(QStringList{"hostshell"} + args, "/padrao/lib.so");
+    QVERIFY2(r.action == ShellOptionsResult::Action::Run, qPrintable(r.text));
+    QCOMPARE(r.options.branch, branch);
+    QCOMPARE(r.options.branchMode, branchMode);
+    QCOMPARE(QStringLiteral("%1:%2").arg(r.options.serverHost).arg(r.options.serverPort), server);
+    QCOMPARE(r.options.productPicture, picture);
+    QCOMPARE(r.options.database, db);
+    QCOMPARE(r.options.pluginPath, plugin);
+}
+
+void ShellOptionsTest::refuses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("unknown option") << QStringList{"--filial", "1"} << "filial";
+    QTest::newRow("server without port")
+        << QStringList{"--server", "localhost"} << "Endereço de servidor inválido";
+    QTest::newRow("port out of range")
+        << QStringList{"--server", "h:70000"} << "Endereço de servidor inválido";
+    QTest::newRow("branch mode word") << QStringList{"--branch-mode", "talvez"} << "modo filial";
+    QTest::newRow("missing settings file")
+        << QStringList{"--config", "/nao/existe.ini"} << "Arquivo de configurações não encontrado";
+    QTest::newRow("stray argument") << QStringList{"extra"} << "Argumento não reconhecido";
+}
+
+void ShellOptionsTest::refuses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const ShellOptionsResult r = parseShellOptions(QStringList{"hostshell"} + args, "/p.so");
+    QVERIFY(r.action == ShellOptionsResult::Action::Fail);
+    QVERIFY2(r.text.contains(error), qPrintable(r.text));
+}
+
+void ShellOptionsTest::helpListsEveryOption()
+{
+    const ShellOptionsResult r = parseShellOptions({"hostshell", "--help"}, "/p.so");
+    QVERIFY(r.action == ShellOptionsResult::Action::ShowHelp);
+    QVERIFY(r.text.startsWith(QStringLiteral("Uso: hostshell [opções]")));
+    for (const char* option : {"--config", "--branch", "--branch-mode", "--server", "--token-file",
+                               "--db", "--product-picture", "--plugin", "--screenshot", "--help"}) {
+        QVERIFY2(r.text.contains(QLatin1String(option)), option);
+    }
+}
+
+QTEST_GUILESS_MAIN(ShellOptionsTest)
+#include "tst_shelloptions.moc"
