@@ -1,159 +1,75 @@
-#include "Cli_sup03000_loading.h"
+// AbreQuerys: the screen's side of loading a view: the filter values in, the wait animation over
+// the call and the copy, and the rebinding of the detail panel to the view shown.
+#include "Cli_sup03000_form.h"
+#include "Cli_sup03000_itemload.h"
+#include "brimora.h"
+#include "remotecall.h"
+#include "tdateeditplus.h"
+#include "tdbedit.h"
+#include "tmaskedit.h"
+#include "tmessages.h"
+#include "waitanimation.h"
 
-#include "errors.h"
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
 
-#include <algorithm>
-#include <nlohmann/json.hpp>
-
-namespace Cli_sup03000 {
-
-using platform::TClientDataSet;
+using namespace Cli_sup03000;
 
 namespace {
 
-//! The screen's "no branch" processing date: day 1.0, 31 December 1899.
-constexpr platform::TDateTime NoBranchDate = 1.0;
-
-//! Runs a bulk copy into a view: controls told once at the end, the view's AfterPost
-//! suspended, and whatever happens the view gets both back.
-class BulkCopyScope
+//! The ten arguments as the remote call takes them.
+TRemoteArgs remoteArgs(const LoadArguments& a)
 {
-public:
-    explicit BulkCopyScope(TClientDataSet& view) : m_view(view), m_afterPost(view.AfterPost)
-    {
-        m_view.AfterPost = nullptr;
-        m_view.DisableControls();
-    }
-    ~BulkCopyScope()
-    {
-        m_view.AfterPost = std::move(m_afterPost);
-        m_view.EnableControls();
-    }
-    BulkCopyScope(const BulkCopyScope&) = delete;
-    BulkCopyScope& operator=(const BulkCopyScope&) = delete;
-
-private:
-    TClientDataSet& m_view;
-    TClientDataSet::Event m_afterPost;
-};
+    TRemoteArgs args;
+    args << a.valInicial << a.valFinal << a.dataProc << QString::fromStdString(a.cdRegiao)
+         << QString::fromStdString(a.modulo) << QString::fromStdString(a.cdFilial)
+         << QString::fromStdString(a.escopo) << QString::fromStdString(a.cdOperador) << a.ordPrPI
+         << a.filialInformada;
+    return args;
+}
 
 } // namespace
 
-bool isBlank(const std::string& text)
+TWaitSpec TfrmConsListPrec::waitSpec(const QString& method) const
 {
-    return std::ranges::all_of(text, [](unsigned char c) { return c == ' ' || c == '\t'; });
+    // Kind 6 over the host's main window, with the text whose key is the method's name.
+    return TWaitSpec::fromMessages(nullptr, 6, *msgPadrao, method);
 }
 
-std::string LoadArguments::toJson() const
+void TfrmConsListPrec::AbreQuerys()
 {
-    const nlohmann::json args = {valInicial, valFinal, dataProc,   cdRegiao, modulo,
-                                 cdFilial,   escopo,   cdOperador, ordPrPI,  filialInformada};
-    return args.dump();
-}
+    LoadInputs in;
+    in.medFilial = medFilial->text().toStdString();
+    in.filiProc = Brimora::FiliProc().toStdString();
+    in.moduFili = Brimora::ModuFili();
+    in.cdRegiao = medCdRegiao->text().toStdString();
+    in.valInicial = depValInicial->GetDate();
+    in.valFinal = depValFinal->GetDate();
+    in.todos = rbtTodos->isChecked();
+    in.ordPrPI = chbOrdPrPI->isChecked();
+    in.cdOperador = stCdOperador.toStdString();
+    in.dataProc = [](const std::string& branch) {
+        return Brimora::DataProc(QString::fromStdString(branch));
+    };
+    const LoadArguments args = deriveLoadArguments(in);
+    stCdFilial = QString::fromStdString(args.cdFilial);
 
-LoadArguments deriveLoadArguments(const LoadInputs& in)
-{
-    LoadArguments a;
-    const bool branchTyped = !isBlank(in.medFilial);
-    a.cdFilial = branchTyped ? in.medFilial : in.filiProc;
-    a.modulo = branchTyped ? "CMP" : "SUP";
-    if (in.moduFili) {
-        a.dataProc = in.dataProc(in.filiProc);
-        a.filialInformada = true;
-    } else if (!branchTyped) {
-        a.dataProc = NoBranchDate;
-        a.filialInformada = false;
-    } else {
-        a.dataProc = in.dataProc(in.medFilial);
-        a.filialInformada = true;
+    const TView view =
+        pgcPadrao->currentWidget() == tshProduto ? TView::Produto : TView::Fornecedor;
+    platform::TDataSource* source = view == TView::Produto ? &dtsPadrao : &data.dtsFornecedor;
+    if (!viewTable(data, view).Active()) {
+        const QString method = QString::fromLatin1(loadMethod(view));
+        // The outer animation stays up through the copy of the reduction; the call's own one
+        // nests inside it.
+        TWaitAnimation wait(nullptr, 6, msgPadrao->Msg(method));
+        loadItems(data, view, args, reductionApplies(data.cdsParaSupri, in.moduFili),
+                  [this](const std::string& name, const LoadArguments& a) {
+                      const QString m = QString::fromStdString(name);
+                      return CallServer(*netConsListPrec, waitSpec(m), m, remoteArgs(a));
+                  });
     }
-    a.valInicial = in.valInicial;
-    a.valFinal = in.valFinal;
-    a.cdRegiao = in.cdRegiao;
-    a.escopo = in.todos ? "T" : "N";
-    a.cdOperador = in.cdOperador;
-    a.ordPrPI = in.ordPrPI;
-    return a;
+    for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
+                          dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
+        edit->SetDataSource(source);
 }
-
-void reduceOnePerProduct(TClientDataSet& view, TClientDataSet& staging, std::string_view itemPacket)
-{
-    staging.LoadFromPacket(itemPacket);
-    if (view.Active())
-        view.Close();
-    view.CreateDataSet();
-
-    // Pairs of (staging field, view field) for every data field, resolved once.
-    std::vector<std::pair<platform::TField*, platform::TField*>> copies;
-    for (const FieldSpec& spec : itemRecordDataFields())
-        copies.emplace_back(&staging.FieldByName(spec.name), &view.FieldByName(spec.name));
-    platform::TField& stagingCode = staging.FieldByName("CDPRODUTO");
-
-    BulkCopyScope scope(view);
-    const bool logChanges = view.LogChanges;
-    view.LogChanges = false;
-    std::string lastCode;
-    try {
-        for (staging.First(); !staging.Eof(); staging.Next()) {
-            const std::string code = stagingCode.AsString();
-            if (code == lastCode)
-                continue;
-            lastCode = code;
-            view.Insert();
-            for (auto [from, to] : copies) {
-                if (from->IsNull())
-                    to->Clear();
-                else
-                    to->SetValue(from->Value());
-            }
-            view.Post();
-        }
-    } catch (...) {
-        if (view.State() == platform::TDataSetState::Insert)
-            view.Cancel();
-        view.LogChanges = logChanges;
-        throw;
-    }
-    view.LogChanges = logChanges;
-}
-
-bool reductionApplies(const TClientDataSet& paraSupri, bool moduFili)
-{
-    return moduFili && paraSupri.Active() && !paraSupri.IsEmpty() &&
-           paraSupri.FieldByName("IDUTMENPRECLT").AsString() == "S";
-}
-
-const char* loadMethod(TView view)
-{
-    return view == TView::Produto ? "GetProduto" : "GetFornecedor";
-}
-
-TClientDataSet& viewTable(ConsListPrecData& data, TView view)
-{
-    return view == TView::Produto ? data.cdsProduto : data.cdsFornecedor;
-}
-
-TClientDataSet& stagingTable(ConsListPrecData& data, TView view)
-{
-    return view == TView::Produto ? data.cdsProdutoAux : data.cdsFornecedorAux;
-}
-
-void loadItems(ConsListPrecData& data, TView view, const LoadArguments& args, bool reduce,
-               const RemoteCall& call)
-{
-    const std::vector<std::string> result =
-        platform::SplitJsonArray(call(loadMethod(view), args.toJson()));
-    if (result.size() != 2)
-        throw platform::EDatabaseError(
-            std::string("Resposta de ") + loadMethod(view) +
-            " inválida: esperados 2 pacotes (itens e períodos de ajuste), recebidos " +
-            std::to_string(result.size()) + ".");
-    data.cdsPerAjusteForn.LoadFromPacket(result[1]);
-    TClientDataSet& table = viewTable(data, view);
-    if (reduce)
-        reduceOnePerProduct(table, stagingTable(data, view), result[0]);
-    else
-        table.LoadFromPacket(result[0]);
-}
-
-} // namespace Cli_sup03000

@@ -1,9 +1,8 @@
-#include "Cli_sup03000_loading.h"
+#include "Cli_sup03000_itemload.h"
 #include "errors.h"
 #include "itempacket.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 using namespace Cli_sup03000;
 using pricelisttest::itemPacket;
@@ -105,21 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "N"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
-
-TEST(LoadArguments, TravelInCallOrderWithDatesAsNumbers)
-{
-    LoadInputs in{.medFilial = "",
-                  .filiProc = "0001",
-                  .cdRegiao = "010",
-                  .valInicial = 46007,
-                  .valFinal = 46013,
-                  .todos = true,
-                  .ordPrPI = false,
-                  .cdOperador = ""};
-    const auto json = nlohmann::json::parse(deriveLoadArguments(in).toJson());
-    EXPECT_EQ(json, nlohmann::json::parse(
-                        R"([46007.0, 46013.0, 1.0, "010", "SUP", "0001", "T", "", false, false])"));
-}
 
 // --- One row per product -----------------------------------------------------------------------
 
@@ -226,7 +210,7 @@ TEST(LoadItems, LoadsTheShownViewAndThePeriodsOnly)
     ConsListPrecData data;
     data.cdsProduto.LoadFromPacket(itemPacket({product("OLD")}));
     std::string calledMethod;
-    const RemoteCall call = [&](const std::string& method, const std::string&) {
+    const RemoteCall call = [&](const std::string& method, const LoadArguments&) {
         calledMethod = method;
         return resultOf(itemPacket({row("A", "1"), row("A", "2")}));
     };
@@ -251,7 +235,7 @@ class LoadItemsFailure : public testing::TestWithParam<FailureCase>
 TEST_P(LoadItemsFailure, LeavesTheViewClosed)
 {
     ConsListPrecData data;
-    const RemoteCall call = [&](const std::string&, const std::string&) {
+    const RemoteCall call = [&](const std::string&, const LoadArguments&) {
         return GetParam().result;
     };
     EXPECT_THROW(loadItems(data, TView::Produto, LoadArguments{}, false, call),

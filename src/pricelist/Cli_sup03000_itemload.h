@@ -46,9 +46,6 @@ struct LoadArguments
     std::string cdOperador{};
     bool ordPrPI = false;
     bool filialInformada = false; //!< branch flag
-
-    //! The arguments as the JSON array of a remote call body.
-    std::string toJson() const;
 };
 
 //! True for a text with nothing but blanks.
@@ -71,11 +68,11 @@ bool reductionApplies(const platform::TClientDataSet& paraSupri, bool moduFili);
 void reduceOnePerProduct(platform::TClientDataSet& view, platform::TClientDataSet& staging,
                          std::string_view itemPacket);
 
-//! Steps 6 to 8 of a load: call(method, argsJson) returns the checked result (the array of the
+//! Steps 6 to 8 of a load: call(method, args) returns the checked result (the array of the
 //! item packet and the adjustment-period packet); the periods go to cdsPerAjusteForn and the items
 //! to the view's table, reduced when asked. Raises on any failure; the view's table then stays
 //! closed (or, for a failure inside the reduction, open with the rows copied so far).
-using RemoteCall = std::function<std::string(const std::string& method, const std::string& args)>;
+using RemoteCall = std::function<std::string(const std::string& method, const LoadArguments& args)>;
 void loadItems(ConsListPrecData& data, TView view, const LoadArguments& args, bool reduce,
                const RemoteCall& call);
 
