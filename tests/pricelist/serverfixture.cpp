@@ -1,5 +1,8 @@
 #include "serverfixture.h"
 
+#include "brimora.h"
+#include "dtmdbgeral.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -102,6 +105,18 @@ std::vector<std::string> ServerFixture::argsOf(const std::string& method) const
     for (const std::string& body : m_proxy->bodiesOf(method))
         args.push_back(nlohmann::json::parse(body).at("args").dump());
     return args;
+}
+
+void ServerFixture::useForSession(const QString& branch, bool branchMode)
+{
+    Brimora::TSession& session = Brimora::Session();
+    session.filiProc = branch;
+    session.moduFili = branchMode;
+    session.webUrl = QStringLiteral("127.0.0.1");
+    session.webPort = port();
+    if (!session.processingDate)
+        session.processingDate = [](const QString&) { return platform::TDateTime(46000); };
+    dtmDBGeral::open(database());
 }
 
 } // namespace pricelisttest

@@ -1,6 +1,7 @@
-// The real application server for screen tests: a fresh SQLite file filled with the server's
-// demo data for a fixed day, `appserver` serving it on a free loopback port, and in front of it a
-// recording proxy that keeps every request body and can be told to answer a method with a fault.
+// The real application server for tests that open the consultation screen: a fresh SQLite file
+// filled with the server's demo data for a fixed day, `appserver` serving it on a free loopback
+// port, and in front of it a recording proxy that keeps every request body and can be told to
+// answer a method with a fault.
 #pragma once
 
 #include "loopbackhttp.h"
@@ -39,6 +40,10 @@ public:
 
     //! The JSON "args" arrays sent to method, oldest first.
     std::vector<std::string> argsOf(const std::string& method) const;
+
+    //! Points the session at this server (through the proxy) as processing branch `branch` and
+    //! opens the host database on the same file, as the shell does at start-up.
+    void useForSession(const QString& branch, bool branchMode = false);
 
 private:
     QTemporaryDir m_dir;
