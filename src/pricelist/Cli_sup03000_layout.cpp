@@ -362,8 +362,9 @@ void TfrmConsListPrec::buildViews()
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
         for (const Col& c : cols) {
             TColumn& column = grid->AddColumn(c.field);
+            // The design's widths are for an 8-point face; the toolkit's default face is larger.
             if (c.width > 0)
-                column.SetWidth(c.width);
+                column.SetWidth(c.width * 4 / 3);
             column.SetReadOnly(c.readOnly);
             if (c.title)
                 column.SetTitle(QString::fromUtf8(c.title));
@@ -452,7 +453,6 @@ void TfrmConsListPrec::buildDetailPanel()
     // The two payment panels share one place; the presentation shows the one that applies.
     auto* place = new QWidget(p);
     auto* stack = new QStackedLayout(place);
-    stack->setStackingMode(QStackedLayout::StackAll);
     stack->addWidget(panPelaForma);
     stack->addWidget(panPgtoFixo);
     row3->addWidget(place, 1);
