@@ -60,7 +60,7 @@ void setColour(QWidget* widget, QPalette::ColorRole colour)
 TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
 {
     setObjectName(QStringLiteral("frmConsListPrec"));
-    SetDesignBounds(designGeometry().topLeft(), designGeometry().size());
+    SetDesignBounds(QPoint(230, 134), QSize(827, 559));
     SetHelpContext(kHelpContext);
     SetHelpFile(QStringLiteral("SUPHELP.HLP"));
     lblCodTela->setText(kScreenCode);
@@ -80,18 +80,11 @@ TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
     dtsPadrao.SetDataSet(&data.cdsProduto);
     buildLayout();
     connectHandlers();
-
-    try {
-        FormCreate();
-    } catch (...) {
-        // The controls observe tables that die before the base class deletes them.
-        UnbindDataControls(*this);
-        throw;
-    }
 }
 
 TfrmConsListPrec::~TfrmConsListPrec()
 {
+    // The controls observe tables and data sources that die before the base class deletes them.
     UnbindDataControls(*this);
 }
 

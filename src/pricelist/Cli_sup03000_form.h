@@ -7,7 +7,6 @@
 #include "Cli_sup03000_datasets.h"
 #include "tfrmpadraosimples.h"
 
-#include <QRect>
 #include <functional>
 #include <memory>
 
@@ -36,12 +35,9 @@ class TfrmConsListPrec : public TfrmPadraoSimples
 {
     Q_OBJECT
 public:
-    //! Builds the screen and runs its creation handling (FormCreate); raises when that fails.
+    //! Builds the screen's controls and tables; CreateScreen then runs its creation handling.
     explicit TfrmConsListPrec(QWidget* parent = nullptr);
     ~TfrmConsListPrec() override;
-
-    //! Where and how large the screen opens in the main frame.
-    static QRect designGeometry() { return {230, 134, 827, 559}; }
 
     //! Runs at the end of every FormCreate until replaced; a test installs one that raises to
     //! provoke a failed creation. Empty by default.

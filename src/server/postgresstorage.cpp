@@ -166,10 +166,20 @@ public:
             }
         }
     }
-    bool healthy() const override
+    bool healthy() override
     {
-        return !m_broken && PQstatus(m_conn) == CONNECTION_OK &&
-               PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        if (m_broken || PQstatus(m_conn) != CONNECTION_OK ||
+            PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            return false;
+        }
+        // An idle session has nothing to read; if its socket is readable, the server closed
+        // it (a restart, an outage): reading now turns the status bad.
+        pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 &&
+            (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)) {
+            m_broken = true;
+        }
+        return !m_broken;
     }
 
 private:

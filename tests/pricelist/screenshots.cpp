@@ -5,6 +5,7 @@
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
+#include "screencreation.h"
 #include "serverfixture.h"
 #include "tbtnpesquisa.h"
 #include "tdbgrid.h"
@@ -67,8 +68,7 @@ int main(int argc, char** argv)
 
     int result = 1;
     {
-        auto* screen = new TfrmConsListPrec();
-        THostApplication::instance().adopt(screen);
+        auto* screen = CreateScreen<TfrmConsListPrec>();
         THostApplication::instance().showChild(screen);
         screen->resize(1100, 640);
         screen->activateWindow();

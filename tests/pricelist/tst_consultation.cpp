@@ -9,6 +9,7 @@
 #include "hostapplication.h"
 #include "hostclock.h"
 #include "recordinguiservice.h"
+#include "screencreation.h"
 #include "serverfixture.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
@@ -76,8 +77,7 @@ private:
     {
         setSession(branch, branchMode);
         m_ui->clear();
-        m_screen = new TfrmConsListPrec();
-        THostApplication::instance().adopt(m_screen);
+        m_screen = CreateScreen<TfrmConsListPrec>();
         THostApplication::instance().showChild(m_screen);
         m_screen->activateWindow();
         if (!QTest::qWaitForWindowActive(m_screen))
@@ -245,7 +245,7 @@ private slots:
         const int before = THostApplication::instance().screenCount();
         bool raised = false;
         try {
-            TfrmConsListPrec screen;
+            CreateScreen<TfrmConsListPrec>();
         } catch (const std::exception&) {
             raised = true;
         }
