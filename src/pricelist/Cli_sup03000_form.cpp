@@ -4,6 +4,7 @@
 
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_messages.h"
+#include "Cli_sup03000_prices.h"
 #include "Cli_sup03001.h"
 #include "brimora.h"
 #include "consiste.h"
@@ -261,6 +262,29 @@ void TfrmConsListPrec::pgcPadraoEnter()
     (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
 }
 
+// --- Item prices ------------------------------------------------------------------------------
+
+namespace {
+
+//! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
+std::string adjustmentBranch(const TMaskEdit& medFilial)
+{
+    return (Consiste::EmptyString(medFilial.text()) ? Brimora::FiliProc() : medFilial.text())
+        .toStdString();
+}
+
+} // namespace
+
+void TfrmConsListPrec::cdsProdutoCalcFields()
+{
+    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+}
+
+void TfrmConsListPrec::cdsFornecedorCalcFields()
+{
+    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+}
+
 // --- The filter panel drives loading ------------------------------------------------------------
 
 void TfrmConsListPrec::closeTable(platform::TClientDataSet& table)
@@ -330,6 +354,10 @@ void TfrmConsListPrec::connectHandlers()
             guarded(&TfrmConsListPrec::mnuFornecedorClick));
     connect(chbOrdPrPI, &QCheckBox::clicked, this, guarded(&TfrmConsListPrec::chbOrdPrPIClick));
 
+    data.cdsProduto.OnCalcFields = [this](platform::TClientDataSet&) { cdsProdutoCalcFields(); };
+    data.cdsFornecedor.OnCalcFields = [this](platform::TClientDataSet&) {
+        cdsFornecedorCalcFields();
+    };
     data.cdsProduto.BeforeClose = [this](platform::TClientDataSet&) { cdsProdutoBeforeClose(); };
     data.cdsFornecedor.BeforeClose = [this](platform::TClientDataSet&) {
         cdsFornecedorBeforeClose();

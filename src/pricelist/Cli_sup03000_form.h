@@ -66,6 +66,10 @@ public:
     // Loading (Cli_sup03000_loading.cpp).
     void AbreQuerys();
 
+    // Item prices (Cli_sup03000_form.cpp, computed in Cli_sup03000_prices.cpp).
+    void cdsProdutoCalcFields();
+    void cdsFornecedorCalcFields();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();

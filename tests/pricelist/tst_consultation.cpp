@@ -310,6 +310,19 @@ private slots:
             m_ui->waitTexts.contains(QStringLiteral("Recebendo produtos da lista de preços...")));
         QCOMPARE(s.dbeProduto->DataSource(), &s.dtsPadrao);
         QCOMPARE(s.dbeProduto->text().isEmpty(), false);
+        // Both computed prices of every row, the same value, adjusted for the demo suppliers.
+        int adjusted = 0;
+        for (s.data.cdsProduto.First(); !s.data.cdsProduto.Eof(); s.data.cdsProduto.Next()) {
+            const platform::TClientDataSet& t = s.data.cdsProduto;
+            QCOMPARE(t.FieldByName("VRPRECAJUST").AsFloat(),
+                     t.FieldByName("VRPRECUNIFILIAL").AsFloat());
+            QVERIFY(!t.FieldByName("VRPRECAJUST").IsNull());
+            QVERIFY(t.FieldByName("IDJUSTALTCOT").IsNull());
+            adjusted +=
+                t.FieldByName("VRPRECAJUST").AsFloat() != t.FieldByName("VRPRECUNIITM").AsFloat();
+        }
+        QVERIFY(s.data.cdsPerAjusteForn.RecordCount() > 0);
+        QVERIFY(adjusted > 0);
 
         // The ten arguments as the server received them.
         const auto items = m_server->argsOf("GetProduto");
@@ -707,6 +720,9 @@ private slots:
         QVERIFY(s.netConsListPrec->Connected());
         closeScreen();
         QVERIFY(!Cli_sup03000::boStCriadoCons);
+        // A new screen repeats the whole creation, parameters included.
+        open(QStringLiteral("0001"), false);
+        QCOMPARE(m_server->argsOf("GetParaSupri").size(), std::size_t(2));
     }
 };
 
