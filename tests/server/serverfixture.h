@@ -92,7 +92,7 @@ class ServerTest : public ::testing::TestWithParam<BackendKind>
 protected:
     void SetUp() override;
     void TearDown() override;
-    //! The set-up of the server of this fixture; override for special limits.
+    //! The set-up of the server of this fixture; override for other limits.
     virtual ServerSetup setup() const { return {}; }
     unsigned short port() const { return m_server->port(); }
 
