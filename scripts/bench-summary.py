@@ -11,7 +11,7 @@ def main(paths):
         for b in data.get("benchmarks", []):
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
-            extras = {k: v for k, v in b.items() if k.startswith("ratio_vs_") or k.endswith("_ms") or k.endswith("_us") or k.endswith("_MiB")}
+            extras = {k: v for k, v in b.items() if k.startswith("ratio_vs_") or k == "rps" or k.endswith("_ms") or k.endswith("_us") or k.endswith("_MiB")}
             rows.append((b["name"], b.get("real_time", 0.0), b.get("time_unit", ""), extras))
     width = max((len(r[0]) for r in rows), default=10)
     for name, t, unit, extras in rows:

@@ -787,13 +787,14 @@ void TClientDataSet::Delete()
     std::size_t n = s.index.size();
     s.eof = pos >= n;
     s.bof = n == 0;
-    notifyDataSet();
+    // The deleted row has no place any more: links told of the change must find the new one.
     if (n == 0) {
         moveTo(-1, 0);
     } else {
         std::size_t next = std::min(pos, n - 1);
         moveTo(s.index.rowAt(next), next);
     }
+    notifyDataSet();
 }
 
 // ---- Change log -------------------------------------------------------------------------------

@@ -41,13 +41,15 @@ private:
 
     void readHeader(od::array fields);
     void bind(const std::vector<TPacketField>& expected);
-    void readRows(od::array rows);
+    void readRows(od::document& doc, od::array rows, std::size_t packetSize);
+    void reserveFromSample(std::size_t sampleRows, std::size_t sampleBytes, std::size_t leftBytes);
     void readValue(od::value v, TColumn& c, std::size_t row);
     [[noreturn]] void wrongType(const TColumn& c, std::size_t row) const;
 
     std::string m_table;
     TColumnStore m_store;
-    std::vector<int> m_limits; //!< character limit per column, 0 = none
+    std::vector<int> m_limits;    //!< character limit per column, 0 = none
+    const char* m_base = nullptr; //!< first byte of the parsed copy
 };
 
 void TPacketParser::readHeader(od::array fields)
@@ -199,11 +201,40 @@ void TPacketParser::readValue(od::value v, TColumn& c, std::size_t row)
     malformed(e);
 }
 
-void TPacketParser::readRows(od::array rows)
+void TPacketParser::reserveFromSample(std::size_t sampleRows, std::size_t sampleBytes,
+                                      std::size_t leftBytes)
 {
+    // Growing by doubling would leave up to half of every column unused; a guess from the first
+    // rows, a little generous, keeps the columns close to their size.
+    double perRow = static_cast<double>(sampleBytes) / static_cast<double>(sampleRows);
+    auto rowsLeft = static_cast<std::size_t>(static_cast<double>(leftBytes) / perRow * 1.02) + 16;
+    for (TColumn& c : m_store.columns) {
+        double textPerRow = static_cast<double>(c.arena.size()) / static_cast<double>(sampleRows);
+        c.reserve(rowsLeft,
+                  static_cast<std::size_t>(textPerRow * static_cast<double>(rowsLeft) * 1.02));
+    }
+}
+
+void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t packetSize)
+{
+    constexpr std::size_t kSampleRows = 256;
     const std::size_t width = m_store.columns.size();
+    const char* start = nullptr;
+    if (doc.current_location().get(start)) {
+        start = nullptr;
+    }
     std::size_t row = 0;
     for (auto element : rows) {
+        if (row == kSampleRows && start) {
+            const char* here = nullptr;
+            if (!doc.current_location().get(here) && here > start) {
+                std::size_t used = static_cast<std::size_t>(here - start);
+                std::size_t consumedBefore = static_cast<std::size_t>(start - m_base);
+                if (packetSize > consumedBefore + used) {
+                    reserveFromSample(kSampleRows, used, packetSize - consumedBefore - used);
+                }
+            }
+        }
         od::array values;
         simdjson::error_code e = element.get_array().get(values);
         if (e == simdjson::INCORRECT_TYPE) {
@@ -234,6 +265,7 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
 {
     od::parser parser;
     simdjson::padded_string padded(json);
+    m_base = padded.data();
     od::document doc;
     check(parser.iterate(padded).get(doc));
     od::object top;
@@ -265,7 +297,7 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
             if (v.get_array().get(rows)) {
                 fail("'rows' deve ser uma lista.");
             }
-            readRows(rows);
+            readRows(doc, rows, json.size());
             haveRows = true;
         }
     }
@@ -276,7 +308,6 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
     if (!doc.current_location().get(rest)) {
         malformed(simdjson::TRAILING_CONTENT);
     }
-    m_store.verify();
     return std::move(m_store);
 }
 

@@ -2,9 +2,9 @@
 
 #include "Cli_sup03000.h"
 #include "languageresources.h"
+#include "tdbedit.h"
 #include "tmessages.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -49,21 +49,16 @@ const QStringList& builtInMessages()
 
 } // namespace
 
-TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : QWidget(parent)
+TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
 {
     setObjectName(QStringLiteral("frmConsListPrec"));
-    resize(designGeometry().size());
-
-    m_lblCodTela = new QLabel(kScreenCode, this);
-    m_lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblCodTela, 0, Qt::AlignRight | Qt::AlignTop);
-    layout->addStretch();
-
-    m_msgPadrao = new TMessages(this);
-    m_msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-
-    FormCreate();
+    SetDesignBounds(QPoint(230, 134), QSize(827, 559));
+    SetHelpContext(12803000);
+    SetHelpFile(QStringLiteral("SUPHELP.HLP"));
+    lblCodTela->setText(kScreenCode);
+    dbtNome->hide();
+    // The views and panels go here; until then the tool bar stays at the top.
+    clientLayout()->addStretch(1);
 }
 
 void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook)
@@ -73,10 +68,11 @@ void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> 
 
 void TfrmConsListPrec::FormCreate()
 {
+    TfrmPadraoSimples::FormCreate();
     const Package::LanguageResources& texts = Package::LanguageResources::instance();
     setWindowTitle(texts.text(kScreenCode, QStringLiteral("Caption"),
                               QStringLiteral("Consulta Lista de Preço - Online")));
-    m_msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
+    msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
     if (formCreateHook()) {
         formCreateHook()(*this);
     }
@@ -85,11 +81,5 @@ void TfrmConsListPrec::FormCreate()
 void TfrmConsListPrec::FormClose()
 {
     Cli_sup03000::boStCriadoCons = false;
-    deleteLater();
-}
-
-void TfrmConsListPrec::closeEvent(QCloseEvent* event)
-{
-    FormClose();
-    event->accept();
+    TfrmPadraoSimples::FormClose();
 }

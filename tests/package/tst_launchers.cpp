@@ -13,6 +13,7 @@
 #include "recordinguiservice.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -115,6 +116,8 @@ void LaunchersTest::iniProcTwiceGivesOneScreenInFront()
     QVERIFY(first);
     QVERIFY(Cli_sup03000::boStCriadoCons);
     QCOMPARE(first->windowTitle(), QStringLiteral("Consulta Lista de Preço - Online"));
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+             QStringLiteral("SUP03000"));
 
     // Another child window comes to the front in between.
     QMdiSubWindow* other = m_mdiArea->addSubWindow(new QWidget);
@@ -289,6 +292,8 @@ void LaunchersTest::reportScreenCreatedOnceUntilClosed()
     QCOMPARE(shownScreens[0] == shownScreens[1], sameScreenNextTime);
     QCOMPARE(shownScreens[1]->windowTitle(),
              QStringLiteral("Justificativa de Alteração da Cotação"));
+    QCOMPARE(shownScreens[1]->findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+             QStringLiteral("SUP03001"));
 }
 
 void LaunchersTest::viewerIsNewOnEveryCall()
@@ -297,6 +302,8 @@ void LaunchersTest::viewerIsNewOnEveryCall()
     m_ui->onModal = [&](QDialog& dialog) {
         viewers << &dialog;
         QCOMPARE(static_cast<QDialog*>(Cli_sup03002::frmAltItemCot), &dialog);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+                 QStringLiteral("SUP03002"));
         dialog.accept();
     };
     QCOMPARE(call(Cli_sup03002_CriaAltItemCot).code, SUP_OK);

@@ -51,6 +51,7 @@ private:
     QProcessEnvironment m_env;
     QTemporaryDir m_dir;
     QString m_db;
+    QString m_demoDb; // made by appserver --init-demo; empty when the server is not built
     QString m_token;
 };
 
@@ -71,6 +72,14 @@ void HostShellTest::initTestCase()
         QVERIFY(q.exec("INSERT INTO FILIAL VALUES ('0001', '2026-12-18')"));
     }
     QSqlDatabase::removeDatabase("setup");
+
+#ifdef SUP_APPSERVER
+    m_demoDb = m_dir.filePath("demo.sqlite");
+    QProcess init;
+    init.start(QStringLiteral(SUP_APPSERVER), {"--db", "sqlite:" + m_demoDb, "--init-demo"});
+    QVERIFY(init.waitForFinished(120000));
+    QVERIFY2(init.exitCode() == 0, init.readAllStandardError().constData());
+#endif
 
     m_token = m_dir.filePath("token");
     QFile token(m_token);
@@ -111,6 +120,10 @@ void HostShellTest::screenshot_data()
                               "127.0.0.1:1", "--token-file", m_token};
     QTest::newRow("real module") << session + QStringList{"--db", "sqlite:" + m_db} << 0 << true
                                  << QString();
+    if (!m_demoDb.isEmpty()) {
+        QTest::newRow("demo database of appserver")
+            << session + QStringList{"--db", "sqlite:" + m_demoDb} << 0 << true << QString();
+    }
     QTest::newRow("database missing")
         << session + QStringList{"--db", "sqlite:" + m_dir.filePath("nada.sqlite")} << 0 << true
         << "Banco de dados não encontrado";
@@ -144,6 +157,9 @@ void HostShellTest::screenshot()
     QVERIFY2(run.exitCode == exitCode,
              qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.output)));
     QVERIFY2(run.output.contains(said), qPrintable(run.output));
+    if (said.isEmpty()) {
+        QVERIFY2(!run.output.contains("erro:"), qPrintable(run.output));
+    }
     QVERIFY(!run.output.contains(QLatin1String(kToken)));
     QCOMPARE(QFileInfo::exists(png), image);
     if (image) {

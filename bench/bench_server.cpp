@@ -1,0 +1,354 @@
+// The application server against its references, on demo data of 100 000 items per region:
+//   GetProduto/<db>/direct_sql    the statements of one GetProduto run straight on the database
+//   GetProduto/<db>/in_process    the server's method code in this process: query and packet
+//   GetProduto/<db>/http          the whole call over HTTP on one keep-alive connection
+//   GetPrazoPgto/nginx_static     nginx serving a file as large as one GetPrazoPgto answer
+//   GetPrazoPgto/<db>/http        appserver answering GetPrazoPgto to 64 keep-alive clients
+// <db> is sqlite, and postgres when SUP_BENCH_PG (or SUP_TEST_PG) names a PostgreSQL server.
+// Settings: SUP_BENCH_ITEMS (items per region), SUP_BENCH_SAMPLES (calls per latency figure),
+// SUP_BENCH_SECONDS (length of each load run).
+#include "requestdecoder.h"
+#include "server_backend.h"
+#include "server_httpclient.h"
+#include "server_latency.h"
+#include "server_loadtest.h"
+#include "server_nginx.h"
+#include "sqldates.h"
+
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace serverbench;
+
+namespace {
+
+constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 14 to 20/12
+constexpr const char* kRegion = "002";
+constexpr int kClients = 64;
+
+int envNumber(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+std::string target(std::string_view method)
+{
+    return "/rdm/" + std::string(server::kModuleName) + "/" + std::string(method);
+}
+
+// The buyer's usual question: every item of the region's current week, all buyers, all products.
+std::string getProdutoBody()
+{
+    double today = *server::HostDateFromIso(kToday);
+    double monday = today - std::fmod(today + 5, 7); // host day 0 was a Saturday
+    char body[256];
+    std::snprintf(body, sizeof body,
+                  R"({"args":[%.0f,%.0f,%.0f,"%s","SUP","0001","T","",false,false]})", monday,
+                  monday + 6, today, kRegion);
+    return body;
+}
+
+// A backend is set up on first use and kept for the whole run.
+struct BackendRun
+{
+    std::string name;
+    std::function<std::unique_ptr<Backend>()> open;
+    std::unique_ptr<Backend> backend;
+    std::optional<double> directSqlP50; // microseconds
+
+    Backend& get()
+    {
+        if (!backend) {
+            backend = open();
+        }
+        return *backend;
+    }
+};
+
+struct Run
+{
+    DemoSettings demo;
+    int samples = 60;
+    LoadOptions load;
+    std::vector<std::unique_ptr<BackendRun>> backends;
+    std::optional<LoadFigures> nginx;
+    std::size_t nginxFileBytes = 0;
+    bool failed = false;
+};
+
+Run& run()
+{
+    static Run r;
+    return r;
+}
+
+// Setup or a call failed: the entry is marked as an error and the program exits non-zero.
+void fail(benchmark::State& state, const std::exception& e)
+{
+    run().failed = true;
+    state.SkipWithError(e.what());
+}
+
+void reportLatency(benchmark::State& state, const LatencySamples& samples)
+{
+    state.counters["p50_us"] = samples.percentile(0.50);
+    state.counters["p99_us"] = samples.percentile(0.99);
+}
+
+LatencySamples directSqlSamples(Backend& b, int calls, benchmark::State* state)
+{
+    auto statements = CaptureStatements(
+        b.storage(), server::DecodeCall(server::Method::GetProduto, getProdutoBody()));
+    auto direct = b.openDirectSql();
+    std::size_t rows = direct->run(statements); // warms the cache as the other entries do
+    LatencySamples samples;
+    auto once = [&] {
+        auto start = std::chrono::steady_clock::now();
+        direct->run(statements);
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        samples.add(elapsed);
+        return elapsed.count();
+    };
+    if (state) {
+        for (auto _ : *state) {
+            state->SetIterationTime(once());
+        }
+        state->counters["rows"] = static_cast<double>(rows);
+    } else {
+        for (int i = 0; i < calls; ++i) {
+            once();
+        }
+    }
+    return samples;
+}
+
+double directSqlP50(BackendRun& r)
+{
+    if (!r.directSqlP50) {
+        r.directSqlP50 = directSqlSamples(r.get(), run().samples, nullptr).percentile(0.5);
+    }
+    return *r.directSqlP50;
+}
+
+void GetProdutoDirectSql(benchmark::State& state, BackendRun* r)
+{
+    try {
+        LatencySamples samples = directSqlSamples(r->get(), 0, &state);
+        r->directSqlP50 = samples.percentile(0.5);
+        reportLatency(state, samples);
+    } catch (const std::exception& e) {
+        fail(state, e);
+    }
+}
+
+// Times `call` once per iteration; call returns the answer's size in bytes.
+void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call)
+{
+    try {
+        double reference = directSqlP50(*r);
+        std::size_t bytes = call(); // warm-up
+        LatencySamples samples;
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            call();
+            std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            samples.add(elapsed);
+            state.SetIterationTime(elapsed.count());
+        }
+        reportLatency(state, samples);
+        state.counters["answer_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+        state.counters["ratio_vs_direct_sql"] = samples.percentile(0.5) / reference;
+    } catch (const std::exception& e) {
+        fail(state, e);
+    }
+}
+
+void GetProdutoInProcess(benchmark::State& state, BackendRun* r)
+{
+    server::MethodCall call = server::DecodeCall(server::Method::GetProduto, getProdutoBody());
+    timeCalls(state, r, [&] { return server::RunMethod(r->get().storage(), call).body.size(); });
+}
+
+void GetProdutoHttp(benchmark::State& state, BackendRun* r)
+{
+    std::optional<KeepAliveClient> client;
+    std::string body = getProdutoBody(), path = target("GetProduto");
+    timeCalls(state, r, [&] {
+        if (!client) {
+            client.emplace(r->get().port());
+        }
+        HttpAnswer answer = client->post(path, body);
+        if (answer.status != 200) {
+            throw std::runtime_error("GetProduto answered " + std::to_string(answer.status) + ": " +
+                                     answer.body.substr(0, 300));
+        }
+        return answer.body.size();
+    });
+}
+
+// Item keys of the region that have payment terms, the same on every back end.
+std::vector<std::string> prazoPgtoBodies(Backend& b)
+{
+    server::Storage::Lease db = b.storage().acquire();
+    std::array<server::SqlParam, 1> region{std::string(kRegion)};
+    auto rows = db->query("SELECT DISTINCT CDFILIAL, NRCOLEPRECO, CDREGIAO, CDFORNECED, CDPRODUTO,"
+                          " CDMARCA FROM PZOPGTITMCOL WHERE CDREGIAO = ?"
+                          " ORDER BY 2, 5, 6, 4, 1 LIMIT 256",
+                          region);
+    std::vector<std::string> bodies;
+    while (rows->next()) {
+        std::string body = "{\"args\":[";
+        for (int c = 0; c < 6; ++c) {
+            body += (c ? ",\"" : "\"") + std::string(rows->text(c)) + "\"";
+        }
+        bodies.push_back(body + "]}");
+    }
+    if (bodies.empty()) {
+        throw std::runtime_error("the demo data has no payment terms in region " +
+                                 std::string(kRegion));
+    }
+    return bodies;
+}
+
+void reportLoad(benchmark::State& state, const LoadFigures& f)
+{
+    state.counters["rps"] = f.rps;
+    state.counters["p50_us"] = f.p50_us;
+    state.counters["p99_us"] = f.p99_us;
+}
+
+// nginx serving the answer to the first key, under the same load as appserver.
+LoadFigures measureNginx()
+{
+    Run& r = run();
+    Backend& b = r.backends.front()->get();
+    HttpAnswer answer =
+        KeepAliveClient(b.port()).post(target("GetPrazoPgto"), prazoPgtoBodies(b).front());
+    if (answer.status != 200) {
+        throw std::runtime_error("GetPrazoPgto answered " + std::to_string(answer.status));
+    }
+    NginxStatic nginx(answer.body);
+    r.nginxFileBytes = answer.body.size();
+    TempDir work("sup-bench-wrk");
+    return RunGetLoad(nginx.url(), r.load, work.path());
+}
+
+void GetPrazoPgtoNginx(benchmark::State& state)
+{
+    try {
+        for (auto _ : state) {
+            run().nginx = measureNginx();
+            state.SetIterationTime(run().nginx->seconds);
+        }
+        reportLoad(state, *run().nginx);
+        state.counters["file_bytes"] = static_cast<double>(run().nginxFileBytes);
+    } catch (const std::exception& e) {
+        fail(state, e);
+    }
+}
+
+void GetPrazoPgtoHttp(benchmark::State& state, BackendRun* r)
+{
+    try {
+        if (!run().nginx) {
+            run().nginx = measureNginx();
+        }
+        double reference = run().nginx->rps;
+        Backend& b = r->get();
+        std::vector<std::string> bodies = prazoPgtoBodies(b);
+        std::string url = "http://127.0.0.1:" + std::to_string(b.port()) + target("GetPrazoPgto");
+        TempDir work("sup-bench-wrk");
+        LoadFigures f;
+        for (auto _ : state) {
+            f = RunPostLoad(url, bodies, run().load, work.path());
+            state.SetIterationTime(f.seconds);
+        }
+        reportLoad(state, f);
+        state.counters["ratio_vs_nginx"] = f.rps / reference;
+    } catch (const std::exception& e) {
+        fail(state, e);
+    }
+}
+
+void registerAll()
+{
+    Run& r = run();
+    for (auto& backend : r.backends) {
+        std::string prefix = "GetProduto/" + backend->name;
+        benchmark::RegisterBenchmark((prefix + "/direct_sql").c_str(), GetProdutoDirectSql,
+                                     backend.get())
+            ->UseManualTime()
+            ->Iterations(r.samples)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "/in_process").c_str(), GetProdutoInProcess,
+                                     backend.get())
+            ->UseManualTime()
+            ->Iterations(r.samples)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "/http").c_str(), GetProdutoHttp, backend.get())
+            ->UseManualTime()
+            ->Iterations(r.samples)
+            ->Unit(benchmark::kMillisecond);
+    }
+    std::string clients = "/" + std::to_string(kClients) + "_clients";
+    benchmark::RegisterBenchmark(("GetPrazoPgto/nginx_static" + clients).c_str(), GetPrazoPgtoNginx)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    for (auto& backend : r.backends) {
+        benchmark::RegisterBenchmark(("GetPrazoPgto/" + backend->name + "/http" + clients).c_str(),
+                                     GetPrazoPgtoHttp, backend.get())
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Run& r = run();
+    r.demo.appserver = SUP_APPSERVER_PATH;
+    r.demo.items = envNumber("SUP_BENCH_ITEMS", 100000);
+    r.demo.today = kToday;
+    r.samples = envNumber("SUP_BENCH_SAMPLES", 60);
+    r.load.connections = kClients;
+    r.load.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
+    r.load.duration = std::chrono::seconds(envNumber("SUP_BENCH_SECONDS", 10));
+
+    r.backends.push_back(std::make_unique<BackendRun>(
+        BackendRun{"sqlite", [] { return Backend::Sqlite(run().demo); }, nullptr, {}}));
+    const char* pg = std::getenv("SUP_BENCH_PG");
+    if (!pg || !*pg) {
+        pg = std::getenv("SUP_TEST_PG");
+    }
+    if (pg && *pg) {
+        std::string conninfo = pg;
+        r.backends.push_back(std::make_unique<BackendRun>(
+            BackendRun{"postgres",
+                       [conninfo] { return Backend::Postgres(run().demo, conninfo); },
+                       nullptr,
+                       {}}));
+    } else {
+        std::fprintf(stderr, "bench_server: SUP_BENCH_PG is not set; PostgreSQL is left out\n");
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    r.backends.clear(); // stops the servers and drops the PostgreSQL database
+    return r.failed ? 1 : 0;
+}
