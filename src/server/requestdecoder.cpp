@@ -16,24 +16,24 @@ struct MethodEntry
 {
     Method method;
     std::string_view name;
-    std::vector<Parameter> signature;
+    std::vector<ArgSpec> signature;
 };
 
-const std::vector<Parameter> kItemKey = {
+const std::vector<ArgSpec> kItemKey = {
     {"CDFILIAL", ArgKind::Text, 4},    {"NRCOLEPRECO", ArgKind::Text, 10},
     {"CDMARCA", ArgKind::Text, 5},     {"CDREGIAO", ArgKind::Text, 3},
     {"CDFORNECED", ArgKind::Text, 21}, {"CDPRODUTO", ArgKind::Text, 10}};
 
-const std::vector<Parameter> kListArgs = {
+const std::vector<ArgSpec> kListArgs = {
     {"DTINIVALITM", ArgKind::Date}, {"DTFINVALITM", ArgKind::Date},
     {"DTPROC", ArgKind::Date},      {"CDREGIAO", ArgKind::Text, 3},
     {"MODULO", ArgKind::Text, 3},   {"CDFILIAL", ArgKind::Text, 4},
     {"ESCOPO", ArgKind::Text, 1},   {"CDOPERADOR", ArgKind::Text, 12},
     {"ORDPRECOPI", ArgKind::Flag},  {"FILIALINFORMADA", ArgKind::Flag}};
 
-std::vector<Parameter> withPrice(const std::vector<Parameter>& key)
+std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
 {
-    std::vector<Parameter> s{{"VRPRECOVNDORDEM", ArgKind::Price}};
+    std::vector<ArgSpec> s{{"VRPRECOVNDORDEM", ArgKind::Price}};
     s.insert(s.end(), key.begin(), key.end());
     return s;
 }
@@ -81,36 +81,35 @@ std::string quoted(std::string_view s)
     return "'" + out + (i < s.size() ? "...'" : "'");
 }
 
-[[noreturn]] void badArgument(std::size_t index, const Parameter& parameter,
-                              const std::string& what)
+[[noreturn]] void badArgument(std::size_t index, const ArgSpec& spec, const std::string& what)
 {
-    throw BadRequest("ARGUMENTO_INVALIDO", "Argumento " + std::to_string(index + 1) + " (" +
-                                               parameter.name + ") " + what);
+    throw BadRequest("ARGUMENTO_INVALIDO",
+                     "Argumento " + std::to_string(index + 1) + " (" + spec.name + ") " + what);
 }
 
-ArgValue decodeArgument(std::size_t index, const Parameter& parameter, simdjson::dom::element value)
+ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::element value)
 {
     using simdjson::dom::element_type;
-    switch (parameter.kind) {
+    switch (spec.kind) {
     case ArgKind::Text: {
         if (value.type() != element_type::STRING) {
-            badArgument(index, parameter, "deve ser um texto.");
+            badArgument(index, spec, "deve ser um texto.");
         }
         std::string_view s = value.get_string().value_unsafe();
         std::size_t length = platform::Utf8Length(s);
-        if (length > static_cast<std::size_t>(parameter.size)) {
-            badArgument(index, parameter,
+        if (length > static_cast<std::size_t>(spec.size)) {
+            badArgument(index, spec,
                         "tem " + std::to_string(length) + " caracteres; o máximo é " +
-                            std::to_string(parameter.size) + ".");
+                            std::to_string(spec.size) + ".");
         }
         if (s.find('\0') != std::string_view::npos) {
-            badArgument(index, parameter, "contém um caractere nulo.");
+            badArgument(index, spec, "contém um caractere nulo.");
         }
         return std::string(s);
     }
     case ArgKind::Flag:
         if (value.type() != element_type::BOOL) {
-            badArgument(index, parameter, "deve ser true ou false.");
+            badArgument(index, spec, "deve ser true ou false.");
         }
         return value.get_bool().value_unsafe();
     case ArgKind::Date:
@@ -123,23 +122,21 @@ ArgValue decodeArgument(std::size_t index, const Parameter& parameter, simdjson:
         } else if (value.type() == element_type::UINT64) {
             number = static_cast<double>(value.get_uint64().value_unsafe());
         } else {
-            badArgument(index, parameter, "deve ser um número.");
+            badArgument(index, spec, "deve ser um número.");
         }
         if (!std::isfinite(number)) {
-            badArgument(index, parameter, "deve ser um número finito.");
+            badArgument(index, spec, "deve ser um número finito.");
         }
-        if (parameter.kind == ArgKind::Date &&
-            (number < kFirstHostDate || number > kLastHostDate)) {
-            badArgument(index, parameter,
-                        "é uma data fora do intervalo de 30/12/1899 a 31/12/9999.");
+        if (spec.kind == ArgKind::Date && (number < kFirstHostDate || number > kLastHostDate)) {
+            badArgument(index, spec, "é uma data fora do intervalo de 30/12/1899 a 31/12/9999.");
         }
-        if (parameter.kind == ArgKind::Price && number < 0) {
-            badArgument(index, parameter, "não pode ser negativo.");
+        if (spec.kind == ArgKind::Price && number < 0) {
+            badArgument(index, spec, "não pode ser negativo.");
         }
         return number;
     }
     }
-    badArgument(index, parameter, "tem um tipo desconhecido.");
+    badArgument(index, spec, "tem um tipo desconhecido.");
 }
 
 std::string parseErrorText(simdjson::error_code error)
@@ -161,7 +158,7 @@ std::string parseErrorText(simdjson::error_code error)
 
 } // namespace
 
-const std::vector<Parameter>& Signature(Method method)
+const std::vector<ArgSpec>& Signature(Method method)
 {
     return entry(method).signature;
 }
@@ -237,7 +234,7 @@ MethodCall DecodeCall(Method method, std::string_view body)
     if (!found) {
         throw BadRequest("JSON_INVALIDO", "O corpo do pedido não tem o campo \"args\".");
     }
-    const std::vector<Parameter>& signature = Signature(method);
+    const std::vector<ArgSpec>& signature = Signature(method);
     if (args.size() != signature.size()) {
         throw BadRequest("NUMERO_DE_ARGUMENTOS", std::string(MethodName(method)) + " recebe " +
                                                      std::to_string(signature.size()) +

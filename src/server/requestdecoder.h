@@ -30,7 +30,7 @@ enum class ArgKind
     Price //!< JSON number, finite and not negative
 };
 
-struct Parameter
+struct ArgSpec
 {
     const char* name;
     ArgKind kind;
@@ -38,7 +38,7 @@ struct Parameter
 };
 
 //! The arguments of a method in order.
-const std::vector<Parameter>& Signature(Method method);
+const std::vector<ArgSpec>& Signature(Method method);
 std::string_view MethodName(Method method);
 
 using ArgValue = std::variant<std::string, double, bool>;

@@ -85,6 +85,8 @@ private:
 bool BackendAvailable(BackendKind kind);
 
 std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info);
+//! How test names and failure messages show a back end.
+void PrintTo(BackendKind kind, std::ostream* out);
 
 //! Base of the parameterised server tests: a database and a server per test.
 class ServerTest : public ::testing::TestWithParam<BackendKind>
