@@ -31,6 +31,28 @@ std::string sizeText(std::size_t bytes)
     return std::to_string(bytes / 1024) + " KiB";
 }
 
+// What is wrong with a request the parser refused, for the error message.
+std::string malformation(beast::error_code ec)
+{
+    if (ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension) {
+        return "tamanho de bloco (chunk) inválido";
+    }
+    if (ec == http::error::bad_content_length || ec == http::error::bad_transfer_encoding) {
+        return "Content-Length ou Transfer-Encoding inválido ou os dois juntos";
+    }
+    if (ec == http::error::bad_line_ending) {
+        return "linha sem CRLF";
+    }
+    if (ec == http::error::bad_method || ec == http::error::bad_target ||
+        ec == http::error::bad_version) {
+        return "linha de pedido inválida";
+    }
+    if (ec == http::error::bad_field || ec == http::error::bad_value) {
+        return "cabeçalho inválido";
+    }
+    return ec.message();
+}
+
 } // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
@@ -198,7 +220,7 @@ void HttpSession::failRead(beast::error_code ec)
              false);
     } else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
                ec != http::error::end_of_stream && ec != http::error::partial_message) {
-        send(400, ErrorBody("HTTP_MALFORMADO", "Pedido HTTP malformado: " + ec.message() + "."),
+        send(400, ErrorBody("HTTP_MALFORMADO", "Pedido HTTP malformado: " + malformation(ec) + "."),
              false);
     } else {
         close(); // the client closed or reset the connection
