@@ -223,21 +223,45 @@ void TADOIBQuery::Open()
         fields.push_back({field->FieldName(), field->DataType(), field->Size()});
         columns.push_back(column);
     }
-    if (fields.empty()) {
+    // Without declared fields every column is read, typed by its first value (SQLite reports no
+    // type for computed columns).
+    std::vector<std::vector<QVariant>> rows;
+    const bool declared = !fields.empty();
+    if (!declared) {
         for (int c = 0; c < record.count(); ++c) {
             fields.push_back(
                 {record.fieldName(c).toUpper().toStdString(), typeOf(record.field(c)), 0});
             columns.push_back(c);
         }
+        std::vector<bool> typed(fields.size(), false);
+        while (query.next()) {
+            std::vector<QVariant>& row = rows.emplace_back();
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                row.push_back(query.value(columns[i]));
+                if (!typed[i] && !row.back().isNull()) {
+                    fields[i].type = typeOf(QSqlField(QString(), row.back().metaType()));
+                    typed[i] = true;
+                }
+            }
+        }
     }
     std::string packet;
     platform::TPacketWriter writer(packet, fields);
-    while (query.next()) {
+    const auto writeRow = [&](const auto& valueOf) {
         writer.beginRow();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            writeValue(writer, fields[i].type, query.value(columns[i]));
+            writeValue(writer, fields[i].type, valueOf(i));
         }
         writer.endRow();
+    };
+    if (declared) {
+        while (query.next()) {
+            writeRow([&](std::size_t i) { return query.value(columns[i]); });
+        }
+    } else {
+        for (const auto& row : rows) {
+            writeRow([&](std::size_t i) { return row[i]; });
+        }
     }
     writer.finish();
     m_table.LoadFromPacket(packet);

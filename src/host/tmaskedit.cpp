@@ -1,5 +1,6 @@
 #include "tmaskedit.h"
 
+#include <QFocusEvent>
 #include <QSignalBlocker>
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent)
@@ -87,6 +88,18 @@ void TMaskEdit::setText(const QString& value)
     if (now != m_lastText) {
         m_lastText = now;
         OnChange.fire(this);
+    }
+}
+
+void TMaskEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entered from the keyboard, the whole code is selected and typing starts at its first
+    // position, as users of masked edits expect.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        !inputMask().isEmpty()) {
+        setCursorPosition(0);
+        selectAll();
     }
 }
 

@@ -31,6 +31,9 @@ public:
     //! The Qt input mask that renders a legacy mask (empty for an empty mask).
     static QString qtInputMask(const platform::TEditMask& mask);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void userEdited();
 

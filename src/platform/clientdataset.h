@@ -2,15 +2,18 @@
 // permutations, calculated fields computed when a row is read, a change log, and the row events
 // the screens hang their handlers on.
 //
+// clang-format off
 // Event order (each event runs only when a handler is set):
 //   Open / LoadFromPacket / CreateDataSet : state -> Browse, AfterOpen, AfterScroll
-//   Close                                 : BeforeClose, rows dropped, state -> Inactive,
-//   AfterClose First / Next / Prior / Last / RecNo / Locate that moves : AfterScroll (only when the
-//   row changes) Edit                                  : state -> Edit Append / Insert : state ->
-//   Insert (a new empty row is current) Post                                  : BeforePost, row
-//   stored, state -> Browse, AfterPost Cancel                                : row restored (an
-//   inserted row dropped), state -> Browse,
-//                                           AfterCancel
+//   Close                                 : BeforeClose, rows dropped, state -> Inactive, AfterClose
+//   LoadFromPacket / CreateDataSet on an open table: the Close events first, then the open ones
+//   First / Next / Prior / Last / RecNo / Locate / Delete : AfterScroll, only when the row changes
+//   Edit                                  : state -> Edit
+//   Append / Insert                       : state -> Insert (a new empty row is current)
+//   Post                                  : BeforePost, row stored, state -> Browse, AfterPost
+//   Cancel                                : row restored (an inserted row dropped),
+//                                           state -> Browse, AfterCancel
+// clang-format on
 // Every state change is also reported to the attached data sources (TDataSource::OnStateChange and
 // their data links), before the After... event of the operation.
 //
@@ -21,6 +24,7 @@
 #include "datetime.h"
 #include "fieldtypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,7 +35,9 @@
 namespace platform {
 
 class TClientDataSet;
+class TColumnStore;
 class TDataSource;
+class TRecordIndex;
 
 enum class TDataSetState
 {
@@ -265,8 +271,9 @@ public:
     void MergeChangeLog();   //!< the current values become the base data; nothing pending
     void CancelUpdates();    //!< back to the base data
 
-    // Bulk changes: links are told nothing until the matching EnableControls, which reports one
-    // dataSetChanged. Events (AfterScroll, AfterPost, ...) still run.
+    // Bulk changes: data sources and their links are told nothing until the matching
+    // EnableControls, which reports the state (when it changed meanwhile) and one dataSetChanged.
+    // Events (AfterScroll, AfterPost, ...) still run.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
@@ -313,6 +320,19 @@ private:
     friend class TField;
     friend class TDataSource;
     struct Storage;
+
+    void checkActive() const;
+    void setState(TDataSetState state);
+    void postIfEditing();
+    void openOn(std::unique_ptr<Storage> storage);
+    void moveTo(std::int64_t row, std::size_t pos);
+    std::size_t currentPos() const;
+    TRecordIndex makeIndex(const TColumnStore& store, std::string_view indexName) const;
+    void bindFields();
+    void notifyState(bool activeChanged);
+    void notifyDataSet();
+    void notifyScrolled();
+    void notifyRecord(TField* field);
 
     std::string m_name;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -1,1 +1,343 @@
+// Packet parsing with simdjson On-Demand: the header is read into column definitions, then every
+// row value is pushed into its column as it is met. Any failure raises before the caller sees the
+// new store, so a table only ever swaps in a completely read packet.
+#include "packetreader.h"
+
 #include "clientdataset.h"
+#include "errors.h"
+
+#include <cmath>
+#include <simdjson.h>
+
+namespace platform {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+class TPacketParser
+{
+public:
+    TPacketParser(std::string_view tableName) : m_table(tableName.empty() ? "tabela" : tableName) {}
+
+    TColumnStore read(std::string_view json, const std::vector<TPacketField>& expected);
+
+private:
+    [[noreturn]] void malformed(simdjson::error_code e) const
+    {
+        throw EDatabaseError("Pacote de dados de " + m_table +
+                             " malformado: " + std::string(simdjson::error_message(e)) + ".");
+    }
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw EDatabaseError("Pacote de dados de " + m_table + ": " + what);
+    }
+    void check(simdjson::error_code e) const
+    {
+        if (e) {
+            malformed(e);
+        }
+    }
+
+    void readHeader(od::array fields);
+    void bind(const std::vector<TPacketField>& expected);
+    void readRows(od::array rows);
+    void readValue(od::value v, TColumn& c, std::size_t row);
+    [[noreturn]] void wrongType(const TColumn& c, std::size_t row) const;
+
+    std::string m_table;
+    TColumnStore m_store;
+    std::vector<int> m_limits; //!< character limit per column, 0 = none
+};
+
+void TPacketParser::readHeader(od::array fields)
+{
+    for (auto element : fields) {
+        od::object def;
+        if (element.get_object().get(def)) {
+            fail("cada item de 'fields' deve ser um objeto {name, type, size}.");
+        }
+        std::string_view name;
+        std::string_view typeName;
+        std::int64_t size = 0;
+        bool hasName = false;
+        bool hasType = false;
+        for (auto member : def) {
+            std::string_view key;
+            check(member.unescaped_key().get(key));
+            od::value v;
+            check(member.value().get(v));
+            if (key == "name") {
+                hasName = !v.get_string().get(name);
+            } else if (key == "type") {
+                hasType = !v.get_string().get(typeName);
+            } else if (key == "size") {
+                if (v.get_int64().get(size) || size < 0 || size > 1'000'000) {
+                    fail("tamanho inválido no campo '" + std::string(name) + "'.");
+                }
+            }
+        }
+        if (!hasName || name.empty()) {
+            fail("campo sem nome na lista 'fields'.");
+        }
+        std::string fieldName(name);
+        if (!hasType) {
+            fail("o campo '" + fieldName + "' não tem tipo.");
+        }
+        auto type = FieldTypeFromName(typeName);
+        if (!type) {
+            fail("o campo '" + fieldName + "' tem o tipo desconhecido '" + std::string(typeName) +
+                 "'.");
+        }
+        if (m_store.findColumn(fieldName) >= 0) {
+            fail("o campo '" + fieldName + "' aparece duas vezes.");
+        }
+        m_store.addColumn(fieldName, *type,
+                          *type == TFieldType::String ? static_cast<int>(size) : 0);
+    }
+}
+
+void TPacketParser::bind(const std::vector<TPacketField>& expected)
+{
+    m_limits.assign(m_store.columns.size(), 0);
+    for (std::size_t i = 0; i < m_store.columns.size(); ++i) {
+        m_limits[i] = m_store.columns[i].size;
+    }
+    for (const TPacketField& f : expected) {
+        int c = m_store.findColumn(f.name);
+        if (c < 0) {
+            throw EDatabaseError("Campo '" + f.name + "' ausente no pacote de dados de " + m_table +
+                                 ".");
+        }
+        TColumn& col = m_store.columns[c];
+        if (col.type != f.type) {
+            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_table +
+                                 " é do tipo " + std::string(FieldTypeName(col.type)) +
+                                 ", esperado " + std::string(FieldTypeName(f.type)) + ".");
+        }
+        col.name = f.name; // the table's spelling
+        col.size = f.size;
+        m_limits[c] = f.size;
+    }
+}
+
+void TPacketParser::wrongType(const TColumn& c, std::size_t row) const
+{
+    fail("o valor do campo '" + c.name + "' na linha " + std::to_string(row + 1) +
+         " não é do tipo " + std::string(FieldTypeName(c.type)) + ".");
+}
+
+void TPacketParser::readValue(od::value v, TColumn& c, std::size_t row)
+{
+    simdjson::error_code e = simdjson::SUCCESS;
+    switch (c.type) {
+    case TFieldType::String: {
+        std::string_view s;
+        e = v.get_string().get(s);
+        if (!e) {
+            int limit = m_limits[&c - m_store.columns.data()];
+            // A text never has more characters than bytes, so most texts skip the count.
+            if (limit > 0 && s.size() > static_cast<std::size_t>(limit) &&
+                Utf8Length(s) > static_cast<std::size_t>(limit)) {
+                fail("o texto do campo '" + c.name + "' na linha " + std::to_string(row + 1) +
+                     " tem " + std::to_string(Utf8Length(s)) + " caracteres, o máximo é " +
+                     std::to_string(limit) + ".");
+            }
+            c.pushText(s);
+            return;
+        }
+        break;
+    }
+    case TFieldType::Float:
+    case TFieldType::DateTime: {
+        double d;
+        e = v.get_double().get(d);
+        if (!e) {
+            if (!std::isfinite(d)) {
+                e = simdjson::NUMBER_ERROR;
+                break;
+            }
+            c.pushNumber(d);
+            return;
+        }
+        break;
+    }
+    case TFieldType::Integer: {
+        std::int64_t i;
+        e = v.get_int64().get(i);
+        if (!e) {
+            c.pushInteger(i);
+            return;
+        }
+        break;
+    }
+    case TFieldType::Boolean: {
+        bool b;
+        e = v.get_bool().get(b);
+        if (!e) {
+            c.pushBoolean(b);
+            return;
+        }
+        break;
+    }
+    }
+    bool isNull = false;
+    if (e == simdjson::INCORRECT_TYPE || e == simdjson::NUMBER_ERROR) {
+        if (!v.is_null().get(isNull) && isNull) {
+            c.pushNull();
+            return;
+        }
+    }
+    if (e == simdjson::NUMBER_ERROR && c.type != TFieldType::Integer) {
+        fail("o campo '" + c.name + "' na linha " + std::to_string(row + 1) +
+             " tem um número inválido ou não finito.");
+    }
+    if (e == simdjson::INCORRECT_TYPE || e == simdjson::NUMBER_ERROR ||
+        e == simdjson::NUMBER_OUT_OF_RANGE) {
+        wrongType(c, row);
+    }
+    malformed(e);
+}
+
+void TPacketParser::readRows(od::array rows)
+{
+    const std::size_t width = m_store.columns.size();
+    std::size_t row = 0;
+    for (auto element : rows) {
+        od::array values;
+        simdjson::error_code e = element.get_array().get(values);
+        if (e == simdjson::INCORRECT_TYPE) {
+            fail("a linha " + std::to_string(row + 1) + " não é uma lista de valores.");
+        }
+        check(e);
+        std::size_t c = 0;
+        for (auto item : values) {
+            od::value v;
+            check(item.get(v));
+            if (c == width) {
+                fail("a linha " + std::to_string(row + 1) + " tem mais de " +
+                     std::to_string(width) + " valores.");
+            }
+            readValue(v, m_store.columns[c], row);
+            ++c;
+        }
+        if (c != width) {
+            fail("a linha " + std::to_string(row + 1) + " tem " + std::to_string(c) +
+                 " valores, esperados " + std::to_string(width) + ".");
+        }
+        m_store.commitPushedRow();
+        ++row;
+    }
+}
+
+TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacketField>& expected)
+{
+    od::parser parser;
+    simdjson::padded_string padded(json);
+    od::document doc;
+    check(parser.iterate(padded).get(doc));
+    od::object top;
+    simdjson::error_code e = doc.get_object().get(top);
+    if (e == simdjson::INCORRECT_TYPE) {
+        fail("o pacote deve ser um objeto com 'fields' e 'rows'.");
+    }
+    check(e);
+    bool haveFields = false;
+    bool haveRows = false;
+    for (auto member : top) {
+        std::string_view key;
+        check(member.unescaped_key().get(key));
+        od::value v;
+        check(member.value().get(v));
+        if (key == "fields") {
+            od::array fields;
+            if (v.get_array().get(fields)) {
+                fail("'fields' deve ser uma lista.");
+            }
+            readHeader(fields);
+            bind(expected);
+            haveFields = true;
+        } else if (key == "rows") {
+            if (!haveFields) {
+                fail("'fields' deve vir antes de 'rows'.");
+            }
+            od::array rows;
+            if (v.get_array().get(rows)) {
+                fail("'rows' deve ser uma lista.");
+            }
+            readRows(rows);
+            haveRows = true;
+        }
+    }
+    if (!haveFields || !haveRows) {
+        fail(std::string("falta a lista '") + (haveFields ? "rows" : "fields") + "'.");
+    }
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest)) {
+        malformed(simdjson::TRAILING_CONTENT);
+    }
+    m_store.verify();
+    return std::move(m_store);
+}
+
+} // namespace
+
+TColumnStore ReadPacket(std::string_view json, const std::vector<TPacketField>& expected,
+                        std::string_view tableName)
+{
+    return TPacketParser(tableName).read(json, expected);
+}
+
+std::vector<std::string> SplitJsonArray(std::string_view json)
+{
+    od::parser parser;
+    simdjson::padded_string padded(json);
+    od::document doc;
+    od::array items;
+    if (parser.iterate(padded).get(doc) || doc.get_array().get(items)) {
+        throw EDatabaseError("Resultado do servidor não é uma lista JSON.");
+    }
+    std::vector<std::string> out;
+    for (auto item : items) {
+        od::value v;
+        od::json_type type;
+        std::string_view raw;
+        simdjson::error_code e = item.get(v);
+        if (!e) {
+            e = v.type().get(type);
+        }
+        if (!e) {
+            if (type == od::json_type::object) {
+                od::object o;
+                e = v.get_object().get(o);
+                if (!e) {
+                    e = o.raw_json().get(raw);
+                }
+            } else if (type == od::json_type::array) {
+                od::array a;
+                e = v.get_array().get(a);
+                if (!e) {
+                    e = a.raw_json().get(raw);
+                }
+            } else {
+                raw = v.raw_json_token();
+            }
+        }
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' ||
+                                raw.back() == '\t')) {
+            raw.remove_suffix(1);
+        }
+        if (e) {
+            throw EDatabaseError("Resultado do servidor malformado: " +
+                                 std::string(simdjson::error_message(e)) + ".");
+        }
+        out.emplace_back(raw);
+    }
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest)) {
+        throw EDatabaseError("Resultado do servidor malformado: conteúdo após a lista.");
+    }
+    return out;
+}
+
+} // namespace platform

@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kLinger{500};
 } // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
-    : m_stream(std::move(socket)), m_server(server)
+    : m_stream(std::move(socket)), m_server(server), m_deadline(m_stream.get_executor())
 {
     beast::error_code ec;
     auto remote = m_stream.socket().remote_endpoint(ec);
@@ -74,9 +74,10 @@ void HttpSession::waitForRequest()
         return;
     }
     m_phase = Phase::Idle;
-    m_stream.expires_after(m_server.limits().idleTimeout);
+    armReadDeadline(m_server.limits().idleTimeout);
     m_stream.async_read_some(
         m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->m_deadline.cancel();
             self->m_buffer.commit(n);
             if (ec || self->m_phase == Phase::Closed) {
                 self->close(); // idle timeout or the client left: nothing to answer
@@ -97,10 +98,12 @@ void HttpSession::readHeader()
     m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits().headerBytes));
     m_parser->body_limit(m_server.limits().bodyBytes);
     // One deadline for the whole header, however slowly its bytes arrive.
-    m_stream.expires_after(m_server.limits().headerTimeout);
-    http::async_read_header(
-        m_stream, m_buffer, *m_parser,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    armReadDeadline(m_server.limits().headerTimeout);
+    http::async_read_header(m_stream, m_buffer, *m_parser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                self->m_deadline.cancel();
+                                self->onHeader(ec);
+                            });
 }
 
 void HttpSession::onHeader(beast::error_code ec)
@@ -128,12 +131,33 @@ void HttpSession::onHeader(beast::error_code ec)
     readBody();
 }
 
+void HttpSession::armReadDeadline(std::chrono::milliseconds timeout)
+{
+    // Our own timer rather than the stream's: on expiry it cancels the read but keeps the
+    // socket open, so that the client still gets a 408.
+    m_timedOut = false;
+    m_stream.expires_never();
+    m_deadline.expires_after(timeout);
+    // A wait that fired just as its read finished must not cancel the next read.
+    unsigned generation = ++m_deadlineGeneration;
+    m_deadline.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+        if (!ec && generation == self->m_deadlineGeneration &&
+            (self->m_phase == Phase::Idle || self->m_phase == Phase::Reading)) {
+            self->m_timedOut = true;
+            beast::error_code ignored;
+            self->m_stream.socket().cancel(ignored);
+        }
+    });
+}
+
 void HttpSession::readBody()
 {
-    m_stream.expires_after(m_server.limits().bodyTimeout);
-    http::async_read(
-        m_stream, m_buffer, *m_parser,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    armReadDeadline(m_server.limits().bodyTimeout);
+    http::async_read(m_stream, m_buffer, *m_parser,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         self->m_deadline.cancel();
+                         self->onBody(ec);
+                     });
 }
 
 void HttpSession::onBody(beast::error_code ec)
@@ -147,11 +171,11 @@ void HttpSession::onBody(beast::error_code ec)
 
 void HttpSession::failRead(beast::error_code ec)
 {
-    if (m_phase == Phase::Closed || ec == asio::error::operation_aborted) {
+    if (m_phase == Phase::Closed || (ec == asio::error::operation_aborted && !m_timedOut)) {
         close();
         return;
     }
-    if (ec == beast::error::timeout) {
+    if (m_timedOut) {
         send(408, ErrorBody("TEMPO_ESGOTADO", "Tempo esgotado lendo o pedido."), false);
     } else if (ec == http::error::header_limit) {
         send(431,
@@ -257,6 +281,7 @@ void HttpSession::close()
         return;
     }
     m_phase = Phase::Closed;
+    m_deadline.cancel();
     beast::error_code ignored;
     m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_stream.close();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
@@ -43,6 +44,7 @@ private:
     void waitForRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    void armReadDeadline(std::chrono::milliseconds timeout);
     void readBody();
     void onBody(boost::beast::error_code ec);
     void process();
@@ -57,6 +59,9 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     boost::beast::http::response<boost::beast::http::string_body> m_response;
+    boost::asio::steady_timer m_deadline; // of the read underway
+    bool m_timedOut = false;
+    unsigned m_deadlineGeneration = 0;
     Phase m_phase = Phase::Idle;
     std::string m_peer;
     std::string m_verb;

@@ -1,5 +1,6 @@
 #include "hostdatabase.h"
 
+#include "dtmdbgeral.h"
 #include "errors.h"
 
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVariant>
 
 namespace HostDatabase {
@@ -31,6 +33,30 @@ QDate toDate(const QVariant& value)
     return QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
 
+// The key=value form of a postgresql:// URI, which the shared connection takes.
+QString fromUri(const QUrl& url)
+{
+    const auto quoted = [](QString value) {
+        value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + value + u'\'';
+    };
+    QStringList pairs;
+    const auto add = [&](const QString& key, const QString& value) {
+        if (!value.isEmpty()) {
+            pairs << key + u'=' + quoted(value);
+        }
+    };
+    add(QStringLiteral("host"), url.host());
+    add(QStringLiteral("port"), url.port() > 0 ? QString::number(url.port()) : QString());
+    add(QStringLiteral("dbname"), url.path().mid(1));
+    add(QStringLiteral("user"), url.userName());
+    add(QStringLiteral("password"), url.password());
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        add(key, value);
+    }
+    return pairs.join(u' ');
+}
+
 } // namespace
 
 QDate dateOf(platform::TDateTime value)
@@ -44,41 +70,24 @@ QDate dateOf(platform::TDateTime value)
 
 bool open(const QString& spec, QString* error)
 {
-    close();
-    QSqlDatabase db;
+    QString connection = spec;
     if (spec.startsWith(QStringLiteral("sqlite:"))) {
-        const QString path = spec.mid(7);
         // Opening a missing file would create an empty database and hide the mistake.
+        const QString path = spec.mid(7);
         if (!QFileInfo(path).isFile()) {
             *error = QStringLiteral("Banco de dados não encontrado: %1. Crie-o com "
                                     "\"appserver --db sqlite:%1 --init-demo\".")
                          .arg(path);
             return false;
         }
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnectionName);
-        if (spec.startsWith(QStringLiteral("postgresql://")) ||
-            spec.startsWith(QStringLiteral("postgres://"))) {
-            const QUrl url(spec);
-            db.setHostName(url.host());
-            db.setPort(url.port(5432));
-            db.setUserName(url.userName());
-            db.setPassword(url.password());
-            db.setDatabaseName(url.path().mid(1));
-            db.setConnectOptions(url.query(QUrl::FullyDecoded).replace(u'&', u';'));
-        } else {
-            // The driver passes its options to libpq as they are: key=value pairs.
-            db.setConnectOptions(spec);
-        }
+    } else if (spec.startsWith(QStringLiteral("postgresql://")) ||
+               spec.startsWith(QStringLiteral("postgres://"))) {
+        connection = fromUri(QUrl(spec));
     }
-    if (!db.open()) {
-        *error = QStringLiteral("Não foi possível abrir o banco de dados do hospedeiro: %1")
-                     .arg(db.lastError().text());
-        db = QSqlDatabase();
-        close();
+    try {
+        dtmDBGeral::open(connection);
+    } catch (const platform::EPlatformError& e) {
+        *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;
@@ -86,15 +95,12 @@ bool open(const QString& spec, QString* error)
 
 void close()
 {
-    if (QSqlDatabase::contains(kConnectionName)) {
-        QSqlDatabase::database(kConnectionName, false).close();
-        QSqlDatabase::removeDatabase(kConnectionName);
-    }
+    dtmDBGeral::close();
 }
 
 platform::TDateTime processingDate(const QString& branch)
 {
-    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    QSqlDatabase db = dtmDBGeral::database();
     if (!db.isOpen()) {
         fail(QStringLiteral("Data de processamento indisponível: o banco de dados do "
                             "hospedeiro não está aberto (opção --db)."));

@@ -9,12 +9,9 @@
 
 namespace HostDatabase {
 
-//! Name of the shared connection that host components and screens query.
-inline const QString kConnectionName = QStringLiteral("adcGeral");
-
-//! Opens the shared connection from "sqlite:PATH" (an existing file) or a PostgreSQL
-//! connection string (key=value pairs or a postgresql:// URI). Returns false with a
-//! Portuguese reason in error when it cannot; no connection is left open then.
+//! Opens the host's shared connection (dtmDBGeral, "adcGeral") from "sqlite:PATH" (an existing
+//! file) or a PostgreSQL connection string (key=value pairs or a postgresql:// URI). Returns
+//! false with a Portuguese reason in error when it cannot; no connection is left open then.
 bool open(const QString& spec, QString* error);
 //! Closes and removes the shared connection.
 void close();

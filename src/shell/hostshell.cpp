@@ -16,13 +16,14 @@
 
 namespace {
 
-// A problem at start-up: always on the standard error, and in a window unless no one is there.
-void report(QWidget* parent, const QString& text)
+// A problem at start-up: a message box for a person, the standard error for everyone (the
+// console service of a run without a person writes there itself).
+void report(QWidget* parent, const QString& text, bool interactive)
 {
-    std::fprintf(stderr, "hostshell: %s\n", text.toLocal8Bit().constData());
-    if (dynamic_cast<ConsoleUiService*>(&UiService()) == nullptr) {
-        UiService().showMessage(TUiService::MessageKind::Error, parent, text);
+    if (interactive) {
+        std::fprintf(stderr, "hostshell: %s\n", text.toLocal8Bit().constData());
     }
+    UiService().showMessage(TUiService::MessageKind::Error, parent, text);
 }
 
 // The token is read, kept in the session and never written anywhere.
@@ -81,12 +82,13 @@ int runHostShell(const ShellOptions& options)
 
     QString error;
     if (!setUpSession(options, error)) {
-        report(nullptr, error);
+        report(nullptr, error, !screenshot);
         SetUiService(nullptr);
         return kExitBadOptions;
     }
     if (!options.database.isEmpty() && !HostDatabase::open(options.database, &error)) {
-        report(nullptr, error + QStringLiteral("\nO programa continua sem o banco de dados."));
+        report(nullptr, error + QStringLiteral("\nO programa continua sem o banco de dados."),
+               !screenshot);
     }
 
     int exitCode = kExitOk;
@@ -101,14 +103,14 @@ int runHostShell(const ShellOptions& options)
         const bool loaded = plugin.load(options.pluginPath);
         window.updateStatus();
         if (!loaded) {
-            report(&window, plugin.errorString());
+            report(&window, plugin.errorString(), !screenshot);
         }
         const bool opened = loaded && window.openConsultation();
         if (screenshot) {
             if (!opened) {
                 exitCode = kExitScreenshot;
             } else if (!saveScreenshot(window, options.screenshot, error)) {
-                report(&window, error);
+                report(&window, error, !screenshot);
                 exitCode = kExitScreenshot;
             }
         } else {

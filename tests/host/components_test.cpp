@@ -4,6 +4,7 @@
 #include "hostclock.h"
 #include "recordingui.h"
 #include "tdateeditplus.h"
+#include "tmaskedit.h"
 #include "tspinedit.h"
 
 #include <QVBoxLayout>
@@ -48,6 +49,9 @@ class ComponentsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void maskEditTextFollowsTheMask_data();
+    void maskEditTextFollowsTheMask();
+    void maskEditProgramChangesRunTheChangeEvent();
     void spinEditMayBeEmptyAndTakesTypedWeeks();
     void spinEditKeyHookSwallowsMinus();
     void spinEditProgramChangesRunTheChangeEvent();
@@ -57,6 +61,71 @@ private slots:
     void dateEditCheckValidDate();
     void dateEditColoursValidDates();
 };
+
+void ComponentsTest::maskEditTextFollowsTheMask_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("region code") << "999;0; "
+                                 << "12"
+                                 << "12"
+                                 << "12 ";
+    QTest::newRow("region code refuses letters") << "999;0; "
+                                                 << "1a2"
+                                                 << "12"
+                                                 << "12 ";
+    QTest::newRow("branch code upper-cased") << ">aaaa;0; "
+                                             << "ab1"
+                                             << "AB1"
+                                             << "AB1 ";
+    QTest::newRow("company number without literals") << "99.999.999/9999-99;0;_"
+                                                     << "12345678000190"
+                                                     << "12345678000190"
+                                                     << "12.345.678/0001-90";
+    QTest::newRow("literals kept") << "99.999-9;1;_"
+                                   << "123456"
+                                   << "12.345-6"
+                                   << "12.345-6";
+    QTest::newRow("no mask") << ""
+                             << "a-1"
+                             << "a-1"
+                             << "a-1";
+}
+
+void ComponentsTest::maskEditTextFollowsTheMask()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QWidget window;
+    auto* edit = new TMaskEdit(&window);
+    edit->setEditMask(mask);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(edit->displayText(), shown);
+}
+
+void ComponentsTest::maskEditProgramChangesRunTheChangeEvent()
+{
+    TMaskEdit edit;
+    edit.setEditMask(QStringLiteral("999;0; "));
+    QStringList seen;
+    HostEvents::onChange(&edit, [&] { seen << edit.text(); });
+    edit.setText(QStringLiteral("1"));
+    edit.setText(QStringLiteral("001"));
+    edit.setText(QStringLiteral("001")); // same text: no change
+    edit.clear();
+    QCOMPARE(seen, (QStringList{"1", "001", ""}));
+    edit.setText(QStringLiteral("001"));
+    QCOMPARE(edit.displayText(), QStringLiteral("001"));
+}
 
 void ComponentsTest::spinEditMayBeEmptyAndTakesTypedWeeks()
 {

@@ -1,6 +1,7 @@
 // The shell's host database: opening the shared connection and the processing date of a branch,
 // on a real SQLite file and, when SUP_TEST_PG names one, a real PostgreSQL.
 #include "datetime.h"
+#include "dtmdbgeral.h"
 #include "errors.h"
 #include "hostdatabase.h"
 
@@ -67,7 +68,7 @@ void HostDatabaseTest::sqliteProcessingDate()
     QFETCH(QString, error);
     QString openError;
     QVERIFY2(HostDatabase::open("sqlite:" + m_sqlite, &openError), qPrintable(openError));
-    QVERIFY(QSqlDatabase::database(HostDatabase::kConnectionName, false).isOpen());
+    QVERIFY(QSqlDatabase::database(dtmDBGeral::connectionName(), false).isOpen());
     try {
         QCOMPARE(HostDatabase::processingDate(branch), date);
         QVERIFY(error.isEmpty());
@@ -96,7 +97,7 @@ void HostDatabaseTest::openFails()
     QString reason;
     QVERIFY(!HostDatabase::open(spec, &reason));
     QVERIFY2(reason.contains(error), qPrintable(reason));
-    QVERIFY(!QSqlDatabase::contains(HostDatabase::kConnectionName));
+    QVERIFY(!QSqlDatabase::contains(dtmDBGeral::connectionName()));
     QVERIFY(!QFileInfo::exists(m_dir.filePath("nada.sqlite")));
 }
 

@@ -1,0 +1,48 @@
+#include "tbtnpesquisa.h"
+
+#include "clientdataset.h"
+#include "errorservice.h"
+#include "hostevents.h"
+#include "pesquisar.h"
+#include "uiservice.h"
+
+#include <QStyle>
+
+TBtnPesquisa::TBtnPesquisa(QWidget* parent) : QToolButton(parent)
+{
+    setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    setToolTip(QStringLiteral("Pesquisar"));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this,
+            [this] { HostEvents::fireFromSignal([this] { Pesquisa(); }, this); });
+}
+
+bool TBtnPesquisa::Pesquisa()
+{
+    bool allow = true;
+    if (BeforePesq) {
+        BeforePesq(*this, allow);
+    }
+    if (!allow) {
+        return false;
+    }
+    const platform::TClientDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    if (!ds || !ds->Active() || ds->IsEmpty()) {
+        UiService().showMessage(TUiService::MessageKind::Information, window(),
+                                m_emptyListText.isEmpty()
+                                    ? QStringLiteral("Não há registros para pesquisar.")
+                                    : m_emptyListText);
+        return false;
+    }
+    if (!Pesquisar(*m_dataSource, m_title, false, true)) {
+        return false;
+    }
+    if (m_associated && m_associated->isEnabled() && m_associated->isVisible()) {
+        m_associated->setFocus(Qt::OtherFocusReason);
+    }
+    if (AfterPesq) {
+        AfterPesq(*this);
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+// The item model behind TDBGrid: one row per table row in the active index order, one column per
+// grid column. Cells are read through TClientDataSet::ReadRecord when they are asked for, so a
+// table of any size costs only the rows that are painted.
+#pragma once
+
+#include "clientdataset.h"
+#include "hostexport.h"
+
+#include <QAbstractTableModel>
+
+class TDBGrid;
+
+class HOST_EXPORT TDBGridModel : public QAbstractTableModel, private platform::TDataLink
+{
+    Q_OBJECT
+public:
+    explicit TDBGridModel(TDBGrid& grid);
+    ~TDBGridModel() override;
+
+    void setDataSource(platform::TDataSource* dataSource);
+    platform::TClientDataSet* dataSet() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    //! Writes an edited text through the field's SetText, putting the table into Edit state
+    //! first when the data source allows it. A text the field refuses is reported with MensErro.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    //! Whether row (0-based) is the table's current row while it is being edited or inserted:
+    //! such a row is read from the edit buffer, never through ReadRecord.
+    bool isEditedRow(int row) const;
+    //! Tells the model that the caller holds a ReadRecord scope on row, so that data() reads the
+    //! fields directly; -1 when no scope is held.
+    void setScopedRow(int row) { m_scopedRow = row; }
+    //! Rebuilds the columns (the grid's column list changed).
+    void columnsReset();
+
+private:
+    void activeChanged() override;
+    void dataSetChanged() override;
+    void dataSetScrolled() override;
+    void recordChanged(platform::TField* field) override;
+    void stateChanged() override;
+
+    QString cellText(int row, int column, bool editText) const;
+    void resetIfCountChanged();
+
+    TDBGrid& m_grid;
+    platform::TDataSource* m_dataSource = nullptr;
+    int m_rowCount = 0;
+    int m_scopedRow = -1;
+};

@@ -1,0 +1,314 @@
+#include "tfrmpadraosimples.h"
+
+#include "databinding.h"
+#include "errorservice.h"
+#include "hostapplication.h"
+#include "hostevents.h"
+#include "screenactivation.h"
+#include "standardmessages.h"
+#include "tdbedit.h"
+#include "tmessages.h"
+#include "uiservice.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using platform::TDataSetState;
+
+TfrmPadraoSimples::TfrmPadraoSimples(QWidget* parent) : QWidget(parent)
+{
+    msgMensagensPadroes = new TMessages(this);
+    msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
+    msgMensagensPadroes->setLines(StandardMessageLines());
+    msgPadrao = new TMessages(this);
+    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
+    msgPadrao->setFallback(msgMensagensPadroes);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildMenus();
+    layout->setMenuBar(mnuMenu);
+    buildToolBar();
+    layout->addWidget(panMenu);
+    m_clientLayout = new QVBoxLayout;
+    m_clientLayout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(m_clientLayout, 1);
+
+    // Reached through the table's own code: a failure goes on to whoever changed the state.
+    dtsPadrao.OnStateChange = [this](platform::TDataSource&) {
+        HostEvents::fire([this] { dtsPadraoStateChange(); }, this);
+    };
+    new TScreenActivation(*this,
+                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    dtsPadraoStateChange();
+}
+
+TfrmPadraoSimples::~TfrmPadraoSimples()
+{
+    // dtsPadrao dies before QWidget deletes the controls bound to it.
+    UnbindDataControls(*this);
+}
+
+void TfrmPadraoSimples::buildMenus()
+{
+    mnuMenu = new QMenuBar(this);
+    mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
+    mnuMenu->setNativeMenuBar(false);
+
+    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* a = menu->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    mnuOperacao = mnuMenu->addMenu(QStringLiteral("&Operação"));
+    mnuOperacao->setObjectName(QStringLiteral("mnuOperacao"));
+    mnuImprimir = action(mnuOperacao, "mnuImprimir", QStringLiteral("&Imprimir"));
+    mnuConfImpressora =
+        action(mnuOperacao, "mnuConfImpressora", QStringLiteral("&Configurar Impressora..."));
+    mnuLinha1 = separator(mnuOperacao, "mnuLinha1");
+    mnuSair = action(mnuOperacao, "mnuSair", QStringLiteral("&Sair"));
+
+    mnuManutencao = mnuMenu->addMenu(QStringLiteral("&Manutenção"));
+    mnuManutencao->setObjectName(QStringLiteral("mnuManutencao"));
+    mnuIncluir = action(mnuManutencao, "mnuIncluir", QStringLiteral("&Incluir"));
+    mnuAlterar = action(mnuManutencao, "mnuAlterar", QStringLiteral("&Alterar"));
+    mnuExcluir = action(mnuManutencao, "mnuExcluir", QStringLiteral("&Excluir"));
+    mnuProcurar = action(mnuManutencao, "mnuProcurar", QStringLiteral("&Procurar"));
+    mnuVerificar = action(mnuManutencao, "mnuVerificar", QStringLiteral("&Verificar"));
+    mnuLinha3 = separator(mnuManutencao, "mnuLinha3");
+    mnuCancelar = action(mnuManutencao, "mnuCancelar", QStringLiteral("&Cancelar"));
+    mnuConfirmar = action(mnuManutencao, "mnuConfirmar", QStringLiteral("C&onfirmar"));
+
+    auto bind = [this](QAction* a, void (TfrmPadraoSimples::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] {
+            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
+        });
+    };
+    bind(mnuImprimir, &TfrmPadraoSimples::sbtImprimirClick);
+    bind(mnuConfImpressora, &TfrmPadraoSimples::configurePrinter);
+    connect(mnuSair, &QAction::triggered, this, &QWidget::close);
+    bind(mnuIncluir, &TfrmPadraoSimples::sbtIncluirClick);
+    bind(mnuAlterar, &TfrmPadraoSimples::sbtAlterarClick);
+    bind(mnuExcluir, &TfrmPadraoSimples::sbtExcluirClick);
+    bind(mnuProcurar, &TfrmPadraoSimples::sbtProcurarClick);
+    bind(mnuVerificar, &TfrmPadraoSimples::sbtVerificarClick);
+    bind(mnuCancelar, &TfrmPadraoSimples::sbtCancelarClick);
+    bind(mnuConfirmar, &TfrmPadraoSimples::sbtConfirmarClick);
+}
+
+QToolButton* TfrmPadraoSimples::addToolButton(const char* name, int icon, const QString& tip)
+{
+    auto* button = new QToolButton(panMenu);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    panMenu->layout()->addWidget(button);
+    return button;
+}
+
+void TfrmPadraoSimples::buildToolBar()
+{
+    panMenu = new QFrame(this);
+    panMenu->setObjectName(QStringLiteral("panMenu"));
+    panMenu->setFrameShape(QFrame::StyledPanel);
+    auto* bar = new QHBoxLayout(panMenu);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+
+    sbtConfirmar =
+        addToolButton("sbtConfirmar", QStyle::SP_DialogApplyButton, QStringLiteral("Confirmar"));
+    sbtCancelar =
+        addToolButton("sbtCancelar", QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"));
+    sbtIncluir = addToolButton("sbtIncluir", QStyle::SP_FileIcon, QStringLiteral("Incluir"));
+    sbtAlterar =
+        addToolButton("sbtAlterar", QStyle::SP_FileDialogDetailedView, QStringLiteral("Alterar"));
+    sbtExcluir = addToolButton("sbtExcluir", QStyle::SP_TrashIcon, QStringLiteral("Excluir"));
+    sbtProcurar =
+        addToolButton("sbtProcurar", QStyle::SP_FileDialogContentsView, QStringLiteral("Procurar"));
+    sbtVerificar =
+        addToolButton("sbtVerificar", QStyle::SP_DialogYesButton, QStringLiteral("Verificar"));
+    sbtImprimir = addToolButton("sbtImprimir", QStyle::SP_DesktopIcon, QStringLiteral("Imprimir"));
+
+    dbtNome = new TDBEdit(panMenu);
+    dbtNome->setObjectName(QStringLiteral("dbtNome"));
+    dbtNome->setFrame(false);
+    dbtNome->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(dbtNome, 1);
+
+    lblCodTela = new QLabel(panMenu);
+    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
+    QFont bold = lblCodTela->font();
+    bold.setBold(true);
+    lblCodTela->setFont(bold);
+    bar->addWidget(lblCodTela);
+
+    const std::pair<QToolButton*, void (TfrmPadraoSimples::*)()> handlers[] = {
+        {sbtConfirmar, &TfrmPadraoSimples::sbtConfirmarClick},
+        {sbtCancelar, &TfrmPadraoSimples::sbtCancelarClick},
+        {sbtIncluir, &TfrmPadraoSimples::sbtIncluirClick},
+        {sbtAlterar, &TfrmPadraoSimples::sbtAlterarClick},
+        {sbtExcluir, &TfrmPadraoSimples::sbtExcluirClick},
+        {sbtProcurar, &TfrmPadraoSimples::sbtProcurarClick},
+        {sbtVerificar, &TfrmPadraoSimples::sbtVerificarClick},
+        {sbtImprimir, &TfrmPadraoSimples::sbtImprimirClick},
+    };
+    for (const auto& [button, handler] : handlers) {
+        connect(button, &QToolButton::clicked, this, [this, handler = handler] {
+            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
+        });
+    }
+}
+
+void TfrmPadraoSimples::FormCreate() {}
+
+void TfrmPadraoSimples::FormActivate() {}
+
+void TfrmPadraoSimples::FormClose()
+{
+    m_closed = true;
+    if (QMdiSubWindow* frame = THostApplication::instance().subWindowOf(this)) {
+        frame->deleteLater();
+    }
+    deleteLater();
+}
+
+void TfrmPadraoSimples::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        // Closing never fails: a failure of the close handling is shown, and the screen goes.
+        HostEvents::fireFromSignal([this] { FormClose(); }, this);
+        if (!m_closed) {
+            TfrmPadraoSimples::FormClose();
+        }
+    }
+    event->accept();
+}
+
+void TfrmPadraoSimples::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_designApplied || !m_designSize.isValid()) {
+        return;
+    }
+    m_designApplied = true;
+    if (QMdiSubWindow* frame = THostApplication::instance().subWindowOf(this)) {
+        frame->move(m_designPosition);
+        frame->resize(frame->size() - size() + m_designSize);
+    } else if (isWindow()) {
+        move(m_designPosition);
+        resize(m_designSize);
+    }
+}
+
+void TfrmPadraoSimples::SetDesignBounds(const QPoint& position, const QSize& size)
+{
+    m_designPosition = position;
+    m_designSize = size;
+    resize(size);
+}
+
+void TfrmPadraoSimples::sbtConfirmarClick()
+{
+    platform::TClientDataSet* ds = padraoDataSet();
+    if (ds && (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert)) {
+        ds->Post();
+    }
+}
+
+void TfrmPadraoSimples::sbtCancelarClick()
+{
+    platform::TClientDataSet* ds = padraoDataSet();
+    if (ds && (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert)) {
+        ds->Cancel();
+    }
+}
+
+void TfrmPadraoSimples::sbtIncluirClick()
+{
+    platform::TClientDataSet* ds = padraoDataSet();
+    if (!ds || !ds->Active()) {
+        MensErro(msgPadrao->Msg(QStringLiteral("Tab_Fechada")));
+    }
+    ds->Append();
+}
+
+void TfrmPadraoSimples::sbtAlterarClick()
+{
+    platform::TClientDataSet* ds = padraoDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) {
+        MensErro(msgPadrao->Msg(QStringLiteral("Reg_Vazio")));
+    }
+    if (ds->State() == TDataSetState::Browse) {
+        ds->Edit();
+    }
+}
+
+void TfrmPadraoSimples::sbtExcluirClick()
+{
+    platform::TClientDataSet* ds = padraoDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) {
+        MensErro(msgPadrao->Msg(QStringLiteral("Reg_Vazio")));
+    }
+    QMessageBox ask(QMessageBox::Question, windowTitle(),
+                    msgPadrao->Msg(QStringLiteral("Conf_Exclusao")),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("msgConfirma"));
+    ask.setDefaultButton(QMessageBox::No);
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    if (UiService().execModal(ask) == QMessageBox::Yes) {
+        ds->Delete();
+    }
+}
+
+void TfrmPadraoSimples::sbtProcurarClick() {}
+
+void TfrmPadraoSimples::sbtVerificarClick() {}
+
+void TfrmPadraoSimples::sbtImprimirClick() {}
+
+void TfrmPadraoSimples::configurePrinter()
+{
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, this);
+    UiService().execModal(dialog);
+}
+
+void TfrmPadraoSimples::dtsPadraoStateChange()
+{
+    const platform::TClientDataSet* ds = padraoDataSet();
+    const TDataSetState state = ds ? ds->State() : TDataSetState::Inactive;
+    const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
+    const bool browsing = state == TDataSetState::Browse;
+    const bool hasRows = browsing && !ds->IsEmpty();
+    const std::pair<QToolButton*, QAction*> pairs[] = {
+        {sbtConfirmar, mnuConfirmar}, {sbtCancelar, mnuCancelar}, {sbtIncluir, mnuIncluir},
+        {sbtAlterar, mnuAlterar},     {sbtExcluir, mnuExcluir},
+    };
+    const bool enabled[] = {editing, editing, browsing, hasRows, hasRows};
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        pairs[i].first->setEnabled(enabled[i]);
+        pairs[i].second->setEnabled(enabled[i]);
+    }
+}

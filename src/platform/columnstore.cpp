@@ -1,0 +1,251 @@
+#include "columnstore.h"
+
+#include "errors.h"
+
+#include <limits>
+
+namespace platform {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TColumn::pushNullBit(bool isNull)
+{
+    std::size_t row = rowCount();
+    if ((row & 63) == 0) {
+        nulls.push_back(0);
+    }
+    if (isNull) {
+        nulls.back() |= std::uint64_t{1} << (row & 63);
+    }
+}
+
+std::size_t TColumn::rowCount() const
+{
+    switch (type) {
+    case TFieldType::String:
+        return texts.size();
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        return numbers.size();
+    case TFieldType::Integer:
+        return integers.size();
+    case TFieldType::Boolean:
+        return booleans.size();
+    }
+    return 0;
+}
+
+void TColumn::pushNull()
+{
+    pushNullBit(true);
+    switch (type) {
+    case TFieldType::String:
+        texts.push_back({});
+        break;
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        numbers.push_back(0);
+        break;
+    case TFieldType::Integer:
+        integers.push_back(0);
+        break;
+    case TFieldType::Boolean:
+        booleans.push_back(0);
+        break;
+    }
+}
+
+void TColumn::pushNumber(double v)
+{
+    pushNullBit(false);
+    numbers.push_back(v);
+}
+
+void TColumn::pushInteger(long long v)
+{
+    pushNullBit(false);
+    integers.push_back(v);
+}
+
+void TColumn::pushBoolean(bool v)
+{
+    pushNullBit(false);
+    booleans.push_back(v ? 1 : 0);
+}
+
+void TColumn::pushText(std::string_view v)
+{
+    if (arena.size() + v.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw EDatabaseError("Campo '" + name + "': textos acima de 4 GB numa só coluna.");
+    }
+    pushNullBit(false);
+    texts.push_back(
+        {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
+    arena.append(v);
+}
+
+void TColumn::reserve(std::size_t rows, std::size_t textBytes)
+{
+    std::size_t n = rowCount() + rows;
+    nulls.reserve((n + 63) / 64);
+    switch (type) {
+    case TFieldType::String:
+        texts.reserve(n);
+        arena.reserve(arena.size() + textBytes);
+        break;
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        numbers.reserve(n);
+        break;
+    case TFieldType::Integer:
+        integers.reserve(n);
+        break;
+    case TFieldType::Boolean:
+        booleans.reserve(n);
+        break;
+    }
+}
+
+std::size_t TColumn::memoryBytes() const
+{
+    return numbers.capacity() * sizeof(double) + integers.capacity() * sizeof(long long) +
+           booleans.capacity() + texts.capacity() * sizeof(TTextRef) + arena.capacity() +
+           nulls.capacity() * sizeof(std::uint64_t);
+}
+
+int TColumnStore::findColumn(std::string_view name) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (SameName(columns[i].name, name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int TColumnStore::addColumn(std::string name, TFieldType type, int size)
+{
+    TColumn c;
+    c.name = std::move(name);
+    c.type = type;
+    c.size = size;
+    columns.push_back(std::move(c));
+    for (std::size_t r = 0; r < m_rows; ++r) {
+        columns.back().pushNull();
+    }
+    return static_cast<int>(columns.size()) - 1;
+}
+
+std::size_t TColumnStore::appendRow()
+{
+    for (TColumn& c : columns) {
+        c.pushNull();
+    }
+    return m_rows++;
+}
+
+TVariant TColumnStore::value(int column, std::size_t row) const
+{
+    const TColumn& c = columns[column];
+    if (c.isNull(row)) {
+        return {};
+    }
+    switch (c.type) {
+    case TFieldType::String:
+        return std::string(c.text(row));
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        return c.numbers[row];
+    case TFieldType::Integer:
+        return c.integers[row];
+    case TFieldType::Boolean:
+        return c.booleans[row] != 0;
+    }
+    return {};
+}
+
+void TColumnStore::setValue(int column, std::size_t row, const TVariant& value)
+{
+    TColumn& c = columns[column];
+    std::uint64_t bit = std::uint64_t{1} << (row & 63);
+    if (std::holds_alternative<std::monostate>(value)) {
+        c.nulls[row >> 6] |= bit;
+        return;
+    }
+    c.nulls[row >> 6] &= ~bit;
+    switch (c.type) {
+    case TFieldType::String: {
+        const std::string& s = std::get<std::string>(value);
+        if (s.size() <= c.texts[row].length) {
+            // Shorter or equal texts overwrite in place, so repeated edits do not grow the arena.
+            c.arena.replace(c.texts[row].offset, s.size(), s);
+            c.texts[row].length = static_cast<std::uint32_t>(s.size());
+        } else {
+            if (c.arena.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {
+                throw EDatabaseError("Campo '" + c.name +
+                                     "': textos acima de 4 GB numa só coluna.");
+            }
+            c.texts[row] = {static_cast<std::uint32_t>(c.arena.size()),
+                            static_cast<std::uint32_t>(s.size())};
+            c.arena.append(s);
+        }
+        break;
+    }
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        c.numbers[row] = std::get<double>(value);
+        break;
+    case TFieldType::Integer:
+        c.integers[row] = std::get<long long>(value);
+        break;
+    case TFieldType::Boolean:
+        c.booleans[row] = std::get<bool>(value) ? 1 : 0;
+        break;
+    }
+}
+
+std::size_t TColumnStore::memoryBytes() const
+{
+    std::size_t n = 0;
+    for (const TColumn& c : columns) {
+        n += c.memoryBytes();
+    }
+    return n;
+}
+
+void TColumnStore::verify() const
+{
+    for (const TColumn& c : columns) {
+        if (c.rowCount() != m_rows || c.nulls.size() != (m_rows + 63) / 64) {
+            throw EDatabaseError("Verify: a coluna '" + c.name + "' tem " +
+                                 std::to_string(c.rowCount()) + " valores para " +
+                                 std::to_string(m_rows) + " linhas.");
+        }
+        for (const TTextRef& r : c.texts) {
+            if (std::size_t{r.offset} + r.length > c.arena.size()) {
+                throw EDatabaseError("Verify: texto da coluna '" + c.name + "' fora da área.");
+            }
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+// Column-wise row storage of the in-memory tables: one typed vector per column, a null bitmap per
+// column and, for texts, an arena of bytes addressed by (offset, length) pairs. Rows are never
+// moved; indexes are permutations of row numbers kept elsewhere (recordindex.h).
+#pragma once
+
+#include "fieldtypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+//! A field value: null, text, float (also date-times), integer or boolean.
+using TVariant = std::variant<std::monostate, std::string, double, long long, bool>;
+
+//! Where a text lives in its column's arena.
+struct TTextRef
+{
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+//! One column: the vector that matches its type holds one element per row; the others stay empty.
+struct TColumn
+{
+    std::string name;
+    TFieldType type = TFieldType::String;
+    int size = 0; //!< characters, texts only; 0 = unbounded
+
+    std::vector<double> numbers;        //!< Float, DateTime
+    std::vector<long long> integers;    //!< Integer
+    std::vector<std::uint8_t> booleans; //!< Boolean
+    std::vector<TTextRef> texts;        //!< String
+    std::string arena;                  //!< bytes of every text of the column
+    std::vector<std::uint64_t> nulls;   //!< bit r set: row r is null
+
+    bool isNull(std::size_t row) const { return (nulls[row >> 6] >> (row & 63)) & 1U; }
+    std::string_view text(std::size_t row) const
+    {
+        const TTextRef& r = texts[row];
+        return {arena.data() + r.offset, r.length};
+    }
+
+    //! Appends one value to the end of the column (the loaders' fast paths).
+    void pushNull();
+    void pushNumber(double v);
+    void pushInteger(long long v);
+    void pushBoolean(bool v);
+    void pushText(std::string_view v);
+
+    //! Reserves room for rows more rows and textBytes more text bytes.
+    void reserve(std::size_t rows, std::size_t textBytes);
+    std::size_t rowCount() const;
+    //! Bytes held by the column's buffers (capacity, not size).
+    std::size_t memoryBytes() const;
+
+private:
+    void pushNullBit(bool isNull);
+};
+
+class TColumnStore
+{
+public:
+    std::vector<TColumn> columns;
+
+    std::size_t rowCount() const { return m_rows; }
+    //! Index of the column named name (case-insensitive), or -1.
+    int findColumn(std::string_view name) const;
+    //! Adds an empty column; only while the store holds no rows.
+    int addColumn(std::string name, TFieldType type, int size);
+
+    //! Appends a row of nulls; returns its number.
+    std::size_t appendRow();
+    //! Declares that every column got exactly one more value through the push functions.
+    void commitPushedRow() { ++m_rows; }
+
+    TVariant value(int column, std::size_t row) const;
+    //! Stores a value that already has the column's type (or is null).
+    void setValue(int column, std::size_t row, const TVariant& value);
+
+    std::size_t memoryBytes() const;
+    //! Raises EDatabaseError when a column's vectors disagree with the row count or a text lies
+    //! outside its arena.
+    void verify() const;
+
+private:
+    std::size_t m_rows = 0;
+};
+
+//! Whether two names are equal without regard to ASCII letter case (field names are ASCII).
+bool SameName(std::string_view a, std::string_view b);
+
+} // namespace platform

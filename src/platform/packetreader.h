@@ -1,0 +1,21 @@
+// Reads data packets (the JSON wire form of packetwriter.h) straight into typed columns with the
+// simdjson On-Demand parser: no document tree and no row objects in between.
+#pragma once
+
+#include "columnstore.h"
+
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+//! Parses a packet into a new store whose columns are the packet's, in packet order. Every field
+//! of expected must be a column of the packet (by name, case-insensitive) of the same type; its
+//! texts are checked against the expected size (other columns against the size the packet gives).
+//! Raises EDatabaseError in Portuguese naming tableName and the field for a missing field, a type
+//! that differs, a value of the wrong type, a text too long, a non-finite number, a row of the
+//! wrong length or malformed JSON.
+TColumnStore ReadPacket(std::string_view json, const std::vector<TPacketField>& expected,
+                        std::string_view tableName);
+
+} // namespace platform

@@ -1,0 +1,216 @@
+#include "recordindex.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+//! Decodes the code point at text[i] (valid UTF-8 assumed) and advances i.
+char32_t nextCodePoint(std::string_view text, std::size_t& i)
+{
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t cp = c & (0x3F >> extra);
+    ++i;
+    for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    return cp;
+}
+
+char32_t foldCase(char32_t c)
+{
+    if (c >= 'A' && c <= 'Z') {
+        return c + 0x20;
+    }
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+        return c + 0x20;
+    }
+    return c;
+}
+
+int compareBytes(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    int r = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+    if (r != 0) {
+        return r < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+template <typename T> int compareValues(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+} // namespace
+
+int CompareText(std::string_view a, std::string_view b, bool caseInsensitive)
+{
+    if (!caseInsensitive) {
+        return compareBytes(a, b);
+    }
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t x = foldCase(nextCodePoint(a, i));
+        char32_t y = foldCase(nextCodePoint(b, j));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    bool aLeft = i < a.size();
+    bool bLeft = j < b.size();
+    return aLeft == bLeft ? 0 : aLeft ? 1 : -1;
+}
+
+bool TextStartsWith(std::string_view text, std::string_view prefix, bool caseInsensitive)
+{
+    if (!caseInsensitive) {
+        return text.substr(0, prefix.size()) == prefix;
+    }
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < prefix.size()) {
+        if (i >= text.size()) {
+            return false;
+        }
+        if (foldCase(nextCodePoint(text, i)) != foldCase(nextCodePoint(prefix, j))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CompareCells(const TColumn& c, std::size_t a, std::size_t b, bool caseInsensitive)
+{
+    bool na = c.isNull(a);
+    bool nb = c.isNull(b);
+    if (na || nb) {
+        return na == nb ? 0 : na ? -1 : 1;
+    }
+    switch (c.type) {
+    case TFieldType::String:
+        return CompareText(c.text(a), c.text(b), caseInsensitive);
+    case TFieldType::Float:
+    case TFieldType::DateTime:
+        return compareValues(c.numbers[a], c.numbers[b]);
+    case TFieldType::Integer:
+        return compareValues(c.integers[a], c.integers[b]);
+    case TFieldType::Boolean:
+        return compareValues(c.booleans[a], c.booleans[b]);
+    }
+    return 0;
+}
+
+int TRecordIndex::compareKeys(std::uint32_t a, std::uint32_t b) const
+{
+    for (const TIndexKey& k : m_keys) {
+        int r = CompareCells(m_store->columns[k.column], a, b, k.caseInsensitive);
+        if (r != 0) {
+            return k.descending ? -r : r;
+        }
+    }
+    return 0;
+}
+
+bool TRecordIndex::less(std::uint32_t a, std::uint32_t b) const
+{
+    int r = compareKeys(a, b);
+    return r != 0 ? r < 0 : a < b;
+}
+
+void TRecordIndex::sortRows(std::vector<std::uint32_t>& rows) const
+{
+    if (m_keys.empty()) {
+        return; // row order is the order
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) < 0; });
+}
+
+void TRecordIndex::build(std::vector<std::uint32_t> rows)
+{
+    sortRows(rows);
+    m_order = std::move(rows);
+    m_pending.clear();
+    ++m_version;
+}
+
+void TRecordIndex::settle()
+{
+    if (m_pending.empty()) {
+        return;
+    }
+    sortRows(m_pending);
+    std::size_t mid = m_order.size();
+    m_order.insert(m_order.end(), m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    if (!m_keys.empty()) {
+        // Pending rows have higher numbers, so on equal keys the settled ones stay first.
+        std::inplace_merge(
+            m_order.begin(), m_order.begin() + static_cast<std::ptrdiff_t>(mid), m_order.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) < 0; });
+    }
+    ++m_version;
+}
+
+std::size_t TRecordIndex::positionOf(std::uint32_t row) const
+{
+    auto it = std::lower_bound(m_order.begin(), m_order.end(), row,
+                               [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
+    if (it == m_order.end() || *it != row) {
+        throw EDatabaseError("Índice: a linha " + std::to_string(row) + " não está no índice.");
+    }
+    return static_cast<std::size_t>(it - m_order.begin());
+}
+
+void TRecordIndex::remove(std::uint32_t row)
+{
+    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(positionOf(row)));
+    ++m_version;
+}
+
+void TRecordIndex::insert(std::uint32_t row)
+{
+    auto it = std::lower_bound(m_order.begin(), m_order.end(), row,
+                               [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
+    m_order.insert(it, row);
+    ++m_version;
+}
+
+void TRecordIndex::verify(const std::vector<std::uint32_t>& rows) const
+{
+    std::vector<std::uint32_t> all = m_order;
+    all.insert(all.end(), m_pending.begin(), m_pending.end());
+    std::sort(all.begin(), all.end());
+    if (all != rows) {
+        throw EDatabaseError("Verify: o índice não é uma permutação das linhas da tabela.");
+    }
+    for (std::size_t i = 1; i < m_order.size(); ++i) {
+        if (!less(m_order[i - 1], m_order[i])) {
+            throw EDatabaseError("Verify: o índice está fora de ordem na posição " +
+                                 std::to_string(i) + ".");
+        }
+    }
+    for (std::size_t i = 1; i < m_pending.size(); ++i) {
+        if (m_pending[i - 1] >= m_pending[i]) {
+            throw EDatabaseError("Verify: linhas pendentes do índice fora da ordem de inclusão.");
+        }
+    }
+    if (!m_order.empty() && !m_pending.empty() &&
+        m_pending.front() <= *std::max_element(m_order.begin(), m_order.end())) {
+        throw EDatabaseError("Verify: linha pendente do índice abaixo de uma linha já ordenada.");
+    }
+}
+
+} // namespace platform

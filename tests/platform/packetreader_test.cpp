@@ -1,0 +1,189 @@
+#include "errors.h"
+#include "packetbuilder.h"
+#include "packetreader.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace platform;
+using platform::test::makePacket;
+
+namespace {
+
+const std::vector<TPacketField> kItemFields = {{"CDFILIAL", TFieldType::String, 4},
+                                               {"VRPRECUNIITM", TFieldType::Float, 0},
+                                               {"NRSEM", TFieldType::Integer, 0},
+                                               {"DTINIVALITM", TFieldType::DateTime, 0},
+                                               {"ATIVO", TFieldType::Boolean, 0}};
+
+std::string errorOf(std::string_view json, const std::vector<TPacketField>& expected)
+{
+    try {
+        ReadPacket(json, expected, "cdsProduto");
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(PacketReader, ReadsEveryTypeAndNullsIntoColumns)
+{
+    std::string json =
+        makePacket(kItemFields, {{std::string("0001"), 12.5, 7LL, 46000.25, true},
+                                 {TVariant{}, TVariant{}, TVariant{}, TVariant{}, TVariant{}},
+                                 {std::string("Açaí"), -0.00001, -3LL, 1.0, false}});
+    TColumnStore s = ReadPacket(json, kItemFields, "cdsProduto");
+    ASSERT_EQ(s.rowCount(), 3u);
+    ASSERT_EQ(s.columns.size(), 5u);
+    s.verify();
+    EXPECT_EQ(s.value(0, 0), TVariant(std::string("0001")));
+    EXPECT_EQ(s.value(1, 0), TVariant(12.5));
+    EXPECT_EQ(s.value(2, 0), TVariant(7LL));
+    EXPECT_EQ(s.value(3, 0), TVariant(46000.25));
+    EXPECT_EQ(s.value(4, 0), TVariant(true));
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_TRUE(s.columns[c].isNull(1)) << c;
+        EXPECT_FALSE(s.columns[c].isNull(2)) << c;
+    }
+    EXPECT_EQ(s.value(0, 2), TVariant(std::string("Açaí")));
+    EXPECT_EQ(s.value(1, 2), TVariant(-0.00001));
+    EXPECT_EQ(s.value(4, 2), TVariant(false));
+}
+
+TEST(PacketReader, KeepsUndeclaredColumnsAndBindsNamesWithoutRegardToCase)
+{
+    std::string json = R"({"fields":[{"name":"data","type":"datetime"},)"
+                       R"({"name":"CdOperador","type":"string","size":12}],)"
+                       R"("rows":[[46000,"JOAO"],[46001,null]]})";
+    TColumnStore s = ReadPacket(json, {{"CDOPERADOR", TFieldType::String, 12}}, "cdsListasPr");
+    ASSERT_EQ(s.columns.size(), 2u);
+    EXPECT_EQ(s.columns[0].name, "data");
+    EXPECT_EQ(s.columns[1].name, "CDOPERADOR"); // the table's spelling wins
+    EXPECT_EQ(s.value(0, 1), TVariant(46001.0));
+}
+
+TEST(PacketReader, AcceptsKeysInAnyObjectOrderInsideFieldDefinitions)
+{
+    std::string json = R"({"fields":[{"size":4,"type":"string","name":"CDFILIAL","origin":"x"}],)"
+                       R"("extra":{"a":[1,2]},"rows":[["0001"]]})";
+    TColumnStore s = ReadPacket(json, {{"CDFILIAL", TFieldType::String, 4}}, "t");
+    EXPECT_EQ(s.value(0, 0), TVariant(std::string("0001")));
+}
+
+struct BadPacket
+{
+    const char* name;
+    std::string json;
+    std::string message; //!< expected part of the error text
+};
+
+TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
+{
+    const std::string head = R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},)"
+                             R"({"name":"VRPRECUNIITM","type":"float"},)"
+                             R"({"name":"NRSEM","type":"integer"},)"
+                             R"({"name":"DTINIVALITM","type":"datetime"},)"
+                             R"({"name":"ATIVO","type":"boolean"}],"rows":)";
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::vector<BadPacket> cases = {
+        // Header against the declared fields
+        {"missing field", R"({"fields":[{"name":"VRPRECUNIITM","type":"float"}],"rows":[]})",
+         "Campo 'CDFILIAL' ausente no pacote de dados de cdsProduto."},
+        {"other type",
+         R"({"fields":[{"name":"CDFILIAL","type":"float"},{"name":"VRPRECUNIITM","type":"float"},)"
+         R"({"name":"NRSEM","type":"integer"},{"name":"DTINIVALITM","type":"datetime"},)"
+         R"({"name":"ATIVO","type":"boolean"}],"rows":[]})",
+         "Campo 'CDFILIAL' do pacote de dados de cdsProduto é do tipo float, esperado string."},
+        {"unknown type", R"({"fields":[{"name":"X","type":"money"}],"rows":[]})",
+         "o campo 'X' tem o tipo desconhecido 'money'"},
+        {"column twice",
+         R"({"fields":[{"name":"X","type":"float"},{"name":"x","type":"float"}],"rows":[]})",
+         "o campo 'x' aparece duas vezes"},
+        // Values
+        {"text in a float", head + R"([["0001","12",1,1,true]]})",
+         "o valor do campo 'VRPRECUNIITM' na linha 1 não é do tipo float"},
+        {"number in a text", head + R"([[1,1.5,1,1,true]]})",
+         "o valor do campo 'CDFILIAL' na linha 1 não é do tipo string"},
+        {"fraction in an integer", head + R"([["0001",1,1.5,1,true]]})",
+         "o valor do campo 'NRSEM' na linha 1 não é do tipo integer"},
+        {"text in a boolean", head + R"([["0001",1,1,1,"S"]]})",
+         "o valor do campo 'ATIVO' na linha 1 não é do tipo boolean"},
+        {"object in a text", head + R"([[{"a":1},1,1,1,true]]})",
+         "o valor do campo 'CDFILIAL' na linha 1 não é do tipo string"},
+        {"text too long (multi-byte counted as characters)",
+         head + R"([["Açaí",1,1,1,true],["Açaíz",1,1,1,true]]})",
+         "o texto do campo 'CDFILIAL' na linha 2 tem 5 caracteres, o máximo é 4"},
+        {"non-finite float", head + R"([["0001",1e999,1,1,true]]})",
+         "o campo 'VRPRECUNIITM' na linha 1 tem um número inválido ou não finito"},
+        {"non-finite date", head + R"([["0001",1,1,-1e400,true]]})",
+         "o campo 'DTINIVALITM' na linha 1 tem um número inválido ou não finito"},
+        {"NaN literal", head + R"([["0001",NaN,1,1,true]]})", "cdsProduto"},
+        {"short row", head + R"([["0001",1,1,1]]})", "a linha 1 tem 4 valores, esperados 5"},
+        {"long row", head + R"([["0001",1,1,1,true,7]]})", "a linha 1 tem mais de 5 valores"},
+        {"row not an array", head + R"([{"CDFILIAL":"0001"}]})",
+         "a linha 1 não é uma lista de valores"},
+        // Malformed JSON
+        {"truncated", head + R"([["0001",1,1,1,true])", "malformado"},
+        {"trailing comma", head + R"([["0001",1,1,1,true],]})", "cdsProduto"},
+        {"content after the packet", head + R"([]} {})", "malformado"},
+        {"not an object", "[1,2,3]", "o pacote deve ser um objeto com 'fields' e 'rows'"},
+        {"empty text", "", "malformado"},
+        {"rows before fields", R"({"rows":[],"fields":[]})", "'fields' deve vir antes de 'rows'"},
+        {"no rows", head.substr(0, head.size() - 8) + "}", "falta a lista 'rows'"},
+        {"deep nesting as a value", head + "[[" + deep + ",1,1,1,true]]}", "cdsProduto"},
+        {"deep nesting as the packet", deep, "cdsProduto"},
+        {"deep nesting in an ignored key", R"({"x":)" + deep + R"(,"fields":[],"rows":[]})",
+         "cdsProduto"},
+    };
+    for (const BadPacket& c : cases) {
+        std::string message = errorOf(c.json, kItemFields);
+        EXPECT_NE(message.find(c.message), std::string::npos)
+            << c.name << ": got \"" << message << "\"";
+    }
+}
+
+TEST(PacketReader, ReadsBackWhatTheWriterWrote)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> price(0, 10000);
+    const std::vector<std::string> words = {"Arroz", "Feijão", "Açúcar", "Café", "Óleo", "\"x\"\\"};
+    std::vector<platform::test::Row> rows;
+    for (int i = 0; i < 500; ++i) {
+        bool null = rng() % 7 == 0;
+        rows.push_back({null ? TVariant{} : TVariant(words[rng() % words.size()]),
+                        null ? TVariant{} : TVariant(price(rng)),
+                        TVariant(static_cast<long long>(rng()) - 2'000'000'000LL),
+                        TVariant(45000 + price(rng) / 1000), TVariant(rng() % 2 == 0)});
+    }
+    std::vector<TPacketField> fields = kItemFields;
+    fields[0].size = 0;
+    TColumnStore s = ReadPacket(makePacket(fields, rows), fields, "t");
+    ASSERT_EQ(s.rowCount(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            ASSERT_EQ(s.value(c, r), rows[r][c]) << "row " << r << " column " << c;
+        }
+    }
+}
+
+TEST(SplitJsonArray, ReturnsTheRawTextOfEachElement)
+{
+    std::string items = makePacket({{"A", TFieldType::String, 3}}, {{std::string("x")}});
+    std::string periods = makePacket({{"B", TFieldType::Float, 0}}, {});
+    std::vector<std::string> parts = SplitJsonArray("[" + items + " , " + periods + ",null, 12]");
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0], items);
+    EXPECT_EQ(parts[1], periods);
+    EXPECT_EQ(parts[2], "null");
+    EXPECT_EQ(parts[3], "12");
+    EXPECT_EQ(ReadPacket(parts[0], {}, "t").value(0, 0), TVariant(std::string("x")));
+}
+
+TEST(SplitJsonArray, RefusesWhatIsNotAnArray)
+{
+    for (const char* json : {"{}", "", "[1,2", "[1] 2"}) {
+        EXPECT_THROW(SplitJsonArray(json), EDatabaseError) << json;
+    }
+}

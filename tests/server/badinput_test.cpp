@@ -1,0 +1,235 @@
+// Bad input gets a clear error, changes nothing and leaves the server serving: malformed bodies
+// and arguments, unknown modules and methods, and malformed HTTP sent as raw bytes.
+#include "serverfixture.h"
+
+using namespace servertest;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+const std::string kItemKey =
+    R"("0001","000000001","00001","002","000001","0000000001")"; // names no item
+
+class BadInputTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.limits.headerTimeout = 700ms;
+        s.limits.bodyTimeout = 700ms;
+        return s;
+    }
+
+    void expectStillServing()
+    {
+        HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"});
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+    }
+
+    std::string orderPrices()
+    {
+        return QueryText(m_server->storage(),
+                         "SELECT COALESCE(SUM(VRPRECOVNDORDEM), 0) || '/' || COUNT(VRPRECOVNDORDEM)"
+                         "  FROM ITEMCOLEPRECO");
+    }
+};
+
+struct BodyCase
+{
+    const char* name;
+    const char* method;
+    std::string body;
+    int status;
+    const char* code;
+};
+
+TEST_P(BadInputTest, BadCallsAreRefusedAndChangeNothing)
+{
+    // A real item, so that a wrongly accepted SetItemCole would change something.
+    std::string item = QueryText(m_server->storage(),
+                                 "SELECT '\"' || CDFILIAL || '\",\"' || NRCOLEPRECO || '\",\"' || "
+                                 "CDMARCA || '\",\"' || CDREGIAO || '\",\"' || CDFORNECED || "
+                                 "'\",\"' || CDPRODUTO || '\"' FROM ITEMCOLEPRECO"
+                                 " ORDER BY CDFILIAL, NRCOLEPRECO, CDMARCA, CDFORNECED, CDPRODUTO");
+    ASSERT_FALSE(item.empty());
+    const std::vector<BodyCase> cases = {
+        // Malformed JSON and the wrong shape
+        {"truncated json", "GetParaSupri", R"({"args":["0001")", 400, "JSON_INVALIDO"},
+        {"not json", "GetParaSupri", "args=0001", 400, "JSON_INVALIDO"},
+        {"empty body", "GetParaSupri", "", 400, "JSON_INVALIDO"},
+        {"array root", "GetParaSupri", R"(["0001"])", 400, "JSON_INVALIDO"},
+        {"no args", "GetParaSupri", R"({})", 400, "JSON_INVALIDO"},
+        {"args not a list", "GetParaSupri", R"({"args":"0001"})", 400, "JSON_INVALIDO"},
+        {"extra field", "GetParaSupri", R"({"args":["0001"],"x":1})", 400, "JSON_INVALIDO"},
+        {"args twice", "GetParaSupri", R"({"args":["0001"],"args":["0002"]})", 400,
+         "JSON_INVALIDO"},
+        {"deep nesting", "GetParaSupri", R"({"args":[[[[[[[[[[[[["0001"]]]]]]]]]]]]]})", 400,
+         "JSON_INVALIDO"},
+        {"invalid utf-8", "GetParaSupri", "{\"args\":[\"\xff\xfe\"]}", 400, "JSON_INVALIDO"},
+        {"overlong utf-8", "GetParaSupri", "{\"args\":[\"\xc0\xaf\"]}", 400, "JSON_INVALIDO"},
+        // Arguments
+        {"too few", "GetParaSupri", R"({"args":[]})", 400, "NUMERO_DE_ARGUMENTOS"},
+        {"too many", "GetParaSupri", R"({"args":["0001","0002"]})", 400, "NUMERO_DE_ARGUMENTOS"},
+        {"number for text", "GetParaSupri", R"({"args":[1]})", 400, "ARGUMENTO_INVALIDO"},
+        {"null for text", "GetParaSupri", R"({"args":[null]})", 400, "ARGUMENTO_INVALIDO"},
+        {"text too long", "GetParaSupri", R"({"args":["00001"]})", 400, "ARGUMENTO_INVALIDO"},
+        {"nul in text", "GetParaSupri", R"({"args":["00\u00001"]})", 400, "ARGUMENTO_INVALIDO"},
+        {"four accented characters fit", "GetParaSupri", R"({"args":["çãõé"]})", 400,
+         "FILIAL_NAO_CADASTRADA"},
+        {"quote in text is data", "GetParaSupri", R"({"args":["' OR"]})", 400,
+         "FILIAL_NAO_CADASTRADA"},
+        {"text for date", "GetPesqListas", R"({"args":["002","0001","2026-12-16"]})", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"date before the scale", "GetPesqListas", R"({"args":["002","0001",-1]})", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"date after 9999", "GetPesqListas", R"({"args":["002","0001",3e6]})", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"text for flag", "GetProduto",
+         R"({"args":[46370,46376,1,"002","SUP","0001","T","","false",false]})", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"number too large", "SetItemCole", "{\"args\":[1e999," + item + "]}", 400,
+         "JSON_INVALIDO"},
+        {"negative order price", "SetItemCole", "{\"args\":[-0.01," + item + "]}", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"text order price", "SetItemCole", "{\"args\":[\"10\"," + item + "]}", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"no such item", "SetItemCole", "{\"args\":[10," + kItemKey + "]}", 400,
+         "ITEM_NAO_ENCONTRADO"},
+        // Module and method
+        {"unknown method", "DropTables", R"({"args":[]})", 404, "METODO_DESCONHECIDO"},
+        {"method by another case", "getparasupri", R"({"args":["0001"]})", 404,
+         "METODO_DESCONHECIDO"},
+    };
+    std::string pricesBefore = orderPrices();
+    for (const BodyCase& c : cases) {
+        HttpResult r = Call(port(), c.method, c.body);
+        ASSERT_EQ(r.status, c.status) << c.name << ": " << r.transportError << r.body;
+        json error = r.json()["error"];
+        EXPECT_EQ(error["code"], c.code) << c.name << ": " << r.body;
+        EXPECT_FALSE(error["message"].get<std::string>().empty()) << c.name;
+    }
+    EXPECT_EQ(orderPrices(), pricesBefore);
+    EXPECT_EQ(QueryText(m_server->storage(), "SELECT COUNT(*) FROM FILIAL"), "8");
+    expectStillServing();
+}
+
+TEST_P(BadInputTest, TargetsOutsideTheModuleAreRefused)
+{
+    struct Case
+    {
+        const char* request;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"POST /rdm/Sup03001.rdmOutro/GetParaSupri HTTP/1.1\r\nHost: a\r\nContent-Length: "
+         "2\r\n\r\n{}",
+         404, "MODULO_DESCONHECIDO"},
+        {"POST /etc/passwd HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\n{}", 404,
+         "RECURSO_DESCONHECIDO"},
+        {"GET /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a\r\n\r\n", 405,
+         "METODO_HTTP_NAO_PERMITIDO"},
+        {"POST /health HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 405,
+         "METODO_HTTP_NAO_PERMITIDO"},
+    };
+    for (const Case& c : cases) {
+        HttpResult r = Exchange(port(), c.request);
+        ASSERT_EQ(r.status, c.status) << c.request << r.transportError;
+        EXPECT_EQ(r.json()["error"]["code"], c.code) << c.request;
+    }
+    expectStillServing();
+}
+
+struct RawCase
+{
+    const char* name;
+    std::string bytes;
+    int status; // 0: the server closes without an answer
+};
+
+std::string post(const std::string& headers, const std::string& body = "")
+{
+    return "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a\r\n" + headers +
+           "\r\n" + body;
+}
+
+std::string chunked(std::size_t total, std::size_t chunk)
+{
+    std::string out;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk);
+    for (std::size_t sent = 0; sent < total; sent += chunk) {
+        out += size + std::string(chunk, ' ') + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+TEST_P(BadInputTest, MalformedHttpIsAnsweredAndTheServerGoesOn)
+{
+    const std::string body = R"({"args":["0001"]})";
+    const std::vector<RawCase> cases = {
+        {"header over 8 KiB",
+         post("X-Filler: " + std::string(9000, 'a') + "\r\nContent-Length: 0\r\n"), 431},
+        {"many small headers over 8 KiB",
+         [] {
+             std::string h;
+             for (int i = 0; i < 600; ++i) {
+                 h += "X-H" + std::to_string(i) + ": 0123456789\r\n";
+             }
+             return post(h + "Content-Length: 0\r\n");
+         }(),
+         431},
+        {"declared body over 1 MiB", post("Content-Length: 1048577\r\n"), 413},
+        {"chunked body over 1 MiB",
+         post("Transfer-Encoding: chunked\r\n", chunked(1024 * 1024 + 65536, 65536)), 413},
+        {"negative chunk size", post("Transfer-Encoding: chunked\r\n", "-5\r\nhello\r\n0\r\n\r\n"),
+         400},
+        {"chunk size not hex", post("Transfer-Encoding: chunked\r\n", "zz\r\nhello\r\n0\r\n\r\n"),
+         400},
+        {"chunk size overflow",
+         post("Transfer-Encoding: chunked\r\n", "10000000000000000000\r\nx\r\n0\r\n\r\n"), 400},
+        {"unterminated chunk size", post("Transfer-Encoding: chunked\r\n", "11"), 408},
+        {"content-length with transfer-encoding",
+         post("Content-Length: 17\r\nTransfer-Encoding: chunked\r\n", body), 400},
+        {"transfer-encoding with content-length",
+         post("Transfer-Encoding: chunked\r\nContent-Length: 17\r\n", body), 400},
+        {"two different content-lengths",
+         post("Content-Length: 17\r\nContent-Length: 18\r\n", body), 400},
+        {"header line without CRLF",
+         "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\nHost: a\nContent-Length: "
+         "17\n\n" +
+             body,
+         400},
+        {"bad request line", "GARBAGE\r\n\r\n", 400},
+        {"body shorter than declared", post("Content-Length: 100\r\n", body), 408},
+        {"header never ends", "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a",
+         408},
+    };
+    for (const RawCase& c : cases) {
+        TestConnection connection(port());
+        connection.send(c.bytes); // may fail part-way once the server has answered
+        HttpResult r = connection.read(5s);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.transportError << r.body;
+        if (r.status) {
+            EXPECT_TRUE(r.json().contains("error")) << c.name;
+            EXPECT_NE(r.headers.find("Connection: close"), std::string::npos) << c.name;
+        }
+        expectStillServing();
+    }
+}
+
+TEST_P(BadInputTest, ChunkedBodiesWithinTheLimitAreAccepted)
+{
+    HttpResult r = Exchange(port(), post("Transfer-Encoding: chunked\r\n",
+                                         "5\r\n{\"arg\r\nc\r\ns\":[\"0006\"]}\r\n0\r\n\r\n"));
+    ASSERT_EQ(r.status, 200) << r.transportError << r.body;
+    EXPECT_EQ(r.json()["result"]["rows"][0][0], "S");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+
+} // namespace

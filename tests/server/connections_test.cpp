@@ -1,0 +1,166 @@
+// Connections: a slow or idle client holds no worker, kept-alive connections end after the idle
+// timeout, the connection cap answers 503, the bearer token guards the methods and the access
+// log carries one line per request without the token.
+#include "serverfixture.h"
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+using namespace servertest;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+const std::string kParaSupri =
+    "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a\r\nContent-Length: "
+    "17\r\n\r\n{\"args\":[\"0001\"]}";
+
+class SlowClientTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.limits.headerTimeout = 1500ms;
+        s.limits.idleTimeout = 600ms;
+        s.workers = 1;   // a slow client must not take the only worker...
+        s.ioThreads = 1; // ...nor the only I/O thread
+        return s;
+    }
+};
+
+TEST_P(SlowClientTest, OneByteASecondHoldsNoWorkerAndMeetsTheHeaderDeadline)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto slow = std::async(std::launch::async, [this] {
+        TestConnection c(port());
+        for (char byte : kParaSupri) {
+            if (!c.send(std::string(1, byte))) {
+                break;
+            }
+            std::this_thread::sleep_for(1s);
+        }
+        return c.read(1s);
+    });
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"});
+        EXPECT_EQ(r.status, 200) << r.transportError;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s) << "answered at once";
+    }
+    HttpResult slowAnswer = slow.get();
+    EXPECT_EQ(slowAnswer.status, 408) << slowAnswer.transportError;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s) << "the header deadline holds";
+}
+
+TEST_P(SlowClientTest, KeptAliveConnectionsServeSeveralRequestsThenCloseWhenIdle)
+{
+    TestConnection c(port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.send(kParaSupri));
+        HttpResult r = c.read(2s);
+        ASSERT_EQ(r.status, 200) << r.transportError;
+        EXPECT_EQ(r.headers.find("Connection: close"), std::string::npos);
+    }
+    EXPECT_TRUE(c.closedWithin(3s)) << "the idle timeout closes the connection";
+
+    // Two requests in one write are answered in order.
+    TestConnection pipelined(port());
+    ASSERT_TRUE(pipelined.send(kParaSupri + kParaSupri));
+    EXPECT_EQ(pipelined.read(2s).status, 200);
+    EXPECT_EQ(pipelined.read(2s).status, 200);
+}
+
+class ConnectionCapTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.limits.maxConnections = 2;
+        return s;
+    }
+};
+
+TEST_P(ConnectionCapTest, ConnectionsBeyondTheCapGet503)
+{
+    {
+        TestConnection first(port()), second(port());
+        std::this_thread::sleep_for(200ms); // both accepted
+        HttpResult r = Exchange(port(), kParaSupri, 2s);
+        ASSERT_EQ(r.status, 503) << r.transportError;
+        EXPECT_EQ(r.json()["error"]["code"], "SERVIDOR_OCUPADO");
+    }
+    std::this_thread::sleep_for(200ms); // the two idle ones are gone
+    EXPECT_EQ(Exchange(port(), kParaSupri, 2s).status, 200);
+}
+
+class TokenTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.token = "s3cr3t-t0ken";
+        s.accessLog = m_log;
+        return s;
+    }
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        std::fclose(m_log);
+    }
+    std::FILE* m_log = std::tmpfile();
+};
+
+TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> token;
+        int status;
+    };
+    for (const Case& c : {Case{"no token", std::nullopt, 401}, Case{"wrong token", "s3cr3t", 401},
+                          Case{"longer token", "s3cr3t-t0ken!", 401},
+                          Case{"right token", "s3cr3t-t0ken", 200}}) {
+        HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"}, c.token);
+        EXPECT_EQ(r.status, c.status) << c.name << r.transportError;
+        if (c.status == 401) {
+            EXPECT_EQ(r.json()["error"]["code"], "NAO_AUTORIZADO");
+        }
+    }
+    EXPECT_EQ(Get(port(), "/health").status, 200) << "the health check needs no token";
+    m_server->stop();
+
+    std::rewind(m_log);
+    std::string log;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
+        log.append(buf, n);
+    }
+    EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
+    EXPECT_NE(log.find("POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri 401 rows=0 ms="),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri 200 rows=1 ms="),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GET /health 200"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ConnectionCapTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TokenTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+
+} // namespace

@@ -1,0 +1,422 @@
+// The seven methods through real HTTP on both back ends: rows, field types, the grouping order
+// that the one-row-per-product reduction relies on, filters, and the order-price round trip.
+#include "serverfixture.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace servertest;
+using nlohmann::json;
+
+namespace {
+
+struct ExpectedField
+{
+    const char* name;
+    const char* type;
+    int size; // 0: no size
+};
+
+// The 43 data fields of the item record, as the screens declare them.
+const std::vector<ExpectedField> kItemFields = {
+    {"CDFILIAL", "string", 4},       {"NRCOLEPRECO", "string", 10},
+    {"CDREGIAO", "string", 3},       {"CDFORNECED", "string", 21},
+    {"CDPRODUTO", "string", 10},     {"CDMARCA", "string", 5},
+    {"NMPRODUTO", "string", 50},     {"NMMARCA", "string", 20},
+    {"NMREGIAO", "string", 30},      {"IDTPIJURFORN", "string", 1},
+    {"NRINSJURFORN", "string", 20},  {"NMRAZSOCFORN", "string", 40},
+    {"NMFANTFORN", "string", 40},    {"NRTELEFORN", "string", 25},
+    {"VRPRECUNIITM", "float", 0},    {"VRPRECECOITM", "float", 0},
+    {"VRMINITCOLE", "float", 0},     {"IDVRMINFORN", "string", 1},
+    {"QTMINITCOLE", "float", 0},     {"SGUNIDADE", "string", 10},
+    {"IDQTMINFORN", "string", 1},    {"IDTPFOPGTCOL", "string", 1},
+    {"NRDIAPGFXCOL", "float", 0},    {"NRPARCPGTCOL", "float", 0},
+    {"IDUTDIAPGCOL", "string", 1},   {"CDFORMPGTO", "string", 2},
+    {"NMFORMPGTO", "string", 30},    {"CDARVPROD", "string", 20},
+    {"IDPRECALT", "string", 1},      {"VRPRECOITMPI", "float", 0},
+    {"NRSEQPRELIST", "string", 10},  {"DTCOMPPREV", "datetime", 0},
+    {"DSPREVLIST", "string", 50},    {"ACORDO", "string", 1},
+    {"QTDISPPRODMARC", "float", 0},  {"VRPERPIFORN", "float", 0},
+    {"DTINIVALITM", "datetime", 0},  {"DTFINVALITM", "datetime", 0},
+    {"VRPRECOVNDORDEM", "float", 0}, {"PRECO", "float", 0},
+    {"CDPRODARVOL", "string", 20},   {"QTDIASPRAZOEXPED", "float", 0},
+    {"NMPRODUTOOL", "string", 50}};
+
+const std::vector<ExpectedField> kAdjustmentFields = {
+    {"CDFORNECED", "string", 21},       {"CDFILIAL", "string", 4},
+    {"DTINIAJPRFORFIL", "datetime", 0}, {"DTFINAJPRFORFIL", "datetime", 0},
+    {"VRPERAJTFORNFIL", "float", 0},    {"IDCONSPERPIAJPR", "string", 1}};
+
+const std::vector<ExpectedField> kListFields = {{"CDOPERADOR", "string", 12},
+                                                {"NMOPERADOR", "string", 40},
+                                                {"DTINIVALITM", "string", 10},
+                                                {"DTFINVALITM", "string", 10},
+                                                {"DATA", "datetime", 0}};
+
+const std::vector<ExpectedField> kTermFields = {
+    {"CDFILIAL", "string", 4},    {"NRCOLEPRECO", "string", 10}, {"CDFORNECED", "string", 21},
+    {"CDPRODUTO", "string", 10},  {"CDMARCA", "string", 5},      {"CDREGIAO", "string", 3},
+    {"VRPERCPGTCOL", "float", 0}, {"NRDIASPGTCOL", "float", 0}};
+
+const std::vector<ExpectedField> kChangeFields = {
+    {"CDFILIALMCOT", "string", 4},    {"NRCOLEPRECOMCOT", "string", 10},
+    {"CDMARCAMCOT", "string", 5},     {"CDREGIAOMCOT", "string", 3},
+    {"CDFORNECEDMCOT", "string", 21}, {"CDPRODUTOMCOT", "string", 10},
+    {"DTOPERAITMCOT", "datetime", 0}, {"CDOPERADORMCOT", "string", 12},
+    {"DSALTERITMCOT", "string", 500}, {"DSJUSTITMCOT", "string", 100},
+    {"NMOPERADOR", "string", 40},     {"ITEM", "string", 73}};
+
+// Checks the declared fields and that every value has its field's type and fits its size.
+void expectPacket(const json& packet, const std::vector<ExpectedField>& expected)
+{
+    ASSERT_TRUE(packet.contains("fields") && packet.contains("rows")) << packet.dump();
+    const json& fields = packet["fields"];
+    ASSERT_EQ(fields.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fields[i]["name"], expected[i].name) << "field " << i;
+        EXPECT_EQ(fields[i]["type"], expected[i].type) << expected[i].name;
+        if (expected[i].size) {
+            EXPECT_EQ(fields[i]["size"], expected[i].size) << expected[i].name;
+        }
+    }
+    for (const json& row : packet["rows"]) {
+        ASSERT_EQ(row.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const json& v = row[i];
+            if (v.is_null()) {
+                continue;
+            }
+            if (std::string(expected[i].type) == "string") {
+                ASSERT_TRUE(v.is_string()) << expected[i].name << ": " << v;
+            } else {
+                ASSERT_TRUE(v.is_number()) << expected[i].name << ": " << v;
+            }
+        }
+    }
+}
+
+int column(const json& packet, const std::string& name)
+{
+    const json& fields = packet["fields"];
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]["name"] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+}
+
+json itemArgs(const std::string& region, const std::string& module, const std::string& branch,
+              const std::string& scope, const std::string& buyer, bool byPi, bool branchGiven,
+              double processing = 1.0)
+{
+    return json::array({kWeekStart, kWeekEnd, processing, region, module, branch, scope, buyer,
+                        byPi, branchGiven});
+}
+
+class MethodsTest : public ServerTest
+{
+protected:
+    json items(const std::string& method, const json& args)
+    {
+        HttpResult r = CallArgs(port(), method, args);
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+        json body = json::parse(r.body);
+        EXPECT_TRUE(body["result"].is_array());
+        return body["result"];
+    }
+};
+
+TEST_P(MethodsTest, GetParaSupriGivesTheBranchParameters)
+{
+    struct Case
+    {
+        const char* branch;
+        const char* reduction;
+        const char* hideOl;
+    };
+    for (Case c : {Case{"0006", "S", "N"}, Case{"0002", "N", "S"}, Case{"0008", "N", "N"}}) {
+        HttpResult r = CallArgs(port(), "GetParaSupri", {c.branch});
+        ASSERT_EQ(r.status, 200) << r.transportError << r.body;
+        json packet = r.json()["result"];
+        expectPacket(packet, {{"IDUTMENPRECLT", "string", 1}, {"IDUTILCONSSOLIOL", "string", 1}});
+        EXPECT_EQ(packet["rows"], json::array({json::array({c.reduction, c.hideOl})})) << c.branch;
+    }
+    HttpResult unknown = CallArgs(port(), "GetParaSupri", {"9999"});
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.json()["error"]["code"], "FILIAL_NAO_CADASTRADA");
+}
+
+TEST_P(MethodsTest, GetPesqListasGivesListsValidFromTheDateNewestFirst)
+{
+    HttpResult r = CallArgs(port(), "GetPesqListas", {"002", "0001", TestToday()});
+    ASSERT_EQ(r.status, 200) << r.transportError << r.body;
+    json packet = r.json()["result"];
+    expectPacket(packet, kListFields);
+    const json& rows = packet["rows"];
+    // Two buyers, the current and the next week; the past weeks have ended before today.
+    ASSERT_EQ(rows.size(), 4u) << rows;
+    EXPECT_EQ(rows[0][2], "21/12/2026");
+    EXPECT_EQ(rows[0][3], "27/12/2026");
+    EXPECT_EQ(rows[3][2], "14/12/2026");
+    EXPECT_EQ(rows[3][3], "20/12/2026");
+    std::set<std::string> buyers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        buyers.insert(rows[i][0].get<std::string>());
+        if (i > 0) {
+            EXPECT_GE(rows[i - 1][4].get<double>(), rows[i][4].get<double>());
+        }
+    }
+    EXPECT_EQ(buyers, (std::set<std::string>{"COMP01", "COMP02"}));
+    EXPECT_EQ(rows[3][4].get<double>(), kWeekStart);
+
+    HttpResult later = CallArgs(port(), "GetPesqListas", {"002", "0001", TestToday() + 30});
+    EXPECT_TRUE(later.json()["result"]["rows"].empty());
+}
+
+TEST_P(MethodsTest, ItemPacketsCarryTheRecordAndComeGroupedCheapestFirst)
+{
+    for (const char* method : {"GetProduto", "GetFornecedor"}) {
+        for (bool byPi : {false, true}) {
+            json result = items(method, itemArgs("002", "SUP", "0001", "T", "", byPi, false));
+            ASSERT_EQ(result.size(), 2u);
+            expectPacket(result[0], kItemFields);
+            expectPacket(result[1], kAdjustmentFields);
+            const json& rows = result[0]["rows"];
+            ASSERT_GT(rows.size(), 10u);
+            int product = column(result[0], "CDPRODUTO"), price = column(result[0], "PRECO");
+            int source = column(result[0], byPi ? "VRPRECOITMPI" : "VRPRECUNIITM");
+            std::set<std::string> seen;
+            bool severalInARun = false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::string code = rows[i][product];
+                EXPECT_EQ(rows[i][price], rows[i][source]) << method;
+                if (i > 0 && rows[i - 1][product] == code) {
+                    severalInARun = true;
+                    EXPECT_LE(rows[i - 1][price].get<double>(), rows[i][price].get<double>())
+                        << method << " product " << code;
+                    continue;
+                }
+                EXPECT_TRUE(seen.insert(code).second)
+                    << method << ": product " << code << " appears in two runs";
+            }
+            EXPECT_TRUE(severalInARun) << "the demo data should offer products from several "
+                                          "suppliers";
+        }
+    }
+}
+
+TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
+{
+    int region, first, last, branchCol, product;
+    {
+        json all = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false));
+        const json& rows = all[0]["rows"];
+        region = column(all[0], "CDREGIAO");
+        first = column(all[0], "DTINIVALITM");
+        last = column(all[0], "DTFINVALITM");
+        branchCol = column(all[0], "CDFILIAL");
+        product = column(all[0], "CDPRODUTO");
+        std::set<std::string> branches;
+        for (const json& row : rows) {
+            EXPECT_EQ(row[region], "002");
+            EXPECT_GE(row[first].get<double>(), kWeekStart);
+            EXPECT_LE(row[last].get<double>(), kWeekEnd);
+            branches.insert(row[branchCol].get<std::string>());
+        }
+        EXPECT_EQ(branches, (std::set<std::string>{"0001", "0002"}));
+        for (const json& adjustment : all[1]["rows"]) {
+            EXPECT_EQ(adjustment[1], "0001");
+            EXPECT_LE(adjustment[2].get<double>(), kWeekEnd);
+            EXPECT_GE(adjustment[3].get<double>(), kWeekStart);
+        }
+
+        // Buyer COMP02 collects for region 002 at branch 0002 only.
+        json buyer =
+            items("GetProduto", itemArgs("002", "SUP", "0001", "T", "COMP02", false, false));
+        ASSERT_FALSE(buyer[0]["rows"].empty());
+        EXPECT_LT(buyer[0]["rows"].size(), rows.size());
+        for (const json& row : buyer[0]["rows"]) {
+            EXPECT_EQ(row[branchCol], "0002");
+        }
+
+        // Scope "N": only the products bought in the branch sent.
+        json bought = items("GetProduto", itemArgs("002", "CMP", "0003", "N", "", false, true));
+        ASSERT_FALSE(bought[0]["rows"].empty());
+        EXPECT_LT(bought[0]["rows"].size(), rows.size());
+        for (const json& row : bought[0]["rows"]) {
+            std::string code = row[product];
+            EXPECT_EQ(QueryText(m_server->storage(),
+                                "SELECT COUNT(*) FROM PRODCOMPFILIAL WHERE CDFILIAL = '0003' AND "
+                                "CDPRODUTO = '" +
+                                    code + "'"),
+                      "1")
+                << code;
+        }
+    }
+    // With the branch flag, the processing date leaves out items that ended before it.
+    json expired =
+        items("GetProduto", itemArgs("002", "CMP", "0003", "T", "", false, true, kWeekEnd + 1));
+    EXPECT_TRUE(expired[0]["rows"].empty());
+    json current =
+        items("GetProduto", itemArgs("002", "CMP", "0003", "T", "", false, true, kWeekEnd));
+    EXPECT_FALSE(current[0]["rows"].empty());
+    // Without it the processing date does not count.
+    json ignored =
+        items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false, kWeekEnd + 1));
+    EXPECT_FALSE(ignored[0]["rows"].empty());
+    // A region without lists in the period.
+    json empty =
+        items("GetFornecedor", itemArgs("001", "SUP", "0004", "T", "COMP01", false, false));
+    EXPECT_TRUE(empty[0]["rows"].empty());
+}
+
+TEST_P(MethodsTest, BadItemArgumentsAreRefusedWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        json args;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"unknown module", itemArgs("002", "XYZ", "0001", "T", "", false, false),
+         "MODULO_INVALIDO"},
+        {"unknown scope", itemArgs("002", "SUP", "0001", "X", "", false, false), "ESCOPO_INVALIDO"},
+        {"empty region", itemArgs("", "SUP", "0001", "T", "", false, false),
+         "REGIAO_NAO_INFORMADA"},
+        {"unknown branch", itemArgs("002", "CMP", "0999", "T", "", false, true),
+         "FILIAL_NAO_CADASTRADA"},
+        {"period reversed",
+         json::array({kWeekEnd, kWeekStart, 1.0, "002", "SUP", "0001", "T", "", false, false}),
+         "VALIDADE_INVALIDA"},
+    };
+    for (const Case& c : cases) {
+        HttpResult r = CallArgs(port(), "GetProduto", c.args);
+        EXPECT_EQ(r.status, 400) << c.name << ": " << r.body;
+        EXPECT_EQ(r.json()["error"]["code"], c.code) << c.name;
+    }
+}
+
+TEST_P(MethodsTest, SetItemColeStoresTheOrderPriceOfExactlyOneItem)
+{
+    json before = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false));
+    const json& rows = before[0]["rows"];
+    ASSERT_GE(rows.size(), 2u);
+    int price = column(before[0], "VRPRECOVNDORDEM");
+    auto keyOf = [&](const json& row) {
+        return json::array(
+            {row[column(before[0], "CDFILIAL")], row[column(before[0], "NRCOLEPRECO")],
+             row[column(before[0], "CDMARCA")], row[column(before[0], "CDREGIAO")],
+             row[column(before[0], "CDFORNECED")], row[column(before[0], "CDPRODUTO")]});
+    };
+    json key = keyOf(rows[0]);
+    for (double value : {123.456, 0.0}) {
+        json args = json::array({value});
+        args.insert(args.end(), key.begin(), key.end());
+        HttpResult r = CallArgs(port(), "SetItemCole", args);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.json(), json({{"result", nullptr}}));
+
+        json after = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false));
+        ASSERT_EQ(after[0]["rows"].size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (keyOf(after[0]["rows"][i]) == key) {
+                EXPECT_EQ(after[0]["rows"][i][price].get<double>(), value);
+            } else {
+                EXPECT_EQ(after[0]["rows"][i][price], rows[i][price]) << "row " << i;
+            }
+        }
+    }
+
+    json missing = json::array({5.0, "0001", "0000000000", "00001", "002", "000001", "0000000001"});
+    HttpResult r = CallArgs(port(), "SetItemCole", missing);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["error"]["code"], "ITEM_NAO_ENCONTRADO");
+    EXPECT_EQ(QueryText(m_server->storage(),
+                        "SELECT COUNT(*) FROM ITEMCOLEPRECO WHERE VRPRECOVNDORDEM = 5"),
+              "0");
+}
+
+TEST_P(MethodsTest, GetPrazoPgtoGivesTheTermsOfTheItem)
+{
+    auto c = m_server->storage().acquire();
+    auto item = c->query("SELECT CDFILIAL, NRCOLEPRECO, CDREGIAO, CDFORNECED, CDPRODUTO, CDMARCA"
+                         "  FROM ITEMCOLEPRECO WHERE IDTPFOPGTCOL = 'V'"
+                         " ORDER BY CDFILIAL, NRCOLEPRECO, CDPRODUTO, CDFORNECED, CDMARCA");
+    ASSERT_TRUE(item->next());
+    json args = json::array();
+    for (int i = 0; i < 6; ++i) {
+        args.push_back(std::string(item->text(i)));
+    }
+    HttpResult r = CallArgs(port(), "GetPrazoPgto", args);
+    ASSERT_EQ(r.status, 200) << r.body;
+    json packet = r.json()["result"];
+    expectPacket(packet, kTermFields);
+    const json& rows = packet["rows"];
+    ASSERT_FALSE(rows.empty());
+    double total = 0, lastDays = 0;
+    for (const json& row : rows) {
+        // Keys come back in the packet's own order: branch, collection, supplier, product,
+        // brand, region.
+        EXPECT_EQ(row[0], args[0]);
+        EXPECT_EQ(row[1], args[1]);
+        EXPECT_EQ(row[2], args[3]);
+        EXPECT_EQ(row[3], args[4]);
+        EXPECT_EQ(row[4], args[5]);
+        EXPECT_EQ(row[5], args[2]);
+        total += row[6].get<double>();
+        EXPECT_GT(row[7].get<double>(), lastDays);
+        lastDays = row[7].get<double>();
+    }
+    EXPECT_DOUBLE_EQ(total, 100.0);
+
+    args[5] = "99999"; // another brand: no such item, no terms
+    EXPECT_TRUE(CallArgs(port(), "GetPrazoPgto", args).json()["result"]["rows"].empty());
+}
+
+TEST_P(MethodsTest, GetMovopItemCotGivesTheChangeRecordsOfTheItem)
+{
+    auto c = m_server->storage().acquire();
+    auto item = c->query("SELECT M.CDFILIAL, M.NRCOLEPRECO, M.CDMARCA, M.CDREGIAO, M.CDFORNECED,"
+                         "       M.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, COUNT(*)"
+                         "  FROM MOVOPITEMCOT M JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO"
+                         " GROUP BY M.CDFILIAL, M.NRCOLEPRECO, M.CDMARCA, M.CDREGIAO,"
+                         "          M.CDFORNECED, M.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO"
+                         " ORDER BY COUNT(*) DESC, M.CDPRODUTO, M.NRCOLEPRECO, M.CDFORNECED");
+    ASSERT_TRUE(item->next()) << "the demo data has change records";
+    json args = json::array();
+    for (int i = 0; i < 6; ++i) {
+        args.push_back(std::string(item->text(i)));
+    }
+    std::string expectedItem = std::string(item->text(6)) + " - " + std::string(item->text(7));
+    long long count = item->integer(8);
+    HttpResult r = CallArgs(port(), "GetMovopItemCot", args);
+    ASSERT_EQ(r.status, 200) << r.body;
+    json packet = r.json()["result"];
+    expectPacket(packet, kChangeFields);
+    const json& rows = packet["rows"];
+    ASSERT_EQ(static_cast<long long>(rows.size()), count);
+    double last = 0;
+    for (const json& row : rows) {
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(row[i], args[i]);
+        }
+        EXPECT_GE(row[6].get<double>(), last);
+        last = row[6].get<double>();
+        EXPECT_TRUE(row[10].is_string()) << "operator name";
+        EXPECT_EQ(row[11], expectedItem);
+        EXPECT_FALSE(row[9].get<std::string>().empty()) << "justification";
+    }
+
+    args[5] = "0000009999";
+    EXPECT_TRUE(CallArgs(port(), "GetMovopItemCot", args).json()["result"]["rows"].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+
+} // namespace
