@@ -52,7 +52,7 @@ public:
         m_inner->commit();
     }
     void rollback() noexcept override { m_inner->rollback(); }
-    bool healthy() const override { return m_inner->healthy(); }
+    bool healthy() override { return m_inner->healthy(); }
 
 private:
     void record(std::string_view sql, std::span<const SqlParam> params)

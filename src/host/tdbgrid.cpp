@@ -335,6 +335,9 @@ void TDBGrid::FocusField(const std::string& fieldName)
     if (current.isValid() && (m_model->flags(current) & Qt::ItemIsEditable)) {
         QTableView::edit(current);
     }
+    // A focus handler that failed on the way (kept by the event framework) ends the caller's
+    // action here, not only when its handler returns.
+    HostEvents::rethrowPending();
 }
 
 bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -122,11 +122,12 @@ public:
 
     //! The selected column (index in Columns()); -1 when the grid has no column.
     int SelectedIndex() const { return m_selectedIndex; }
+    //! Selects a column by program; OnColExit is for the user's moves and does not run.
     void SetSelectedIndex(int index);
     //! The field of the selected column, or nullptr.
     platform::TField* SelectedField() const;
     //! Selects the column of that field, takes the focus and, with editing on, opens the in-place
-    //! editor of the current row's cell.
+    //! editor of the current row's cell. A focus handler that fails on the way raises here.
     void FocusField(const std::string& fieldName);
     //! Whether an in-place editor is open.
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }

@@ -3,6 +3,7 @@
 #include "consiste.h"
 #include "remoteerror.h"
 
+#include <QLocale>
 #include <curl/curl.h>
 #include <memory>
 
@@ -39,6 +40,14 @@ std::string errorEnvelope(long status, const std::string& body)
                             {"message", "O servidor de aplicação respondeu com o status " +
                                             std::to_string(status) + "."}}}}
         .dump();
+}
+
+//! A time in seconds as users read it: "5", "0,3".
+QString seconds(long milliseconds)
+{
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    return milliseconds % 1000 == 0 ? QString::number(milliseconds / 1000)
+                                    : brazil.toString(milliseconds / 1000.0, 'f', 1);
 }
 
 } // namespace
@@ -182,21 +191,25 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
     const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        m_connected = false;
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        return response;
+    }
+    m_connected = false;
+    curl_off_t requestSentAfter = 0; // 0 while no connection was made (or reused)
+    curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &requestSentAfter);
+    if (code == CURLE_OPERATION_TIMEDOUT && requestSentAfter > 0) {
         throw ENetError(QStringLiteral("O servidor de aplicação %1 não respondeu em %2 segundos. "
                                        "Tente novamente; se persistir, verifique o servidor.")
-                            .arg(endpoint())
-                            .arg(m_totalTimeoutMs / 1000.0, 0, 'f', 1)
+                            .arg(endpoint(), seconds(m_totalTimeoutMs))
                             .toStdString());
     }
-    if (code != CURLE_OK) {
-        m_connected = false;
-        throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
-                                       "Verifique se o servidor está em execução.")
-                            .arg(endpoint(), QString::fromUtf8(curl_easy_strerror(code)))
-                            .toStdString());
-    }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
+    const QString reason =
+        code == CURLE_OPERATION_TIMEDOUT
+            ? QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_connectTimeoutMs))
+            : QString::fromUtf8(curl_easy_strerror(code));
+    throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
+                                   "Verifique se o servidor está em execução.")
+                        .arg(endpoint(), reason)
+                        .toStdString());
 }

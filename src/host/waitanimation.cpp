@@ -4,8 +4,11 @@
 #include "uiservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -23,15 +26,18 @@ WaitState& state()
     return s;
 }
 
+//! The widget the panel is shown over: the form when it is on screen, else the main window, else
+//! the active window; nullptr (a panel of its own) while none is on screen, as when a screen
+//! calls the server while it is being created.
 QWidget* formFor(QWidget* form)
 {
-    if (form) {
-        return form;
+    for (QWidget* w :
+         {form, THostApplication::instance().mainWindow(), QApplication::activeWindow()}) {
+        if (w && w->isVisible()) {
+            return w;
+        }
     }
-    if (QWidget* main = THostApplication::instance().mainWindow()) {
-        return main;
-    }
-    return QApplication::activeWindow();
+    return nullptr;
 }
 
 //! Indicator colours by animation kind; the look is the host's own.
@@ -71,6 +77,8 @@ void TWaitPanel::place()
 {
     if (QWidget* over = parentWidget()) {
         move((over->width() - width()) / 2, (over->height() - height()) / 2);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
     }
 }
 
@@ -117,6 +125,16 @@ void ActiveShowAvi(QWidget* form, int kind, const QString& text)
     s.panel = panel;
     panel->show();
     panel->raise();
+    if (panel->isWindow()) {
+        // A window of its own is painted only once the window system shows it: wait for that a
+        // little, without taking user input.
+        QElapsedTimer waited;
+        waited.start();
+        while (!(panel->windowHandle() && panel->windowHandle()->isExposed()) &&
+               waited.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        }
+    }
     // The call that follows blocks the thread: paint now, and deliver pending paints only (no
     // user input may run inside the wait).
     panel->repaint();

@@ -34,7 +34,9 @@ private:
     int m_paintCount = 0;
 };
 
-//! Shows the wait animation over form (the host's main window when null) and paints it at once.
+//! Shows the wait animation over form and paints it at once. When form is null or not on screen
+//! (a screen still being created), over the host's main window, else the active window, else as a
+//! small window of its own in the middle of the screen.
 //! Calls nest: an inner call only changes the text, and the panel goes when the outermost
 //! DeactiveShowAvi runs. The kind picks the indicator; the text is shown under it.
 HOST_EXPORT void ActiveShowAvi(QWidget* form, int kind, const QString& text = {});

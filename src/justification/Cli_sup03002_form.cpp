@@ -4,45 +4,26 @@
 #include "tmessages.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 const QString kScreenCode = QStringLiteral("SUP03002");
 }
 
-TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : QDialog(parent)
+TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
 {
     setObjectName(QStringLiteral("frmAltItemCot"));
     setFixedSize(776, 349);
-
-    m_lblCodTela = new QLabel(kScreenCode, this);
-    m_lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblCodTela, 0, Qt::AlignRight | Qt::AlignTop);
-    layout->addStretch();
-
-    m_msgPadrao = new TMessages(this);
-    m_msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-
-    FormCreate();
+    SetHelpContext(12801716);
+    SetHelpFile(QStringLiteral("SUPHELP.HLP"));
+    lblCodTela->setText(kScreenCode);
 }
 
 void TfrmAltItemCot::FormCreate()
 {
+    TfrmRotiGeral::FormCreate();
     const Package::LanguageResources& texts = Package::LanguageResources::instance();
     setWindowTitle(texts.text(kScreenCode, QStringLiteral("Caption"),
                               QStringLiteral("Justificativa de Alteração da Cotação")));
-    m_msgPadrao->setLines(
+    msgPadrao->setLines(
         texts.messageLines(kScreenCode, {QStringLiteral("Dados|Cotação / Região / Fornecedor: ")}));
-}
-
-void TfrmAltItemCot::FormClose()
-{
-    deleteLater();
-}
-
-void TfrmAltItemCot::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
 }

@@ -1,26 +1,16 @@
-// The quote-item change justification viewer (SUP03002): its frame and close handling.
+// The quote-item change justification viewer (SUP03002): its frame and creation handling.
 #pragma once
 
-#include <QDialog>
+#include "tfrmrotigeral.h"
 
-class QLabel;
-class TMessages;
-
-class TfrmAltItemCot : public QDialog
+class TfrmAltItemCot : public TfrmRotiGeral
 {
     Q_OBJECT
 public:
-    //! Builds the viewer and runs its creation handling.
+    //! Builds the viewer; CreateScreen runs its creation handling. The base screen releases a
+    //! closed viewer.
     explicit TfrmAltItemCot(QWidget* parent = nullptr);
 
-    void FormCreate();
-    //! Close handling: a closed viewer is of no further use and is released.
-    void FormClose();
-
-    //! Every way of ending the modal show (OK, Escape, the close icon) passes here.
-    void done(int result) override;
-
-private:
-    QLabel* m_lblCodTela = nullptr;
-    TMessages* m_msgPadrao = nullptr;
+    //! Base creation first, then the texts from the module's language resources.
+    void FormCreate() override;
 };

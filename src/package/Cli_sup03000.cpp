@@ -2,8 +2,8 @@
 
 #include "Cli_sup03000_form.h"
 #include "hostapplication.h"
+#include "screencreation.h"
 
-#include <QMdiSubWindow>
 #include <QObject>
 
 namespace Cli_sup03000 {
@@ -39,9 +39,8 @@ void CriaConsListasPr()
     THostApplication& host = THostApplication::instance();
     if (!boStCriadoCons) {
         frmConsListPrec = nullptr;
-        // The constructor runs the creation handling; when it raises, nothing was stored.
-        auto* screen = new TfrmConsListPrec();
-        host.adopt(screen);
+        // When the creation handling raises, nothing was stored and nothing is left.
+        auto* screen = CreateScreen<TfrmConsListPrec>();
         frmConsListPrec = screen;
         boStCriadoCons = true;
         // Destroyed without a close (the host freeing its screens): nothing may point at it.
@@ -51,13 +50,8 @@ void CriaConsListasPr()
                 boStCriadoCons = false;
             }
         });
-        host.showChild(screen);
-        if (QMdiSubWindow* frame = host.subWindowOf(screen)) {
-            frame->setGeometry(screen->designGeometry());
-        }
-    } else {
-        host.showChild(frmConsListPrec);
     }
+    host.showChild(frmConsListPrec);
     applyDisplayWindowState(frmConsListPrec);
 }
 

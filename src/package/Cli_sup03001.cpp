@@ -1,7 +1,7 @@
 #include "Cli_sup03001.h"
 
 #include "Cli_sup03001_form.h"
-#include "hostapplication.h"
+#include "screencreation.h"
 #include "uiservice.h"
 
 #include <QGuiApplication>
@@ -33,8 +33,7 @@ void CriaJustAltCot()
     if (!boStCriado || !frmJustAltCot) {
         WaitCursor wait;
         frmJustAltCot = nullptr;
-        auto* screen = new TfrmJustAltCot();
-        THostApplication::instance().adopt(screen);
+        auto* screen = CreateScreen<TfrmJustAltCot>();
         frmJustAltCot = screen;
         boStCriado = true;
         QObject::connect(screen, &QObject::destroyed, [screen] {

@@ -1,7 +1,7 @@
 #include "Cli_sup03002.h"
 
 #include "Cli_sup03002_form.h"
-#include "hostapplication.h"
+#include "screencreation.h"
 #include "uiservice.h"
 
 #include <QObject>
@@ -14,8 +14,7 @@ TfrmAltItemCot* frmAltItemCot = nullptr;
 
 void CriaAltItemCot()
 {
-    auto* viewer = new TfrmAltItemCot();
-    THostApplication::instance().adopt(viewer);
+    auto* viewer = CreateScreen<TfrmAltItemCot>();
     frmAltItemCot = viewer;
     QObject::connect(viewer, &QObject::destroyed, [viewer] {
         if (frmAltItemCot == viewer) {

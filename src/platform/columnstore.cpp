@@ -27,15 +27,9 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-void TColumn::pushNullBit(bool isNull)
+void TColumn::throwArenaFull() const
 {
-    std::size_t row = rowCount();
-    if ((row & 63) == 0) {
-        nulls.push_back(0);
-    }
-    if (isNull) {
-        nulls.back() |= std::uint64_t{1} << (row & 63);
-    }
+    throw EDatabaseError("Campo '" + name + "': textos acima de 4 GB numa só coluna.");
 }
 
 std::size_t TColumn::rowCount() const
@@ -72,35 +66,6 @@ void TColumn::pushNull()
         booleans.push_back(0);
         break;
     }
-}
-
-void TColumn::pushNumber(double v)
-{
-    pushNullBit(false);
-    numbers.push_back(v);
-}
-
-void TColumn::pushInteger(long long v)
-{
-    pushNullBit(false);
-    integers.push_back(v);
-}
-
-void TColumn::pushBoolean(bool v)
-{
-    pushNullBit(false);
-    booleans.push_back(v ? 1 : 0);
-}
-
-void TColumn::pushText(std::string_view v)
-{
-    if (arena.size() + v.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw EDatabaseError("Campo '" + name + "': textos acima de 4 GB numa só coluna.");
-    }
-    pushNullBit(false);
-    texts.push_back(
-        {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
-    arena.append(v);
 }
 
 void TColumn::reserve(std::size_t rows, std::size_t textBytes)
@@ -235,7 +200,7 @@ std::size_t TColumnStore::memoryBytes() const
 void TColumnStore::verify() const
 {
     for (const TColumn& c : columns) {
-        if (c.rowCount() != m_rows || c.nulls.size() != (m_rows + 63) / 64) {
+        if (c.rowCount() != m_rows || c.count != m_rows || c.nulls.size() != (m_rows + 63) / 64) {
             throw EDatabaseError("Verify: a coluna '" + c.name + "' tem " +
                                  std::to_string(c.rowCount()) + " valores para " +
                                  std::to_string(m_rows) + " linhas.");

@@ -6,6 +6,7 @@
 #include "fieldtypes.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,10 +47,31 @@ struct TColumn
 
     //! Appends one value to the end of the column (the loaders' fast paths).
     void pushNull();
-    void pushNumber(double v);
-    void pushInteger(long long v);
-    void pushBoolean(bool v);
-    void pushText(std::string_view v);
+    void pushNumber(double v)
+    {
+        pushNullBit(false);
+        numbers.push_back(v);
+    }
+    void pushInteger(long long v)
+    {
+        pushNullBit(false);
+        integers.push_back(v);
+    }
+    void pushBoolean(bool v)
+    {
+        pushNullBit(false);
+        booleans.push_back(v ? 1 : 0);
+    }
+    [[gnu::always_inline]] void pushText(std::string_view v)
+    {
+        if (arena.size() + v.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throwArenaFull();
+        }
+        pushNullBit(false);
+        texts.push_back(
+            {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
+        arena.append(v);
+    }
 
     //! Reserves room for rows more rows and textBytes more text bytes.
     void reserve(std::size_t rows, std::size_t textBytes);
@@ -57,8 +79,18 @@ struct TColumn
     //! Bytes held by the column's buffers (capacity, not size).
     std::size_t memoryBytes() const;
 
+    std::size_t count = 0; //!< values pushed so far
+
 private:
-    void pushNullBit(bool isNull);
+    [[gnu::always_inline]] void pushNullBit(bool isNull)
+    {
+        if ((count & 63) == 0) {
+            nulls.push_back(0);
+        }
+        nulls.back() |= std::uint64_t{isNull} << (count & 63);
+        ++count;
+    }
+    [[noreturn]] void throwArenaFull() const;
 };
 
 class TColumnStore

@@ -129,13 +129,126 @@ bool TRecordIndex::less(std::uint32_t a, std::uint32_t b) const
     return r != 0 ? r < 0 : a < b;
 }
 
+namespace {
+
+//! Dense ranks of a text column over the given rows, indexed by row number: 0 for null, then
+//! 1, 2, ... in byte order, equal texts sharing a rank. Packets repeat their texts a lot (a
+//! product name once per supplier), so sorting the distinct texts once and then comparing
+//! numbers beats comparing texts row against row.
+std::vector<std::uint32_t> textRanks(const TColumn& c, const std::vector<std::uint32_t>& rows)
+{
+    std::size_t slots = 16;
+    while (slots < rows.size() * 2) {
+        slots *= 2;
+    }
+    constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+    std::vector<std::uint32_t> table(slots, kEmpty);
+    std::vector<std::string_view> distinct;
+    std::vector<std::uint32_t> ranks(c.texts.size(), 0);
+    std::hash<std::string_view> hash;
+    for (std::uint32_t row : rows) {
+        if (c.isNull(row)) {
+            continue;
+        }
+        std::string_view t = c.text(row);
+        std::size_t slot = hash(t) & (slots - 1);
+        while (table[slot] != kEmpty && distinct[table[slot]] != t) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] == kEmpty) {
+            table[slot] = static_cast<std::uint32_t>(distinct.size());
+            distinct.push_back(t);
+        }
+        ranks[row] = table[slot];
+    }
+    std::vector<std::uint32_t> byText(distinct.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i) {
+        byText[i] = i;
+    }
+    // string_view compares as unsigned bytes: code point order for UTF-8.
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::uint32_t> rankOf(distinct.size());
+    for (std::uint32_t r = 0; r < byText.size(); ++r) {
+        rankOf[byText[r]] = r + 1;
+    }
+    for (std::uint32_t row : rows) {
+        if (!c.isNull(row)) {
+            ranks[row] = rankOf[ranks[row]];
+        }
+    }
+    return ranks;
+}
+
+} // namespace
+
 void TRecordIndex::sortRows(std::vector<std::uint32_t>& rows) const
 {
     if (m_keys.empty()) {
         return; // row order is the order
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) < 0; });
+    if (rows.size() < 64) {
+        std::stable_sort(rows.begin(), rows.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return compareKeys(a, b) < 0;
+        });
+        return;
+    }
+    // Case-sensitive text keys are replaced by their ranks; other keys compare their cells.
+    std::vector<std::vector<std::uint32_t>> ranks(m_keys.size());
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        const TColumn& c = m_store->columns[m_keys[i].column];
+        if (c.type == TFieldType::String && !m_keys[i].caseInsensitive) {
+            ranks[i] = textRanks(c, rows);
+        }
+    }
+    auto compareFrom = [&](std::size_t from, std::uint32_t a, std::uint32_t b) {
+        for (std::size_t i = from; i < m_keys.size(); ++i) {
+            const TIndexKey& k = m_keys[i];
+            int r = !ranks[i].empty()
+                        ? (ranks[i][a] < ranks[i][b]   ? -1
+                           : ranks[i][a] > ranks[i][b] ? 1
+                                                       : 0)
+                        : CompareCells(m_store->columns[k.column], a, b, k.caseInsensitive);
+            if (r != 0) {
+                return k.descending ? -r : r;
+            }
+        }
+        return 0;
+    };
+    if (ranks[0].empty()) {
+        std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compareFrom(0, a, b) < 0;
+        });
+        return;
+    }
+    // First key: sort (rank, row) packed into one number; then each run of equal first keys by
+    // the other keys. Rows arrive ascending, so equal keys keep their row order.
+    const std::vector<std::uint32_t>& first = ranks[0];
+    const bool desc = m_keys[0].descending;
+    std::vector<std::uint64_t> packed(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::uint64_t rank = desc ? ~first[rows[i]] : first[rows[i]];
+        packed[i] = (rank << 32) | rows[i];
+    }
+    std::sort(packed.begin(), packed.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<std::uint32_t>(packed[i]);
+    }
+    if (m_keys.size() == 1) {
+        return;
+    }
+    auto rest = [&](std::uint32_t a, std::uint32_t b) { return compareFrom(1, a, b) < 0; };
+    for (std::size_t i = 0; i < packed.size();) {
+        std::size_t j = i + 1;
+        while (j < packed.size() && (packed[j] >> 32) == (packed[i] >> 32)) {
+            ++j;
+        }
+        if (j - i > 1) {
+            std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(i),
+                             rows.begin() + static_cast<std::ptrdiff_t>(j), rest);
+        }
+        i = j;
+    }
 }
 
 void TRecordIndex::build(std::vector<std::uint32_t> rows)

@@ -5,7 +5,6 @@
 #include "tmessages.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,39 +31,27 @@ const QStringList& builtInMessages()
 
 } // namespace
 
-TfrmJustAltCot::TfrmJustAltCot(QWidget* parent) : QDialog(parent)
+TfrmJustAltCot::TfrmJustAltCot(QWidget* parent) : TfrmDadosGerRel(parent)
 {
     setObjectName(QStringLiteral("frmJustAltCot"));
     setFixedSize(416, 213);
-
-    m_lblCodTela = new QLabel(kScreenCode, this);
-    m_lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblCodTela, 0, Qt::AlignRight | Qt::AlignTop);
-    layout->addStretch();
-
-    m_msgPadrao = new TMessages(this);
-    m_msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-
-    FormCreate();
+    SetHelpContext(10405700);
+    SetHelpFile(QStringLiteral("Cmphelp.hlp"));
+    lblCodTela->setText(kScreenCode);
+    SetReportCode(QStringLiteral("SUP030"));
 }
 
 void TfrmJustAltCot::FormCreate()
 {
+    TfrmDadosGerRel::FormCreate();
     const Package::LanguageResources& texts = Package::LanguageResources::instance();
     setWindowTitle(texts.text(kScreenCode, QStringLiteral("Caption"),
                               QStringLiteral("Justificativa de Alteração da Cotação")));
-    m_msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
+    msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
 }
 
 void TfrmJustAltCot::FormClose()
 {
     Cli_sup03001::boStCriado = false;
-    deleteLater();
-}
-
-void TfrmJustAltCot::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
+    TfrmDadosGerRel::FormClose();
 }

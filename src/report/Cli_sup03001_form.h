@@ -2,26 +2,17 @@
 // close handling.
 #pragma once
 
-#include <QDialog>
+#include "tfrmdadosgerrel.h"
 
-class QLabel;
-class TMessages;
-
-class TfrmJustAltCot : public QDialog
+class TfrmJustAltCot : public TfrmDadosGerRel
 {
     Q_OBJECT
 public:
-    //! Builds the screen and runs its creation handling.
+    //! Builds the screen for the report code "SUP030"; CreateScreen runs its creation handling.
     explicit TfrmJustAltCot(QWidget* parent = nullptr);
 
-    void FormCreate();
-    //! Close handling: clears the unit's created flag first, then releases the screen.
-    void FormClose();
-
-    //! Every way of ending the modal show (a button, Escape, the close icon) passes here.
-    void done(int result) override;
-
-private:
-    QLabel* m_lblCodTela = nullptr;
-    TMessages* m_msgPadrao = nullptr;
+    //! Base creation first, then the texts from the module's language resources.
+    void FormCreate() override;
+    //! Clears the unit's created flag first, then the base close handling releases the screen.
+    void FormClose() override;
 };

@@ -48,7 +48,10 @@ void ConnectionPool::giveBack(std::unique_ptr<SqlConnection> connection)
     if (connection->healthy()) {
         m_idle.push_back(std::move(connection));
     } else {
-        --m_open_count;
+        // Whatever broke this session (an outage, a restart) most likely broke the idle ones
+        // too: open new ones instead of failing one request per stale session.
+        m_open_count -= 1 + static_cast<int>(m_idle.size());
+        m_idle.clear();
     }
     m_freed.notify_one();
 }

@@ -363,8 +363,6 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
         const std::vector<std::string> changeColumns = {
             "CDFILIAL",  "NRCOLEPRECO",   "CDMARCA",    "CDREGIAO",      "CDFORNECED",
             "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT", "DSJUSTITMCOT"};
-        int year, month, day;
-        CalendarDay(today, year, month, day);
         int sequence = 0;
         const double thisMonday = mondayOf(today);
         bool midnightWritten = false;
@@ -374,7 +372,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                 int weekItems = week == 0 ? itemsPerWeek : std::max(1, itemsPerWeek / 4);
                 for (int b = 0; b < 2; ++b) {
                     std::string branch = region.collectors[b];
-                    std::string number = padded(year, 4) + padded(++sequence, 6);
+                    std::string number = padded(++sequence, 10);
                     double collected = monday - 3 + (9 + b) / 24.0; // Friday before, morning
                     collections.add({branch, number, region.code, region.buyers[b], IsoDate(monday),
                                      IsoDate(monday + 6), IsoDateTime(collected)});

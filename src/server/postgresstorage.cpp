@@ -153,7 +153,11 @@ public:
         }
     }
 
-    void begin(bool) override { execute("BEGIN", {}); }
+    // A read transaction sees one snapshot for all its statements, as SQLite's does.
+    void begin(bool write) override
+    {
+        execute(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", {});
+    }
     void commit() override { execute("COMMIT", {}); }
     void rollback() noexcept override
     {
@@ -166,10 +170,20 @@ public:
             }
         }
     }
-    bool healthy() const override
+    bool healthy() override
     {
-        return !m_broken && PQstatus(m_conn) == CONNECTION_OK &&
-               PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        if (m_broken || PQstatus(m_conn) != CONNECTION_OK ||
+            PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            return false;
+        }
+        // An idle session has nothing to read; if its socket is readable, the server closed
+        // it (a restart, an outage): reading now turns the status bad.
+        pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 &&
+            (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)) {
+            m_broken = true;
+        }
+        return !m_broken;
     }
 
 private:

@@ -53,7 +53,7 @@ public:
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
     //! Whether the session may be lent again; a broken one is reopened by the pool.
-    virtual bool healthy() const = 0;
+    virtual bool healthy() = 0;
 };
 
 //! Lends connections; a lease returns its connection when it ends.

@@ -161,7 +161,7 @@ public:
         }
     }
     // A session left inside a transaction (a failed rollback) is not lent again.
-    bool healthy() const override { return sqlite3_get_autocommit(m_db) != 0; }
+    bool healthy() override { return sqlite3_get_autocommit(m_db) != 0; }
 
 private:
     sqlite3* m_db = nullptr;

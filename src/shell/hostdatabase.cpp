@@ -68,21 +68,21 @@ QDate dateOf(platform::TDateTime value)
     return QDate(year, month, day);
 }
 
-bool open(const QString& spec, QString* error)
+bool open(const QString& target, QString* error)
 {
-    QString connection = spec;
-    if (spec.startsWith(QStringLiteral("sqlite:"))) {
+    QString connection = target;
+    if (target.startsWith(QStringLiteral("sqlite:"))) {
         // Opening a missing file would create an empty database and hide the mistake.
-        const QString path = spec.mid(7);
+        const QString path = target.mid(7);
         if (!QFileInfo(path).isFile()) {
             *error = QStringLiteral("Banco de dados não encontrado: %1. Crie-o com "
                                     "\"appserver --db sqlite:%1 --init-demo\".")
                          .arg(path);
             return false;
         }
-    } else if (spec.startsWith(QStringLiteral("postgresql://")) ||
-               spec.startsWith(QStringLiteral("postgres://"))) {
-        connection = fromUri(QUrl(spec));
+    } else if (target.startsWith(QStringLiteral("postgresql://")) ||
+               target.startsWith(QStringLiteral("postgres://"))) {
+        connection = fromUri(QUrl(target));
     }
     try {
         dtmDBGeral::open(connection);

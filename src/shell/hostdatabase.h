@@ -12,7 +12,7 @@ namespace HostDatabase {
 //! Opens the host's shared connection (dtmDBGeral, "adcGeral") from "sqlite:PATH" (an existing
 //! file) or a PostgreSQL connection string (key=value pairs or a postgresql:// URI). Returns
 //! false with a Portuguese reason in error when it cannot; no connection is left open then.
-bool open(const QString& spec, QString* error);
+bool open(const QString& target, QString* error);
 //! Closes and removes the shared connection.
 void close();
 

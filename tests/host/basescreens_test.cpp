@@ -307,8 +307,8 @@ private slots:
         THostApplication::instance().showChild(first);
         QPointer<TfrmTeste> second = CreateScreen<TfrmTeste>();
         THostApplication::instance().showChild(second);
-        QVERIFY(first->activations >= 1);
-        QVERIFY(second->activations >= 1);
+        QCOMPARE(first->activations, 1);
+        QCOMPARE(second->activations, 1);
         QCOMPARE(THostApplication::instance().subWindowOf(first)->pos(), QPoint(230, 134));
 
         const int firstBefore = first->activations;

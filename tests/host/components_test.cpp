@@ -1,5 +1,6 @@
 // The plain components driven by real focus and keys: the spin edit that may be empty and the
 // date edit.
+#include "consiste.h"
 #include "focustracker.h"
 #include "hostclock.h"
 #include "recordingui.h"
@@ -60,6 +61,7 @@ private slots:
     void dateEditCheckValidDate_data();
     void dateEditCheckValidDate();
     void dateEditColoursValidDates();
+    void selectFirstControlFocusesASpinEdit();
 };
 
 void ComponentsTest::maskEditTextFollowsTheMask_data()
@@ -272,6 +274,15 @@ void ComponentsTest::dateEditColoursValidDates()
     QCOMPARE(date.palette().color(QPalette::Text), normal);
     date.setText(QStringLiteral("28/02/2026"));
     QCOMPARE(date.palette().color(QPalette::Text), QColor(Qt::blue));
+}
+
+void ComponentsTest::selectFirstControlFocusesASpinEdit()
+{
+    Form f;
+    QVERIFY(f.show());
+    f.other->setFocus(Qt::TabFocusReason);
+    QVERIFY(Consiste::SelectFirstControl(&f.window));
+    QVERIFY(f.spin->hasInputFocus());
 }
 
 QTEST_MAIN(ComponentsTest)

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -93,8 +95,10 @@ private slots:
     void tabKeyMovesLikeSetFocus();
     void abortingExitKeepsTheFocusAndSuppressesTheEnter();
     void abortingExitKeepsTheFocusWhereTheHandlerPutIt();
+    void abortingExitWithARealMessageBoxShowsItOnce();
     void exitHandlerMovingTheFocusRedirectsTheMove();
     void leavingTheWindowRunsNothing();
+    void trackerIsCreatedOnFirstUse();
     void programChangesRunChangeHandlers();
     void failingChangeHandlerInsideAnExitEndsTheAction();
     void keyPressHandlersSwallowAndChangeCharacters();
@@ -191,6 +195,33 @@ void EventsTest::abortingExitKeepsTheFocusWhereTheHandlerPutIt()
     QCOMPARE(s.log, (QStringList{"medFilialExit", "medCdRegiaoEnter"}));
 }
 
+void EventsTest::abortingExitWithARealMessageBoxShowsItOnce()
+{
+    Screen s;
+    onExit(s.panLista, [] { MensErro(QStringLiteral("Região deve ser informada.")); });
+    QVERIFY(s.show(s.medCdRegiao));
+    // The default UI service runs a real modal message box; a person would press OK.
+    QStringList shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    s.edtFora->setFocus(Qt::TabFocusReason);
+    QCOMPARE(shown, QStringList{"Região deve ser informada."});
+    // The window manager gives the screen back its activation after the box, maybe late; that
+    // must not start the move again.
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(s.log, (QStringList{"medCdRegiaoExit", "grbRegiaoExit", "panListaExit"}));
+}
+
 void EventsTest::exitHandlerMovingTheFocusRedirectsTheMove()
 {
     Screen s;
@@ -214,6 +245,27 @@ void EventsTest::leavingTheWindowRunsNothing()
     QVERIFY(QTest::qWaitForWindowActive(&s.window));
     QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
     QCOMPARE(s.log, QStringList());
+}
+
+void EventsTest::trackerIsCreatedOnFirstUse()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(second);
+    QStringList log;
+    onExit(first, [&] { log << QStringLiteral("firstExit"); });
+    onEnter(second, [&] { log << QStringLiteral("secondEnter"); });
+    QCOMPARE(TFocusTracker::of(second), TFocusTracker::of(first));
+    QCOMPARE(TFocusTracker::of(first)->root(), &window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::TabFocusReason);
+    second->setFocus(Qt::TabFocusReason);
+    QCOMPARE(log, (QStringList{"firstExit", "secondEnter"}));
 }
 
 void EventsTest::programChangesRunChangeHandlers()

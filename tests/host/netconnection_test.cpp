@@ -54,6 +54,7 @@ private slots:
     void callServerShowsThePaintedAnimationDuringTheCall();
     void callServerRemovesTheAnimationOnFailure();
     void nestedAnimationsCount();
+    void animationOverAFormNotYetShownIsAWindowOfItsOwn();
 };
 
 void NetConnectionTest::callSendsArgumentsAndTokenAndReusesTheConnection()
@@ -209,7 +210,7 @@ void NetConnectionTest::serverThatDoesNotAnswerInTimeGivesAClearMessage()
         QFAIL("call did not raise");
     } catch (const ENetError& e) {
         QVERIFY2(
-            QString::fromUtf8(e.what()).contains(QStringLiteral("não respondeu em 0.3 segundos")),
+            QString::fromUtf8(e.what()).contains(QStringLiteral("não respondeu em 0,3 segundos")),
             e.what());
     }
     QVERIFY(!net.Connected());
@@ -284,6 +285,21 @@ void NetConnectionTest::nestedAnimationsCount()
     QVERIFY(!CurrentWaitPanel());
     DeactiveShowAvi(); // one too many does nothing
     QCOMPARE(ui.waits, (QStringList{"shown:Externa", "hidden"}));
+}
+
+void NetConnectionTest::animationOverAFormNotYetShownIsAWindowOfItsOwn()
+{
+    RecordingUi ui;
+    QWidget beingCreated;
+    ActiveShowAvi(&beingCreated, 1);
+    TWaitPanel* panel = CurrentWaitPanel();
+    QVERIFY(panel);
+    QVERIFY(panel->isWindow());
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->paintCount() > 0);
+    DeactiveShowAvi();
+    QVERIFY(!CurrentWaitPanel());
+    QCOMPARE(ui.waits, (QStringList{"shown:", "hidden"}));
 }
 
 QTEST_MAIN(NetConnectionTest)

@@ -1,6 +1,8 @@
 // The data-bound grid driven offscreen over real in-memory tables.
 #include "consiste_grid.h"
+#include "errorservice.h"
 #include "gridcanvas.h"
+#include "hostevents.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
 #include "testui.h"
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QVBoxLayout>
 
 using platform::TClientDataSet;
 using platform::TDataSetState;
@@ -100,6 +103,26 @@ private slots:
         QVERIFY(m_grid->Columns()[2]->Alignment() & Qt::AlignRight);
         QCOMPARE(Consiste::IndiceCol(*m_grid, "valor"), 2);
         QCOMPARE(Consiste::IndiceCol(*m_grid, "NAO_EXISTE"), -1);
+    }
+
+    void rebindingReplacesDefaultColumns()
+    {
+        TClientDataSet other("cdsOutra");
+        other.AddField("SIGLA", TFieldType::String, 2);
+        other.CreateDataSet();
+        other.Append();
+        other.FieldByName("SIGLA").SetAsString("SP");
+        other.Post();
+        TDataSource dtsOther("dtsOutra");
+        dtsOther.SetDataSet(&other);
+        m_grid->SetDataSource(&dtsOther);
+        QCOMPARE(m_grid->model().rowCount(), 1);
+        QCOMPARE(int(m_grid->Columns().size()), 1);
+        QCOMPARE(m_grid->model().data(m_grid->model().index(0, 0), Qt::DisplayRole).toString(),
+                 QString("SP"));
+        m_grid->SetDataSource(m_dts.get());
+        QCOMPARE(int(m_grid->Columns().size()), 4);
+        QCOMPARE(m_grid->model().rowCount(), 6);
     }
 
     void ownColumnsKeepTheirSettings()
@@ -352,6 +375,34 @@ private slots:
         QCOMPARE(editor->text(), QString("ANA"));
         m_grid->SetOption(TDBGridOption::dgEditing, false);
         QVERIFY(!m_grid->IsEditing());
+    }
+
+    void focusFailureEndsTheCallersAction()
+    {
+        // The grid inside a screen, entered by program from another handler (as an edit action
+        // does): a failing enter handler ends that handler at once.
+        AnsweringUi ui;
+        QWidget screen;
+        auto* edit = new QLineEdit(&screen);
+        auto* grid = new TDBGrid(&screen);
+        grid->SetDataSource(m_dts.get());
+        auto* layout = new QVBoxLayout(&screen);
+        layout->addWidget(edit);
+        layout->addWidget(grid);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        HostEvents::onEnter(grid, [] { MensErro("Região deve ser informada."); });
+        bool after = false;
+        HostEvents::fire([&] {
+            grid->FocusField("NOME");
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(ui.messages, QStringList{"Região deve ser informada."});
+        grid->SetDataSource(nullptr);
     }
 
     void keyEventsReachTheScreen()

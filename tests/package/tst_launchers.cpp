@@ -11,13 +11,16 @@
 #include "hostapplication.h"
 #include "pkg_sup03000_abi.h"
 #include "recordinguiservice.h"
+#include "serverfixture.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QtTest>
+#include <memory>
 
 extern "C" {
 int IniProc(char*, int);
@@ -79,10 +82,16 @@ private:
     QMainWindow* m_mainWindow = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     RecordingUiService* m_ui = nullptr;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server;
 };
 
 void LaunchersTest::init()
 {
+    // The consultation screen asks the application server and the host database as it opens.
+    if (!m_server)
+        m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+    QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    m_server->useForSession(QStringLiteral("0001"));
     m_ui = new RecordingUiService;
     m_mainWindow = new QMainWindow;
     m_mdiArea = new QMdiArea(m_mainWindow);
@@ -115,6 +124,8 @@ void LaunchersTest::iniProcTwiceGivesOneScreenInFront()
     QVERIFY(first);
     QVERIFY(Cli_sup03000::boStCriadoCons);
     QCOMPARE(first->windowTitle(), QStringLiteral("Consulta Lista de Preço - Online"));
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+             QStringLiteral("SUP03000"));
 
     // Another child window comes to the front in between.
     QMdiSubWindow* other = m_mdiArea->addSubWindow(new QWidget);
@@ -289,6 +300,8 @@ void LaunchersTest::reportScreenCreatedOnceUntilClosed()
     QCOMPARE(shownScreens[0] == shownScreens[1], sameScreenNextTime);
     QCOMPARE(shownScreens[1]->windowTitle(),
              QStringLiteral("Justificativa de Alteração da Cotação"));
+    QCOMPARE(shownScreens[1]->findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+             QStringLiteral("SUP03001"));
 }
 
 void LaunchersTest::viewerIsNewOnEveryCall()
@@ -297,6 +310,8 @@ void LaunchersTest::viewerIsNewOnEveryCall()
     m_ui->onModal = [&](QDialog& dialog) {
         viewers << &dialog;
         QCOMPARE(static_cast<QDialog*>(Cli_sup03002::frmAltItemCot), &dialog);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
+                 QStringLiteral("SUP03002"));
         dialog.accept();
     };
     QCOMPARE(call(Cli_sup03002_CriaAltItemCot).code, SUP_OK);

@@ -124,9 +124,9 @@ TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
         std::optional<std::string> token;
         int status;
     };
-    for (const Case& c : {Case{"no token", std::nullopt, 401}, Case{"wrong token", "s3cr3t", 401},
-                          Case{"longer token", "s3cr3t-t0ken!", 401},
-                          Case{"right token", "s3cr3t-t0ken", 200}}) {
+    for (const Case& c :
+         {Case{"no token", std::nullopt, 401}, Case{"wrong token", "s3cr3t", 401},
+          Case{"longer token", "s3cr3t-t0ken!", 401}, Case{"right token", "s3cr3t-t0ken", 200}}) {
         HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"}, c.token);
         EXPECT_EQ(r.status, c.status) << c.name << r.transportError;
         if (c.status == 401) {

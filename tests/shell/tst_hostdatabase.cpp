@@ -80,7 +80,7 @@ void HostDatabaseTest::sqliteProcessingDate()
 
 void HostDatabaseTest::openFails_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("error");
 
     QTest::newRow("missing SQLite file")
@@ -92,10 +92,10 @@ void HostDatabaseTest::openFails_data()
 
 void HostDatabaseTest::openFails()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, target);
     QFETCH(QString, error);
     QString reason;
-    QVERIFY(!HostDatabase::open(spec, &reason));
+    QVERIFY(!HostDatabase::open(target, &reason));
     QVERIFY2(reason.contains(error), qPrintable(reason));
     QVERIFY(!QSqlDatabase::contains(dtmDBGeral::connectionName()));
     QVERIFY(!QFileInfo::exists(m_dir.filePath("nada.sqlite")));
@@ -130,15 +130,15 @@ void HostDatabaseTest::postgresProcessingDate()
     for (const QString& pair : pg.split(u' ', Qt::SkipEmptyParts)) {
         parts.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     }
-    const QStringList specs{
+    const QStringList targets{
         pg + " options='-csearch_path=" + schema + "'",
         QStringLiteral("postgresql://%1@%2:%3/%4")
                 .arg(parts["user"], parts["host"], parts["port"], parts["dbname"]) +
             "?options=-csearch_path%3D" + schema,
     };
-    for (const QString& spec : specs) {
+    for (const QString& target : targets) {
         QString error;
-        QVERIFY2(HostDatabase::open(spec, &error), qPrintable(spec + ": " + error));
+        QVERIFY2(HostDatabase::open(target, &error), qPrintable(target + ": " + error));
         QCOMPARE(HostDatabase::processingDate("0001"), platform::EncodeDate(2026, 12, 18));
         QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, HostDatabase::processingDate("0002"));
         HostDatabase::close();

@@ -1,0 +1,424 @@
+// The in-memory table against two references measured in the same run: a raw simdjson On-Demand
+// pass over the same packet bytes (every value read, nothing stored) and what a Qt developer would
+// write (QJsonDocument into a QStandardItemModel, sorted by a QSortFilterProxyModel on the same
+// four keys). Ratios are our time over the reference's: below 1 is faster.
+#include "clientdataset.h"
+#include "itempacket.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <simdjson.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::TClientDataSet;
+using platform::TFieldKind;
+using platform::TFieldType;
+using platform::TLocateOptions;
+using platform::TVariant;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+const bench::TItemPacket& packetOf(std::size_t rows)
+{
+    static std::map<std::size_t, bench::TItemPacket> cache;
+    auto it = cache.find(rows);
+    if (it == cache.end()) {
+        it = cache.emplace(rows, bench::MakeItemPacket(rows)).first;
+    }
+    return it->second;
+}
+
+//! Seconds per iteration of each reference, by "name/rows".
+std::map<std::string, double>& references()
+{
+    static std::map<std::string, double> r;
+    return r;
+}
+
+std::string key(const char* name, std::size_t rows)
+{
+    return std::string(name) + "/" + std::to_string(rows);
+}
+
+//! Runs body once per benchmark iteration and returns the mean seconds of one run.
+template <typename Body> double timedLoop(benchmark::State& state, Body&& body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        body();
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    return state.iterations() ? total / static_cast<double>(state.iterations()) : 0.0;
+}
+
+void setRatio(benchmark::State& state, const char* reference, std::size_t rows, double seconds)
+{
+    auto it = references().find(key(reference, rows));
+    if (it != references().end() && it->second > 0) {
+        state.counters[std::string("ratio_vs_") + reference] = seconds / it->second;
+    }
+}
+
+// ---- References -------------------------------------------------------------------------------
+
+void BM_RawParse(benchmark::State& state)
+{
+    namespace od = simdjson::ondemand;
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const bench::TItemPacket& packet = packetOf(rows);
+    double seconds = timedLoop(state, [&] {
+        od::parser parser;
+        simdjson::padded_string padded(packet.json); // the table copies its input the same way
+        od::document doc = parser.iterate(padded);
+        double sum = 0;
+        std::size_t chars = 0;
+        for (auto member : doc.get_object()) {
+            std::string_view name = member.unescaped_key();
+            if (name == "fields") {
+                for (auto field : member.value().get_array()) {
+                    for (auto kv : field.get_object()) {
+                        chars += kv.unescaped_key().value().size();
+                        od::value v = kv.value();
+                        if (v.type() == od::json_type::string) {
+                            chars += std::string_view(v.get_string()).size();
+                        } else {
+                            sum += double(v.get_double());
+                        }
+                    }
+                }
+                continue;
+            }
+            for (auto row : member.value().get_array()) {
+                for (auto item : row.get_array()) {
+                    od::value v = item.value();
+                    switch (v.type()) {
+                    case od::json_type::string:
+                        chars += std::string_view(v.get_string()).size();
+                        break;
+                    case od::json_type::number:
+                        sum += double(v.get_double());
+                        break;
+                    case od::json_type::boolean:
+                        sum += bool(v.get_bool());
+                        break;
+                    default:
+                        chars += bool(v.is_null());
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+    });
+    references()[key("raw_parse", rows)] = seconds;
+    state.counters["packet_MiB"] = static_cast<double>(packet.json.size()) / kMiB;
+    state.SetBytesProcessed(static_cast<std::int64_t>(packet.json.size() * state.iterations()));
+}
+
+//! Sorts by the four keys of ORDENA (columns of the packet), as a Qt developer would.
+class TItemSortProxy : public QSortFilterProxyModel
+{
+public:
+    TItemSortProxy(std::vector<int> keys) : m_keys(std::move(keys)) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const QAbstractItemModel* m = sourceModel();
+        for (int column : m_keys) {
+            QVariant a = m->index(left.row(), column).data();
+            QVariant b = m->index(right.row(), column).data();
+            if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
+                double x = a.toDouble();
+                double y = b.toDouble();
+                if (x != y) {
+                    return x < y;
+                }
+                continue;
+            }
+            int c = a.toString().compare(b.toString());
+            if (c != 0) {
+                return c < 0;
+            }
+        }
+        return left.row() < right.row();
+    }
+
+private:
+    std::vector<int> m_keys;
+};
+
+int columnOf(const bench::TItemPacket& packet, const char* name)
+{
+    for (std::size_t i = 0; i < packet.fields.size(); ++i) {
+        if (packet.fields[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void BM_QtModel(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const bench::TItemPacket& packet = packetOf(rows);
+    std::vector<int> keys = {columnOf(packet, "NMPRODUTO"), columnOf(packet, "CDARVPROD"),
+                             columnOf(packet, "PRECO"), columnOf(packet, "CDMARCA")};
+    double seconds = timedLoop(state, [&] {
+        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(
+            packet.json.data(), static_cast<qsizetype>(packet.json.size())));
+        QJsonArray data = doc.object().value(QStringLiteral("rows")).toArray();
+        QStandardItemModel model(static_cast<int>(data.size()),
+                                 static_cast<int>(packet.fields.size()));
+        for (qsizetype r = 0; r < data.size(); ++r) {
+            QJsonArray row = data.at(r).toArray();
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                QJsonValue v = row.at(c);
+                if (v.isNull()) {
+                    continue;
+                }
+                auto* item = new QStandardItem;
+                item->setData(v.isString() ? QVariant(v.toString()) : QVariant(v.toDouble()),
+                              Qt::DisplayRole);
+                model.setItem(static_cast<int>(r), static_cast<int>(c), item);
+            }
+        }
+        TItemSortProxy proxy(keys);
+        proxy.setSourceModel(&model);
+        proxy.sort(keys[0]);
+        benchmark::DoNotOptimize(proxy.index(0, 0).data());
+    });
+    references()[key("qt_model", rows)] = seconds;
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+//! A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes.
+double statusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            double kb = 0;
+            status >> kb;
+            return kb * 1024.0;
+        }
+    }
+    return -1;
+}
+
+//! Peak memory added while loading the packet, measured in a child process whose high-water
+//! mark is reset first, so that the peaks of earlier benchmarks do not hide it.
+double peakLoadBytes(const bench::TItemPacket& packet)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0); // free heap pages the parent left resident would hide the peak
+        std::ofstream("/proc/self/clear_refs") << "5";
+        double start = statusBytes("VmRSS:");
+        TClientDataSet table("cdsProduto");
+        bench::DeclareItemTable(table);
+        table.SetIndexName("ORDENA");
+        table.LoadFromPacket(packet.json);
+        double peak = statusBytes("VmHWM:") - start;
+        ssize_t written = write(fds[1], &peak, sizeof peak);
+        _exit(written == sizeof peak ? 0 : 1);
+    }
+    close(fds[1]);
+    double peak = -1;
+    if (read(fds[0], &peak, sizeof peak) != sizeof peak) {
+        peak = -1;
+    }
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+void BM_LoadAndIndex(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const bench::TItemPacket& packet = packetOf(rows);
+    TClientDataSet table("cdsProduto");
+    bench::DeclareItemTable(table);
+    table.SetIndexName("ORDENA");
+    std::size_t before = heapInUse();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.Close();
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        table.LoadFromPacket(packet.json);
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    double seconds = total / static_cast<double>(state.iterations());
+    double tableBytes = static_cast<double>(heapInUse() - before);
+    double fieldBytes = static_cast<double>(packet.fieldDataBytes);
+    double peak = peakLoadBytes(packet);
+    setRatio(state, "raw_parse", rows, seconds);
+    setRatio(state, "qt_model", rows, seconds);
+    state.counters["table_MiB"] = tableBytes / kMiB;
+    state.counters["field_data_MiB"] = fieldBytes / kMiB;
+    state.counters["peak_load_MiB"] = peak / kMiB;
+    state.counters["ratio_vs_field_data"] = tableBytes / fieldBytes;
+    state.counters["ratio_vs_field_data_peak"] = peak / fieldBytes;
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_IndexBuild(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    TClientDataSet table("cdsProduto");
+    bench::DeclareItemTable(table);
+    table.LoadFromPacket(packetOf(rows).json);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.SetIndexName("");
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        table.SetIndexName("ORDENA");
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["index_build_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+
+//! Partial keys of 3 to 12 characters cut from the values of a column, so that most match.
+std::vector<std::string> prefixesOf(TClientDataSet& table, const char* field)
+{
+    std::vector<std::string> keys;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 256; ++i) {
+        table.SetRecNo(1 + static_cast<int>(rng() % static_cast<unsigned>(table.RecordCount())));
+        std::string v = table.FieldByName(field).AsString();
+        keys.push_back(v.substr(0, std::min<std::size_t>(v.size(), 3 + rng() % 10)));
+        while (!keys.back().empty() && (static_cast<unsigned char>(keys.back().back()) & 0x80)) {
+            keys.back().pop_back(); // never cut inside a character
+        }
+    }
+    return keys;
+}
+
+void locateLoop(benchmark::State& state, const char* field, bool noMatch)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    TClientDataSet table("cdsProduto");
+    bench::DeclareItemTable(table);
+    table.SetIndexName("ORDENA");
+    table.LoadFromPacket(packetOf(rows).json);
+    std::vector<std::string> keys =
+        noMatch ? std::vector<std::string>{"XYZ NADA"} : prefixesOf(table, field);
+    std::size_t i = 0;
+    std::size_t found = 0;
+    double seconds = timedLoop(state, [&] {
+        found +=
+            table.Locate(field, {TVariant(keys[i++ % keys.size()])}, TLocateOptions{true, false});
+    });
+    state.counters["locate_us"] = seconds * 1e6;
+    state.counters["found_share"] =
+        static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+void BM_LocateLeadingKey(benchmark::State& state)
+{
+    locateLoop(state, "NMPRODUTO", false);
+}
+
+void BM_LocateNotIndexed(benchmark::State& state)
+{
+    locateLoop(state, "NMRAZSOCFORN", false);
+}
+
+void BM_LocateNotIndexedNoMatch(benchmark::State& state)
+{
+    locateLoop(state, "NMRAZSOCFORN", true);
+}
+
+void BM_FullPass(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    TClientDataSet table("cdsProduto");
+    bench::DeclareItemTable(table);
+    table.SetIndexName("ORDENA");
+    table.OnCalcFields = [](TClientDataSet& t) {
+        double v = t.FieldByName("VRPRECUNIITM").AsFloat();
+        t.FieldByName("VRPRECAJUST").SetAsFloat(v);
+        t.FieldByName("VRPRECUNIFILIAL").SetAsFloat(v);
+    };
+    table.LoadFromPacket(packetOf(rows).json);
+    std::vector<platform::TField*> texts;
+    std::vector<platform::TField*> numbers;
+    for (const auto& f : table.Fields()) {
+        (f->DataType() == TFieldType::String ? texts : numbers).push_back(f.get());
+    }
+    double seconds = timedLoop(state, [&] {
+        std::size_t chars = 0;
+        double sum = 0;
+        for (table.First(); !table.Eof(); table.Next()) {
+            for (platform::TField* f : texts) {
+                chars += f->AsString().size();
+            }
+            for (platform::TField* f : numbers) {
+                sum += f->AsFloat();
+            }
+        }
+        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(sum);
+    });
+    state.counters["ns_per_value"] =
+        seconds * 1e9 / static_cast<double>(rows * table.Fields().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_RawParse)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtModel)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtModel)->Arg(200'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndIndex)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuild)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateLeadingKey)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateNotIndexed)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateNotIndexedNoMatch)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullPass)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Every benchmark runs warm: freed memory stays with the process instead of going back to the
+    // kernel between iterations, so neither the references nor the table pay first-touch page
+    // faults again on every iteration (glibc would otherwise trim some sizes and keep others).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

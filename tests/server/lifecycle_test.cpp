@@ -1,0 +1,283 @@
+// The life of the server: shutdown on SIGTERM with a request in flight (the real appserver as a
+// child process), and storage that goes away and comes back.
+#include "demodata.h"
+#include "schema.h"
+#include "serverfixture.h"
+#include "storagefactory.h"
+#include "tcpproxy.h"
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace servertest;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+void fill(const std::string& db)
+{
+    auto storage = server::OpenStorage({db, 5s, 1});
+    auto c = storage->acquire();
+    server::MigrateSchema(*c);
+    server::DemoOptions demo;
+    demo.items = 40;
+    demo.today = TestToday();
+    server::FillDemoData(*c, demo);
+}
+
+json firstItemKey(server::Storage& storage)
+{
+    auto c = storage.acquire();
+    auto rows = c->query("SELECT CDFILIAL, NRCOLEPRECO, CDMARCA, CDREGIAO, CDFORNECED, CDPRODUTO"
+                         "  FROM ITEMCOLEPRECO"
+                         " ORDER BY CDFILIAL, NRCOLEPRECO, CDMARCA, CDFORNECED, CDPRODUTO");
+    EXPECT_TRUE(rows->next());
+    json key = json::array();
+    for (int i = 0; i < 6; ++i) {
+        key.push_back(std::string(rows->text(i)));
+    }
+    return key;
+}
+
+json priceArgs(double price, const json& key)
+{
+    json args = json::array({price});
+    args.insert(args.end(), key.begin(), key.end());
+    return args;
+}
+
+std::string keyCondition(const json& key)
+{
+    static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
+                                     "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
+    std::string s = " WHERE ";
+    for (int i = 0; i < 6; ++i) {
+        s += std::string(i ? " AND " : "") + kColumns[i] + " = '" + key[i].get<std::string>() + "'";
+    }
+    return s;
+}
+
+//! Holds the write lock on an item from a session of its own until release().
+class ItemLock
+{
+public:
+    ItemLock(const std::string& db, const json& key)
+        : m_storage(server::OpenStorage({db, 5s, 1})), m_lease(m_storage->acquire())
+    {
+        m_lease->begin(true);
+        m_lease->execute("UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = 1" + keyCondition(key));
+    }
+    void release() { m_lease->commit(); }
+
+private:
+    std::unique_ptr<server::Storage> m_storage;
+    server::Storage::Lease m_lease;
+};
+
+class LifecycleTest : public ::testing::TestWithParam<BackendKind>
+{
+protected:
+    void SetUp() override
+    {
+        if (!BackendAvailable(GetParam())) {
+            GTEST_SKIP() << "PostgreSQL tests need SUP_TEST_PG";
+        }
+        m_db = std::make_unique<TestDatabase>(GetParam());
+        fill(m_db->name());
+    }
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+TEST_P(LifecycleTest, SigtermLetsTheRequestInFlightFinishAndExitsZero)
+{
+    auto reader = server::OpenStorage({m_db->name(), 5s, 1});
+    json key = firstItemKey(*reader);
+    std::string portFile = ::testing::TempDir() + "appserver-port-" + std::to_string(::getpid());
+    std::remove(portFile.c_str());
+    std::vector<std::string> args = {APPSERVER_PATH,    "--db",         m_db->name(),
+                                     "--listen",        "127.0.0.1:0",  "--port-file",
+                                     portFile,          "--access-log", "off",
+                                     "--db-timeout-ms", "8000"};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    unsigned short port = 0;
+    for (int i = 0; i < 100 && !port; ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(portFile);
+        in >> port;
+    }
+    ASSERT_NE(port, 0) << "appserver did not start";
+
+    auto lock = std::make_unique<ItemLock>(m_db->name(), key);
+    auto inFlight = std::async(std::launch::async,
+                               [&] { return CallArgs(port, "SetItemCole", priceArgs(77.5, key)); });
+    std::this_thread::sleep_for(400ms); // the call now waits for the lock
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THROW(TestConnection refused(port), std::runtime_error) << "no new connections";
+    lock->release();
+
+    HttpResult r = inFlight.get();
+    EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+        if (i == 99) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "appserver did not stop";
+        }
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(QueryText(*reader, "SELECT VRPRECOVNDORDEM FROM ITEMCOLEPRECO" + keyCondition(key))
+                  .substr(0, 4),
+              "77.5");
+    std::remove(portFile.c_str());
+}
+
+// Runs appserver with the arguments and returns its exit status (killed after 5 s).
+int runAppserver(std::vector<std::string> args)
+{
+    args.insert(args.begin(), APPSERVER_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -2;
+}
+
+TEST(AppserverCommandLine, RefusesToListenBeyondLoopbackWithoutAToken)
+{
+    TestDatabase db(BackendKind::Sqlite);
+    ::unsetenv("SUP_TOKEN");
+    ::unsetenv("SUP_TOKEN_FILE");
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--listen", "0.0.0.0:0", "--access-log", "off"}), 2);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--no-such-option"}), 2);
+    EXPECT_EQ(runAppserver({"--help"}), 0);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--init-demo", "--items", "10"}), 0);
+    EXPECT_EQ(runAppserver({"--db", db.name(), "--init-demo"}), 1) << "a filled database is kept";
+}
+
+unsigned short postgresPort()
+{
+    std::smatch m;
+    std::string conninfo = std::getenv("SUP_TEST_PG");
+    if (std::regex_search(conninfo, m, std::regex("port=([0-9]+)"))) {
+        return static_cast<unsigned short>(std::stoi(m[1]));
+    }
+    return 5432;
+}
+
+TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
+{
+    auto reader = server::OpenStorage({m_db->name(), 5s, 1});
+    json key = firstItemKey(*reader);
+    ServerSetup setup;
+    setup.dbTimeout = 1000ms;
+    std::unique_ptr<TcpProxy> proxy;
+    std::string db = m_db->name();
+    if (GetParam() == BackendKind::Postgres) {
+        proxy = std::make_unique<TcpProxy>(postgresPort());
+        db = m_db->nameVia(proxy->port());
+    }
+    ServerInstance instance(db, setup, false);
+    ASSERT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 200);
+
+    // Away: the PostgreSQL connection is cut; the SQLite file is locked by another writer.
+    std::unique_ptr<ItemLock> lock;
+    if (proxy) {
+        proxy->cut();
+    } else {
+        lock = std::make_unique<ItemLock>(m_db->name(), key);
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    HttpResult write = CallArgs(instance.port(), "SetItemCole", priceArgs(55.5, key));
+    EXPECT_EQ(write.status, 503) << write.body;
+    EXPECT_EQ(write.json()["error"]["code"], "ARMAZENAMENTO_INDISPONIVEL");
+    EXPECT_NE(write.json()["error"]["message"].get<std::string>().find("indisponível"),
+              std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "within the deadline";
+    if (proxy) {
+        EXPECT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 503);
+        EXPECT_EQ(Get(instance.port(), "/health").status, 503);
+    }
+
+    // Back.
+    if (proxy) {
+        proxy->restore();
+    } else {
+        lock->release();
+    }
+    EXPECT_NE(QueryText(*reader, "SELECT VRPRECOVNDORDEM FROM ITEMCOLEPRECO" + keyCondition(key))
+                  .substr(0, 4),
+              "55.5")
+        << "a refused write is not stored";
+    EXPECT_EQ(Get(instance.port(), "/health").status, 200);
+    HttpResult again = CallArgs(instance.port(), "SetItemCole", priceArgs(66.5, key));
+    EXPECT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(QueryText(*reader, "SELECT VRPRECOVNDORDEM FROM ITEMCOLEPRECO" + keyCondition(key))
+                  .substr(0, 4),
+              "66.5");
+}
+
+TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
+{
+    if (!BackendAvailable(BackendKind::Postgres)) {
+        GTEST_SKIP() << "PostgreSQL tests need SUP_TEST_PG";
+    }
+    TestDatabase db(BackendKind::Postgres);
+    fill(db.name());
+    TcpProxy proxy(postgresPort());
+    ServerSetup setup;
+    setup.dbTimeout = 1000ms;
+    ServerInstance instance(db.nameVia(proxy.port()), setup, false);
+    ASSERT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 200);
+
+    proxy.freeze();
+    for (int i = 0; i < 2; ++i) { // a pooled session, then a new connection that gets no answer
+        auto t0 = std::chrono::steady_clock::now();
+        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+        EXPECT_EQ(r.status, 503) << r.transportError << r.body;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s) << "call " << i;
+    }
+    proxy.thaw();
+    HttpResult back = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+    EXPECT_EQ(back.status, 200) << back.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LifecycleTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+
+} // namespace
