@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
@@ -349,6 +351,17 @@ private slots:
         QCOMPARE(s.dbeProduto->DataSource(), &s.data.dtsFornecedor);
         s.mnuProduto->trigger();
         s.mnuFornecedor->trigger();
+        // Clicking the tabs with the focus in a view: the focus stays out of the filter panel.
+        QTabBar* tabs = s.pgcPadrao->tabBar();
+        for (int tab : {0, 1, 0}) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            QCOMPARE(s.pgcPadrao->currentIndex(), tab);
+            QCOMPARE(QApplication::focusWidget(),
+                     tab == 0 ? static_cast<QWidget*>(s.medProduto) : s.medFornecedor);
+            QCOMPARE(s.mnuProduto->isChecked(), tab == 0);
+        }
+        QVERIFY(s.data.cdsProduto.Active());
+        QVERIFY(s.data.cdsFornecedor.Active());
         QCOMPARE(m_server->argsOf("GetFornecedor").size(), std::size_t(1));
         QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
 
@@ -387,6 +400,54 @@ private slots:
         QCOMPARE(
             nlohmann::json::parse(m_server->argsOf("GetPesqListas").at(0))[1].get<std::string>(),
             std::string("0001"));
+    }
+
+    // --- Presentation ----------------------------------------------------------------------
+
+    void detailPanelAndCellsFollowTheRow()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.RecordCount() > 0);
+        QSet<QString> modes;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const QString mode = QString::fromStdString(t.FieldByName("IDTPFOPGTCOL").AsString());
+            modes << mode;
+            QCOMPARE(s.panPelaForma->isVisibleTo(s.tshPrazoPgto), mode == QLatin1String("V"));
+            QCOMPARE(s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto), mode == QLatin1String("F"));
+            if (mode == QLatin1String("V"))
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Pela Forma de Pagamento"));
+            if (mode == QLatin1String("F"))
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Pagamento Fixo no dia"));
+            if (mode.isEmpty())
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Sem Forma de Pagamento"));
+            const QString type = QString::fromStdString(t.FieldByName("IDTPIJURFORN").AsString());
+            if (type == QLatin1String("J"))
+                QCOMPARE(s.dbeTipoForn->text(), QStringLiteral("Jurídica"));
+        }
+        QVERIFY2(modes.size() > 1, "the demo data should hold several payment modes");
+
+        // The "Disp." column carries the tick or the bar of every row.
+        t.First();
+        s.dbgProduto->resize(3000, 400); // every column in sight
+        const QImage shot = s.dbgProduto->viewport()->grab().toImage();
+        const int column = s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("IDPRECALT"));
+        const int x0 = s.dbgProduto->columnViewportPosition(column);
+        const int width = s.dbgProduto->columnWidth(column);
+        QVERIFY(x0 >= 0 && width > 0);
+        const QRect firstCell(x0, s.dbgProduto->rowViewportPosition(0), width,
+                              s.dbgProduto->rowHeight(0));
+        bool picture = false;
+        for (int y = firstCell.top(); y <= firstCell.bottom() && !picture; ++y)
+            for (int x = firstCell.left(); x <= firstCell.right() && !picture; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                picture = (c.green() > 100 && c.red() < 60 && c.blue() < 60) ||
+                          (c.red() > 150 && c.green() < 60 && c.blue() < 60);
+            }
+        QVERIFY(picture);
     }
 
     // --- One row per product -----------------------------------------------------------------
