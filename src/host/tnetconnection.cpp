@@ -149,7 +149,7 @@ std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
     if (response.status >= 200 && response.status < 300) {
         return response.body;
     }
-    const std::string error = errorEnvelope(response.status, response.body);
+    std::string error = errorEnvelope(response.status, response.body);
     if (m_throwException) {
         Consiste::CheckResultServ(error, true, 0);
     }
