@@ -396,6 +396,9 @@ void TfrmConsListPrec::connectHandlers()
     };
     connectFilterHandlers();
     connectPresentation();
+    data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
+        HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
+    };
 }
 
 void TfrmConsListPrec::defineQueries()

@@ -73,6 +73,11 @@ public:
     void cdsProdutoCalcFields();
     void cdsFornecedorCalcFields();
 
+    // Tool bar and menu state (Cli_sup03000_buttons.cpp).
+    void ControlaBotoes();
+    void dtsPadraoStateChange() override;
+    void dtsFornecedorStateChange();
+
     // Presentation (Cli_sup03000_grids.cpp).
     void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
     void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);

@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -192,6 +193,9 @@ private slots:
         TfrmConsListPrec& s = *open(branch, branchMode);
         QCOMPARE(s.windowTitle(), QStringLiteral("Consulta Lista de Preço - Online"));
         QCOMPARE(s.lblCodTela->text(), QStringLiteral("SUP03000"));
+        for (QToolButton* b : {s.sbtConfirmar, s.sbtCancelar, s.sbtIncluir, s.sbtAlterar,
+                               s.sbtExcluir, s.sbtProcurar, s.sbtVerificar, s.sbtImprimir})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QCOMPARE(m_server->argsOf("GetParaSupri"),
                  std::vector<std::string>{nlohmann::json::array({branch.toStdString()}).dump()});
         for (TDBGrid* grid : {s.dbgProduto, s.dbgFornecedor}) {
@@ -343,6 +347,14 @@ private slots:
             branchMode};
         QCOMPARE(QString::fromStdString(args.dump()), QString::fromStdString(expected.dump()));
 
+        // Only the order price can be edited, and printing needs rows.
+        QVERIFY(s.sbtImprimir->isEnabled());
+        QVERIFY(s.mnuImprimir->isEnabled());
+        QVERIFY(s.sbtAlterar->isEnabled());
+        for (QToolButton* b :
+             {s.sbtIncluir, s.sbtExcluir, s.sbtVerificar, s.sbtConfirmar, s.sbtCancelar})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+
         // The supplier view loads on its first showing, and not again.
         s.mnuFornecedor->trigger();
         QVERIFY(s.mnuFornecedor->isChecked());
@@ -373,6 +385,8 @@ private slots:
         QVERIFY(!s.data.cdsFornecedor.Active());
         QVERIFY(!s.data.cdsPerAjusteForn.Active());
         QVERIFY(s.medProduto->text().isEmpty());
+        QVERIFY(!s.sbtImprimir->isEnabled());
+        QVERIFY(!s.sbtAlterar->isEnabled());
     }
 
     void typedBranchSendsItsDateAndModule()
