@@ -396,6 +396,7 @@ void TfrmConsListPrec::connectHandlers()
     };
     connectFilterHandlers();
     connectPresentation();
+    connectOrderPrice();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -73,6 +73,12 @@ public:
     void cdsProdutoCalcFields();
     void cdsFornecedorCalcFields();
 
+    // Order price editing (Cli_sup03000_orderprice.cpp).
+    void sbtAlterarClick() override;
+    void dbgProdutoColExit();
+    void dbgProdutoKeyPress();
+    void cdsProdutoAfterPost();
+
     // Tool bar and menu state (Cli_sup03000_buttons.cpp).
     void ControlaBotoes();
     void dtsPadraoStateChange() override;
@@ -204,6 +210,9 @@ private:
     void connectHandlers();
     void connectFilterHandlers();
     void connectPresentation();
+    void connectOrderPrice();
+    //! Editing in dbgProduto is on exactly while the order price column is selected.
+    void applyOrderPriceEditing();
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);

@@ -464,6 +464,80 @@ private slots:
         QVERIFY(picture);
     }
 
+    // --- Order price ---------------------------------------------------------------------
+
+    void orderPrice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("value") << "12,5" << 12.5 << false;
+        QTest::newRow("cleared sends 0") << "" << 0.0 << false;
+        QTest::newRow("refused by the server") << "7" << 7.0 << true;
+    }
+
+    void orderPrice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, sent);
+        QFETCH(bool, refused);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.Active() && !t.IsEmpty());
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(0));
+
+        // Another column selected: the edit starts, no cell can be typed into.
+        s.dbgProduto->SetSelectedIndex(
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("NMPRODUTO")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QCOMPARE(t.State(), platform::TDataSetState::Edit);
+        QVERIFY(!s.dbgProduto->Options().testFlag(TDBGridOption::dgEditing));
+        QVERIFY(s.sbtConfirmar->isEnabled() && s.sbtCancelar->isEnabled());
+        QVERIFY(!s.sbtAlterar->isEnabled());
+        QTest::mouseClick(s.sbtCancelar, Qt::LeftButton);
+
+        // The order price column: its editor opens on the current row.
+        s.dbgProduto->SetSelectedIndex(
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("VRPRECOVNDORDEM")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QVERIFY(s.dbgProduto->Options().testFlag(TDBGridOption::dgEditing));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (refused)
+            m_server->setFault("SetItemCole",
+                               {500, R"({"error":{"code":"x","message":"Preço recusado."}})"});
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+
+        const auto calls = m_server->argsOf("SetItemCole");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args.size(), std::size_t(7));
+        QCOMPARE(args[0].get<double>(), sent);
+        QCOMPARE(args[1].get<std::string>(), t.FieldByName("CDFILIAL").AsString());
+        QCOMPARE(args[2].get<std::string>(), t.FieldByName("NRCOLEPRECO").AsString());
+        QCOMPARE(args[3].get<std::string>(), t.FieldByName("CDMARCA").AsString());
+        QCOMPARE(args[4].get<std::string>(), t.FieldByName("CDREGIAO").AsString());
+        QCOMPARE(args[5].get<std::string>(), t.FieldByName("CDFORNECED").AsString());
+        QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+        QCOMPARE(t.State(), platform::TDataSetState::Browse);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), sent);
+        if (refused) {
+            QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Preço recusado.")});
+            QCOMPARE(t.ChangeCount(), 1);
+        } else {
+            QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+            QCOMPARE(t.ChangeCount(), 0);
+        }
+    }
+
     // --- One row per product -----------------------------------------------------------------
 
     void reduction_data()
@@ -507,6 +581,7 @@ private slots:
         QVERIFY(staging.RecordCount() > runs); // the demo data has products on several lists
         QCOMPARE(view.RecordCount(), runs);
         QCOMPARE(view.ChangeCount(), 0);
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(0));
     }
 
     // --- Filter checks and where the focus goes ----------------------------------------------
