@@ -397,6 +397,7 @@ void TfrmConsListPrec::connectHandlers()
     connectFilterHandlers();
     connectPresentation();
     connectOrderPrice();
+    connectPaymentTerms();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -79,6 +79,9 @@ public:
     void dbgProdutoKeyPress();
     void cdsProdutoAfterPost();
 
+    // Payment terms (Cli_sup03000_paymentterms.cpp).
+    void sbtFormPgtoClick();
+
     // Tool bar and menu state (Cli_sup03000_buttons.cpp).
     void ControlaBotoes();
     void dtsPadraoStateChange() override;
@@ -211,6 +214,7 @@ private:
     void connectFilterHandlers();
     void connectPresentation();
     void connectOrderPrice();
+    void connectPaymentTerms();
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
     void buildPictures();

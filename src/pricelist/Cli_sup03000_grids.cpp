@@ -6,13 +6,16 @@
 #include "consiste_grid.h"
 #include "gridcanvas.h"
 #include "tdbgrid.h"
+#include "tmaskedit.h"
 #include "tmessages.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTabWidget>
 
 using platform::TClientDataSet;
 using platform::TField;
@@ -89,6 +92,12 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
 {
     const Cli_sup03000::PaymentPresentation p = Cli_sup03000::paymentPresentation(
         text(table, "IDTPFOPGTCOL"), text(table, "IDUTDIAPGCOL"), table.IsEmpty(), *msgPadrao);
+    // A panel that goes while it holds the focus would pass it on along the tab chain, possibly
+    // into the filter panel (whose entry closes the views): the view's search box takes it.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && ((!p.pelaForma && panPelaForma->isAncestorOf(focused)) ||
+                    (!p.pgtoFixo && panPgtoFixo->isAncestorOf(focused))))
+        (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
     panPelaForma->setVisible(p.pelaForma);
     panPgtoFixo->setVisible(p.pgtoFixo);
     lblProxMes->setVisible(p.proxMes);

@@ -538,6 +538,60 @@ private slots:
         }
     }
 
+    // --- Payment terms -------------------------------------------------------------------
+
+    void paymentTermsFetchedOncePerSupplierAndProduct()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        QVERIFY(s.sbtFormPgto->isVisibleTo(s.tshPrazoPgto));
+        m_ui->clear();
+        QTest::mouseClick(s.sbtFormPgto, Qt::LeftButton);
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(m_ui->waitTexts.contains(
+            QStringLiteral("Recebendo prazos de pagamento da lista de preços...")));
+        const auto calls = m_server->argsOf("GetPrazoPgto");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const nlohmann::json expected = {
+            t.FieldByName("CDFILIAL").AsString(),  t.FieldByName("NRCOLEPRECO").AsString(),
+            t.FieldByName("CDREGIAO").AsString(),  t.FieldByName("CDFORNECED").AsString(),
+            t.FieldByName("CDPRODUTO").AsString(), t.FieldByName("CDMARCA").AsString()};
+        QCOMPARE(QString::fromStdString(calls[0]), QString::fromStdString(expected.dump()));
+        QVERIFY(s.data.cdsPrazoPgto.Active());
+
+        // Again on the same item, and by F9 in the payment-form name: no new call.
+        QTest::mouseClick(s.sbtFormPgto, Qt::LeftButton);
+        s.dbeCdFormPgto->setFocus();
+        QTest::keyClick(s.dbeCdFormPgto, Qt::Key_F9, Qt::ShiftModifier);
+        QCOMPARE(m_ui->dialogs, 3);
+        QCOMPARE(m_server->argsOf("GetPrazoPgto").size(), std::size_t(1));
+
+        // A server error shows its message and no list; the terms loaded stay.
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        const std::string product = t.FieldByName("CDPRODUTO").AsString();
+        bool other = false;
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (t.FieldByName("CDPRODUTO").AsString() != product) {
+                other = true;
+                break;
+            }
+        }
+        QVERIFY2(other, qPrintable(QStringLiteral("%1 rows, all of product %2")
+                                       .arg(t.RecordCount())
+                                       .arg(QString::fromStdString(product))));
+        m_server->setFault("GetPrazoPgto",
+                           {500, R"({"error":{"code":"x","message":"Prazos indisponíveis."}})"});
+        m_ui->clear();
+        s.sbtFormPgto->click();
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Prazos indisponíveis.")});
+        QCOMPARE(m_ui->dialogs, 0);
+        QCOMPARE(s.data.cdsPrazoPgto.FieldByName("CDPRODUTO").AsString(), product);
+    }
+
     // --- One row per product -----------------------------------------------------------------
 
     void reduction_data()
