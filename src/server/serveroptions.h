@@ -9,7 +9,7 @@
 
 namespace server {
 
-//! One I/O thread per core (at least one).
+//! One I/O thread per core, at least four.
 int DefaultIoThreads();
 
 struct ServerOptions
@@ -31,7 +31,8 @@ struct ServerOptions
     int maxConnections = 256;
     int ioThreads = DefaultIoThreads();
     int workers = 4;
-    int poolSize = 4;
+    //! As many sessions as I/O threads, since each may run a short read at once.
+    int poolSize = DefaultIoThreads();
     bool help = false;
 };
 
