@@ -238,6 +238,7 @@ double peakLoadBytes(const bench::TItemPacket& packet)
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        malloc_trim(0); // free heap pages the parent left resident would hide the peak
         std::ofstream("/proc/self/clear_refs") << "5";
         double start = statusBytes("VmRSS:");
         TClientDataSet table("cdsProduto");
@@ -406,4 +407,18 @@ BENCHMARK(BM_LocateNotIndexed)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicr
 BENCHMARK(BM_LocateNotIndexedNoMatch)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPass)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Every benchmark runs warm: freed memory stays with the process instead of going back to the
+    // kernel between iterations, so neither the references nor the table pay first-touch page
+    // faults again on every iteration (glibc would otherwise trim some sizes and keep others).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -40,6 +40,8 @@ bool TBtnPesquisa::Pesquisa()
     }
     if (m_associated && m_associated->isEnabled() && m_associated->isVisible()) {
         m_associated->setFocus(Qt::OtherFocusReason);
+        // An exit check that refused the move ends the lookup; the table stays on the row.
+        HostEvents::rethrowPending();
     }
     if (AfterPesq) {
         AfterPesq(*this);

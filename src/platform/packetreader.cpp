@@ -7,6 +7,7 @@
 #include "errors.h"
 
 #include <cmath>
+#include <cstring>
 #include <simdjson.h>
 
 namespace platform {
@@ -14,6 +15,18 @@ namespace platform {
 namespace {
 
 namespace od = simdjson::ondemand;
+
+//! Whether a text holds an escape; an inline loop beats a library call for the short texts of a
+//! packet.
+inline bool hasBackslash(std::string_view s)
+{
+    for (char ch : s) {
+        if (ch == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
 
 class TPacketParser
 {
@@ -23,12 +36,12 @@ public:
     TColumnStore read(std::string_view json, const std::vector<TPacketField>& expected);
 
 private:
-    [[noreturn]] void malformed(simdjson::error_code e) const
+    [[noreturn, gnu::noinline, gnu::cold]] void malformed(simdjson::error_code e) const
     {
         throw EDatabaseError("Pacote de dados de " + m_table +
                              " malformado: " + std::string(simdjson::error_message(e)) + ".");
     }
-    [[noreturn]] void fail(const std::string& what) const
+    [[noreturn, gnu::noinline, gnu::cold]] void fail(const std::string& what) const
     {
         throw EDatabaseError("Pacote de dados de " + m_table + ": " + what);
     }
@@ -43,8 +56,14 @@ private:
     void bind(const std::vector<TPacketField>& expected);
     void readRows(od::document& doc, od::array rows, std::size_t packetSize);
     void reserveFromSample(std::size_t sampleRows, std::size_t sampleBytes, std::size_t leftBytes);
-    void readValue(od::value v, TColumn& c, std::size_t row);
-    [[noreturn]] void wrongType(const TColumn& c, std::size_t row) const;
+    void readValue(od::value& v, TColumn& c, int limit, std::size_t row);
+    [[noreturn, gnu::noinline, gnu::cold]] void badRow(std::size_t row, simdjson::error_code e,
+                                                       std::size_t values, std::size_t width) const;
+    [[gnu::noinline, gnu::cold]] void checkLength(const TColumn& c, std::string_view s, int limit,
+                                                  std::size_t row);
+    [[gnu::noinline, gnu::cold]] void otherValue(od::value& v, TColumn& c, std::size_t row,
+                                                 simdjson::error_code e);
+    [[noreturn, gnu::noinline, gnu::cold]] void wrongType(const TColumn& c, std::size_t row) const;
 
     std::string m_table;
     TColumnStore m_store;
@@ -129,21 +148,36 @@ void TPacketParser::wrongType(const TColumn& c, std::size_t row) const
          " não é do tipo " + std::string(FieldTypeName(c.type)) + ".");
 }
 
-void TPacketParser::readValue(od::value v, TColumn& c, std::size_t row)
+// The hot path of a load: one call per value. It stays small and inlined; nulls, wrong types and
+// long texts leave it for the cold functions below.
+inline void TPacketParser::readValue(od::value& v, TColumn& c, int limit, std::size_t row)
 {
-    simdjson::error_code e = simdjson::SUCCESS;
+    simdjson::error_code e;
     switch (c.type) {
     case TFieldType::String: {
+        // Most texts hold no escape: their bytes between the quotes are the value, so they go
+        // straight from the packet to the column. Stage 1 has checked the quotes and UTF-8.
+        std::string_view token = v.raw_json_token();
+        if (!token.empty() && token.front() == '"') [[likely]] {
+            std::size_t end = token.size();
+            while (end > 1 && static_cast<unsigned char>(token[end - 1]) <= ' ') {
+                --end;
+            }
+            std::string_view body = token.substr(1, end - 2);
+            if (!hasBackslash(body)) [[likely]] {
+                if (limit > 0 && body.size() > static_cast<std::size_t>(limit)) [[unlikely]] {
+                    checkLength(c, body, limit, row);
+                }
+                c.pushText(body);
+                return;
+            }
+        }
         std::string_view s;
         e = v.get_string().get(s);
-        if (!e) {
-            int limit = m_limits[&c - m_store.columns.data()];
+        if (!e) [[likely]] {
             // A text never has more characters than bytes, so most texts skip the count.
-            if (limit > 0 && s.size() > static_cast<std::size_t>(limit) &&
-                Utf8Length(s) > static_cast<std::size_t>(limit)) {
-                fail("o texto do campo '" + c.name + "' na linha " + std::to_string(row + 1) +
-                     " tem " + std::to_string(Utf8Length(s)) + " caracteres, o máximo é " +
-                     std::to_string(limit) + ".");
+            if (limit > 0 && s.size() > static_cast<std::size_t>(limit)) [[unlikely]] {
+                checkLength(c, s, limit, row);
             }
             c.pushText(s);
             return;
@@ -154,20 +188,19 @@ void TPacketParser::readValue(od::value v, TColumn& c, std::size_t row)
     case TFieldType::DateTime: {
         double d;
         e = v.get_double().get(d);
-        if (!e) {
-            if (!std::isfinite(d)) {
-                e = simdjson::NUMBER_ERROR;
-                break;
-            }
+        if (!e && std::isfinite(d)) [[likely]] {
             c.pushNumber(d);
             return;
+        }
+        if (!e) {
+            e = simdjson::NUMBER_ERROR;
         }
         break;
     }
     case TFieldType::Integer: {
         std::int64_t i;
         e = v.get_int64().get(i);
-        if (!e) {
+        if (!e) [[likely]] {
             c.pushInteger(i);
             return;
         }
@@ -176,13 +209,44 @@ void TPacketParser::readValue(od::value v, TColumn& c, std::size_t row)
     case TFieldType::Boolean: {
         bool b;
         e = v.get_bool().get(b);
-        if (!e) {
+        if (!e) [[likely]] {
             c.pushBoolean(b);
             return;
         }
         break;
     }
+    default:
+        e = simdjson::INCORRECT_TYPE;
     }
+    otherValue(v, c, row, e);
+}
+
+void TPacketParser::badRow(std::size_t row, simdjson::error_code e, std::size_t values,
+                           std::size_t width) const
+{
+    std::string line = "a linha " + std::to_string(row + 1);
+    if (e == simdjson::INCORRECT_TYPE) {
+        fail(line + " não é uma lista de valores.");
+    }
+    check(e);
+    if (values > width) {
+        fail(line + " tem mais de " + std::to_string(width) + " valores.");
+    }
+    fail(line + " tem " + std::to_string(values) + " valores, esperados " + std::to_string(width) +
+         ".");
+}
+
+void TPacketParser::checkLength(const TColumn& c, std::string_view s, int limit, std::size_t row)
+{
+    std::size_t n = Utf8Length(s);
+    if (n > static_cast<std::size_t>(limit)) {
+        fail("o texto do campo '" + c.name + "' na linha " + std::to_string(row + 1) + " tem " +
+             std::to_string(n) + " caracteres, o máximo é " + std::to_string(limit) + ".");
+    }
+}
+
+void TPacketParser::otherValue(od::value& v, TColumn& c, std::size_t row, simdjson::error_code e)
+{
     bool isNull = false;
     if (e == simdjson::INCORRECT_TYPE || e == simdjson::NUMBER_ERROR) {
         if (!v.is_null().get(isNull) && isNull) {
@@ -219,6 +283,8 @@ void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t pack
 {
     constexpr std::size_t kSampleRows = 256;
     const std::size_t width = m_store.columns.size();
+    TColumn* const columns = m_store.columns.data();
+    const int* const limits = m_limits.data();
     const char* start = nullptr;
     if (doc.current_location().get(start)) {
         start = nullptr;
@@ -237,24 +303,21 @@ void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t pack
         }
         od::array values;
         simdjson::error_code e = element.get_array().get(values);
-        if (e == simdjson::INCORRECT_TYPE) {
-            fail("a linha " + std::to_string(row + 1) + " não é uma lista de valores.");
+        if (e) [[unlikely]] {
+            badRow(row, e, 0, width);
         }
-        check(e);
         std::size_t c = 0;
         for (auto item : values) {
             od::value v;
             check(item.get(v));
-            if (c == width) {
-                fail("a linha " + std::to_string(row + 1) + " tem mais de " +
-                     std::to_string(width) + " valores.");
+            if (c == width) [[unlikely]] {
+                badRow(row, simdjson::SUCCESS, c + 1, width);
             }
-            readValue(v, m_store.columns[c], row);
+            readValue(v, columns[c], limits[c], row);
             ++c;
         }
-        if (c != width) {
-            fail("a linha " + std::to_string(row + 1) + " tem " + std::to_string(c) +
-                 " valores, esperados " + std::to_string(width) + ".");
+        if (c != width) [[unlikely]] {
+            badRow(row, simdjson::SUCCESS, c, width);
         }
         m_store.commitPushedRow();
         ++row;

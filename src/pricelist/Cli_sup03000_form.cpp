@@ -1,16 +1,47 @@
+// Creation, activation and close of the consultation screen, view switching, and the filter
+// panel's enter and exit, which close and load the views.
 #include "Cli_sup03000_form.h"
 
 #include "Cli_sup03000.h"
+#include "Cli_sup03000_messages.h"
+#include "Cli_sup03000_prices.h"
+#include "Cli_sup03001.h"
+#include "brimora.h"
+#include "consiste.h"
+#include "consiste_grid.h"
+#include "databinding.h"
+#include "focustracker.h"
+#include "hostclock.h"
+#include "hostevents.h"
 #include "languageresources.h"
-#include "tdbedit.h"
+#include "remotecall.h"
+#include "tadoibquery.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tdbgrid.h"
+#include "tmaskedit.h"
 #include "tmessages.h"
+#include "tnetconnection.h"
+#include "tspinedit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace Cli_sup03000;
 
 namespace {
 
 const QString kScreenCode = QStringLiteral("SUP03000");
+constexpr int kHelpContext = 12803000;
+constexpr int kWaitKind = 6;
 
 std::function<void(TfrmConsListPrec&)>& formCreateHook()
 {
@@ -18,33 +49,11 @@ std::function<void(TfrmConsListPrec&)>& formCreateHook()
     return hook;
 }
 
-const QStringList& builtInMessages()
+void setColour(QWidget* widget, QPalette::ColorRole colour)
 {
-    static const QStringList lines{
-        QStringLiteral("Tit_PesqReg|Região"),
-        QStringLiteral("N_Reg_Cad|Não há região cadastrada."),
-        QStringLiteral("CGC|Jurídica"),
-        QStringLiteral("CPF|Física"),
-        QStringLiteral("JURIDICA|Insc. Jurídica"),
-        QStringLiteral("OUTROS|Outros"),
-        QStringLiteral("tip_pgto_v|Pela Forma de Pagamento"),
-        QStringLiteral("tip_pgto_F|Pagamento Fixo no dia"),
-        QStringLiteral("tip_pgto_null|Sem Forma de Pagamento"),
-        QStringLiteral("Tit_Pzs|Prazo de Pagamento"),
-        QStringLiteral("DtIni_N_Inf|Data de validade inicial deve ser informada."),
-        QStringLiteral("DtFin_N_Inf|Data de validade final deve ser informada."),
-        QStringLiteral("DtIniFin_Inv|Data de validade inicial deve ser menor ou igual a data de "
-                       "validade final."),
-        QStringLiteral("RegList_NInfo|Região deve ser informada."),
-        QStringLiteral("GetPesqListas|Recebendo listas de preços do servidor..."),
-        QStringLiteral("GetPrazoPgto|Recebendo prazos de pagamento da lista de preços..."),
-        QStringLiteral("GetProduto|Recebendo produtos da lista de preços..."),
-        QStringLiteral("GetFornecedor|Recebendo fornecedores da lista de preços..."),
-        QStringLiteral("Reg_Cad|Região não cadastrada."),
-        QStringLiteral("REGIAO_NAO_CAD|Região não cadastrada para a filial de processamento."),
-        QStringLiteral("Fil_Cad|Filial não cadastrada para a região informada."),
-    };
-    return lines;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(colour));
+    widget->setPalette(palette);
 }
 
 } // namespace
@@ -53,12 +62,31 @@ TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
 {
     setObjectName(QStringLiteral("frmConsListPrec"));
     SetDesignBounds(QPoint(230, 134), QSize(827, 559));
-    SetHelpContext(12803000);
+    SetHelpContext(kHelpContext);
     SetHelpFile(QStringLiteral("SUPHELP.HLP"));
     lblCodTela->setText(kScreenCode);
-    dbtNome->hide();
-    // The views and panels go here; until then the tool bar stays at the top.
-    clientLayout()->addStretch(1);
+
+    qryRegiao = new TADOIBQuery(QStringLiteral("qryRegiao"), this);
+    qryFilial = new TADOIBQuery(QStringLiteral("qryFilial"), this);
+    netConsListPrec = new TNetConnection(this);
+    netConsListPrec->setObjectName(QStringLiteral("netConsListPrec"));
+    netConsListPrec->setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
+    netConsListPrec->setThrowException(false);
+    netConsListPrec->OnBeforeConnect = [this](TNetConnection&) { netConsListPrecBeforeConnect(); };
+    tmrPesquisa = new QTimer(this);
+    tmrPesquisa->setObjectName(QStringLiteral("tmrPesquisa"));
+    tmrPesquisa->setInterval(10);
+
+    defineQueries();
+    dtsPadrao.SetDataSet(&data.cdsProduto);
+    buildLayout();
+    connectHandlers();
+}
+
+TfrmConsListPrec::~TfrmConsListPrec()
+{
+    // The controls observe tables and data sources that die before the base class deletes them.
+    UnbindDataControls(*this);
 }
 
 void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook)
@@ -72,14 +100,289 @@ void TfrmConsListPrec::FormCreate()
     const Package::LanguageResources& texts = Package::LanguageResources::instance();
     setWindowTitle(texts.text(kScreenCode, QStringLiteral("Caption"),
                               QStringLiteral("Consulta Lista de Preço - Online")));
-    msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
-    if (formCreateHook()) {
-        formCreateHook()(*this);
+    msgPadrao->setLines(texts.messageLines(kScreenCode, messageLines()));
+
+    netConsListPrec->setConnected(true);
+
+    inContPesquisa = 0;
+    stMascaraCod = Brimora::DBPict(Brimora::TPictType::Produto);
+    data.setProductCodeMask(stMascaraCod.toStdString());
+
+    cbbProduto->setCurrentIndex(0);
+    cbbFornecedor->setCurrentIndex(0);
+
+    CallServerInto(*netConsListPrec, TWaitSpec{nullptr, kWaitKind, QString()},
+                   QStringLiteral("GetParaSupri"), TRemoteArgs() << Brimora::FiliProc(),
+                   data.cdsParaSupri);
+
+    const bool moduFili = Brimora::ModuFili();
+    const bool showOl = data.cdsParaSupri.FieldByName("IDUTILCONSSOLIOL").AsString() == "N";
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
+        auto show = [grid](const char* field, bool visible) {
+            grid->Columns().at(Consiste::IndiceCol(*grid, field))->SetVisible(visible);
+        };
+        for (const char* field :
+             {"VRPRECECOITM", "VRPRECOITMPI", "NRSEQPRELIST", "VRPRECAJUST", "VRPRECUNIITM"})
+            show(field, !moduFili);
+        show("VRPRECUNIFILIAL", moduFili);
+        for (const char* field :
+             {"CDPRODARVOL", "NMPRODUTOOL", "VRMINITCOLE", "QTMINITCOLE", "QTDIASPRAZOEXPED"})
+            show(field, showOl);
     }
+
+    chbOrdPrPI->setVisible(!moduFili);
+    btpValidade->SetAssociatedControl(moduFili ? static_cast<QWidget*>(grbProduto) : chbOrdPrPI);
+
+    openFilial(Brimora::FiliProc(), QString(), QString(), QStringLiteral("T"));
+    medCdRegiao->setText(QString::fromStdString(
+        qryFilial->dataSet().IsEmpty() ? std::string()
+                                       : qryFilial->FieldByName("CDREGIAO").AsString()));
+    setColour(medCdRegiao, QPalette::Button);
+
+    if (moduFili) {
+        medCdRegiao->setEnabled(false);
+        btpRegiao->setEnabled(false);
+        lblAcordo->show();
+        Consiste::SetChildEnabled(grbFilial, false);
+        for (QWidget* w : grbFilial->findChildren<QWidget*>())
+            setColour(w, QPalette::Button);
+        medFilial->setEnabled(false);
+        if (!medCdRegiao->text().isEmpty()) {
+            medFilial->setText(Brimora::FiliProc());
+            edtFilial->setText(
+                QString::fromStdString(qryFilial->FieldByName("NMFILIAL").AsString()));
+        }
+        Consiste::SetChildEnabled(grbProduto, true);
+    } else {
+        medCdRegiao->setEnabled(true);
+        medFilial->setEnabled(true);
+        setColour(medCdRegiao, QPalette::ToolTipBase);
+        setColour(medFilial, QPalette::Base);
+        btpRegiao->setEnabled(true);
+        lblAcordo->hide();
+        btpFilial->setEnabled(true);
+        Consiste::SetChildEnabled(grbProduto, !medFilial->text().isEmpty());
+    }
+
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{speValInicial, speValFinal, depValInicial, depValFinal}) {
+        setColour(w, QPalette::Button);
+        w->setEnabled(false);
+    }
+
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->Columns().at(Consiste::IndiceCol(*grid, "IDPRECALT"))->SetVisible(!moduFili);
+
+    boPrimAtivacao = true;
+
+    if (formCreateHook())
+        formCreateHook()(*this);
+}
+
+void TfrmConsListPrec::FormActivate()
+{
+    TfrmPadraoSimples::FormActivate();
+    if (!boPrimAtivacao)
+        return;
+    if (Brimora::ModuFili())
+        Vd_Regiao(true);
+    repaint();
+    boPrimAtivacao = false;
+    depValidadeCol->SetDate(HostClock::Today());
+}
+
+void TfrmConsListPrec::netConsListPrecBeforeConnect()
+{
+    netConsListPrec->setAddress(Brimora::WebURL());
+    netConsListPrec->setPort(Brimora::WebPort());
+    // The session's token goes with the address: a server that asks for one refuses calls
+    // without it.
+    netConsListPrec->setToken(Brimora::Session().token);
 }
 
 void TfrmConsListPrec::FormClose()
 {
-    Cli_sup03000::boStCriadoCons = false;
+    boStCriadoCons = false;
+    while (netConsListPrec->Connected())
+        netConsListPrec->setConnected(false);
     TfrmPadraoSimples::FormClose();
+}
+
+void TfrmConsListPrec::sbtImprimirClick()
+{
+    Cli_sup03001::CriaJustAltCot();
+}
+
+// --- Views --------------------------------------------------------------------------------------
+
+bool TfrmConsListPrec::focusInFilterGroup() const
+{
+    // The container of the focused control's container is the panel: the control sits in one
+    // of its group boxes. A control directly on the panel (the order check box) is outside.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return false;
+    for (QWidget* w = focused; w && w != panLista; w = w->parentWidget()) {
+        if (w->parentWidget() == panLista)
+            return qobject_cast<QGroupBox*>(w) != nullptr;
+    }
+    return false;
+}
+
+void TfrmConsListPrec::pgcPadraoChange()
+{
+    if (!focusInFilterGroup())
+        AbreQuerys();
+    const bool produto = pgcPadrao->currentWidget() == tshProduto;
+    mnuProduto->setChecked(produto);
+    mnuFornecedor->setChecked(!produto);
+}
+
+void TfrmConsListPrec::showPage(QWidget* page)
+{
+    m_pageByProgram = true;
+    pgcPadrao->setCurrentWidget(page);
+    m_pageByProgram = false;
+}
+
+void TfrmConsListPrec::mnuProdutoClick()
+{
+    showPage(tshProduto);
+    pgcPadraoChange();
+}
+
+void TfrmConsListPrec::mnuFornecedorClick()
+{
+    showPage(tshFornecedor);
+    pgcPadraoChange();
+}
+
+void TfrmConsListPrec::pgcPadraoEnter()
+{
+    (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+}
+
+// --- Item prices ------------------------------------------------------------------------------
+
+namespace {
+
+//! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
+std::string adjustmentBranch(const TMaskEdit& medFilial)
+{
+    return (Consiste::EmptyString(medFilial.text()) ? Brimora::FiliProc() : medFilial.text())
+        .toStdString();
+}
+
+} // namespace
+
+void TfrmConsListPrec::cdsProdutoCalcFields()
+{
+    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+}
+
+void TfrmConsListPrec::cdsFornecedorCalcFields()
+{
+    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+}
+
+// --- The filter panel drives loading ------------------------------------------------------------
+
+void TfrmConsListPrec::closeTable(platform::TClientDataSet& table)
+{
+    if (table.Active())
+        table.Close();
+}
+
+void TfrmConsListPrec::panListaEnter()
+{
+    tmrPesquisa->stop();
+    closeTable(data.cdsProduto);
+    closeTable(data.cdsFornecedor);
+    closeTable(data.cdsPerAjusteForn);
+}
+
+void TfrmConsListPrec::panListaExit()
+{
+    Vd_Regiao(true);
+    Vd_Validade();
+    AbreQuerys();
+}
+
+void TfrmConsListPrec::chbOrdPrPIClick()
+{
+    closeTable(data.cdsProduto);
+    closeTable(data.cdsFornecedor);
+}
+
+void TfrmConsListPrec::cdsProdutoBeforeClose()
+{
+    medProduto->clear();
+}
+
+void TfrmConsListPrec::cdsFornecedorBeforeClose()
+{
+    // The product view's box, as the system always did.
+    medProduto->clear();
+}
+
+void TfrmConsListPrec::cdsProdutoAfterClose()
+{
+    edtFormPgto->clear();
+    medProduto->clear();
+}
+
+void TfrmConsListPrec::cdsFornecedorAfterClose()
+{
+    edtFormPgto->clear();
+    medFornecedor->clear();
+}
+
+void TfrmConsListPrec::connectHandlers()
+{
+    auto guarded = [this](void (TfrmConsListPrec::*handler)()) {
+        return [this, handler] { HostEvents::fire([this, handler] { (this->*handler)(); }, this); };
+    };
+    connect(pgcPadrao, &QTabWidget::currentChanged, this, [this, guarded] {
+        if (!m_pageByProgram)
+            guarded (&TfrmConsListPrec::pgcPadraoChange)();
+    });
+    HostEvents::onEnter(pgcPadrao, [this] { pgcPadraoEnter(); });
+    HostEvents::onEnter(panLista, [this] { panListaEnter(); });
+    HostEvents::onExit(panLista, [this] { panListaExit(); });
+    connect(mnuProduto, &QAction::triggered, this, guarded(&TfrmConsListPrec::mnuProdutoClick));
+    connect(mnuFornecedor, &QAction::triggered, this,
+            guarded(&TfrmConsListPrec::mnuFornecedorClick));
+    connect(chbOrdPrPI, &QCheckBox::clicked, this, guarded(&TfrmConsListPrec::chbOrdPrPIClick));
+
+    data.cdsProduto.OnCalcFields = [this](platform::TClientDataSet&) { cdsProdutoCalcFields(); };
+    data.cdsFornecedor.OnCalcFields = [this](platform::TClientDataSet&) {
+        cdsFornecedorCalcFields();
+    };
+    data.cdsProduto.BeforeClose = [this](platform::TClientDataSet&) { cdsProdutoBeforeClose(); };
+    data.cdsFornecedor.BeforeClose = [this](platform::TClientDataSet&) {
+        cdsFornecedorBeforeClose();
+    };
+    data.cdsProduto.AfterClose = [this](platform::TClientDataSet&) { cdsProdutoAfterClose(); };
+    data.cdsFornecedor.AfterClose = [this](platform::TClientDataSet&) {
+        cdsFornecedorAfterClose();
+    };
+    connectFilterHandlers();
+}
+
+void TfrmConsListPrec::defineQueries()
+{
+    auto lines = [](const std::vector<std::string>& text) {
+        QStringList out;
+        for (const std::string& line : text)
+            out << QString::fromStdString(line);
+        return out;
+    };
+    qryRegiao->setSQL(lines(qryRegiaoSql()));
+    defineFields(qryRegiao->dataSet(), qryRegiaoFields());
+    qryFilial->setSQL(lines(qryFilialSqlDefault()));
+    qryFilial->setSQL(lines(qryFilialSqlOracle()), TADOIBQuery::Dialect::Oracle);
+    qryFilial->setSQL(lines(qryFilialSqlMSSQL()), TADOIBQuery::Dialect::MSSQLServer);
+    defineFields(qryFilial->dataSet(), qryFilialFields());
+    dtsRegiao.SetDataSet(&qryRegiao->dataSet());
+    dtsFilial.SetDataSet(&qryFilial->dataSet());
 }

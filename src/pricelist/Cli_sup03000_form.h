@@ -1,23 +1,214 @@
-// The price-list consultation screen (SUP03000): its frame, creation and close handling.
+// The price-list consultation screen (SUP03000): a buyer picks region, validity and branch in the
+// filter panel and sees the items of the suppliers' price lists by product or by supplier, with
+// a detail panel for the current item. The handlers keep the system's names; they are spread
+// over the unit's files by concern (layout, set-up and lifecycle, loading, filters).
 #pragma once
 
+#include "Cli_sup03000_datasets.h"
 #include "tfrmpadraosimples.h"
 
 #include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TADOIBQuery;
+class TBtnPesquisa;
+class TDBEdit;
+class TDBGrid;
+class TDateEditPlus;
+class TMaskEdit;
+class TNetConnection;
+class TSpinEdit;
+struct TWaitSpec;
 
 class TfrmConsListPrec : public TfrmPadraoSimples
 {
     Q_OBJECT
 public:
-    //! Builds the screen; CreateScreen runs its creation handling.
+    //! Builds the screen's controls and tables; CreateScreen then runs its creation handling.
     explicit TfrmConsListPrec(QWidget* parent = nullptr);
+    ~TfrmConsListPrec() override;
 
     //! Runs at the end of every FormCreate until replaced; a test installs one that raises to
     //! provoke a failed creation. Empty by default.
     static void setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook);
 
-    //! Base creation first, then the texts from the module's language resources.
+    // Lifecycle (Cli_sup03000_form.cpp).
     void FormCreate() override;
-    //! Clears the unit's created flag first, then the base close handling releases the screen.
+    void FormActivate() override;
     void FormClose() override;
+    void sbtImprimirClick() override;
+    void netConsListPrecBeforeConnect();
+
+    // Views and the filter panel driving the load.
+    void pgcPadraoChange();
+    void pgcPadraoEnter();
+    void panListaEnter();
+    void panListaExit();
+    void mnuProdutoClick();
+    void mnuFornecedorClick();
+    void chbOrdPrPIClick();
+    void cdsProdutoBeforeClose();
+    void cdsFornecedorBeforeClose();
+    void cdsProdutoAfterClose();
+    void cdsFornecedorAfterClose();
+
+    // Loading (Cli_sup03000_loading.cpp).
+    void AbreQuerys();
+
+    // Item prices (Cli_sup03000_form.cpp, computed in Cli_sup03000_prices.cpp).
+    void cdsProdutoCalcFields();
+    void cdsFornecedorCalcFields();
+
+    // Filter panel (Cli_sup03000_filters.cpp).
+    void Vd_Regiao(bool Obrigatorio);
+    void Vd_Filial();
+    void Vd_Validade();
+    void speValInicialChange();
+    void speValFinalChange();
+    void speValidadeColChange();
+    void depValInicialDateChange();
+    void depValFinalDateChange();
+    void depValidadeColDateChange();
+    void depValInicialExit();
+    void depValFinalExit();
+    void depValidadeColExit();
+    void cdsListasPrCalcFields();
+    void btpValidadeBeforePesq();
+    void btpValidadeAfterPesq();
+    void medCdRegiaoExit();
+    void btpRegiaoBeforePesq();
+    void btpRegiaoAfterPesq();
+    void medCdRegiaoChange();
+    void medFilialExit();
+    void BtnFilialBeforePesq();
+    void BtnFilialAfterPesq();
+    void medFilialChange();
+
+    // Tables, queries and data sources (dtsPadrao, the base screen's, shows cdsProduto).
+    Cli_sup03000::ConsListPrecData data;
+    TADOIBQuery* qryRegiao = nullptr;
+    TADOIBQuery* qryFilial = nullptr;
+    platform::TDataSource dtsRegiao{"dtsRegiao"};
+    platform::TDataSource dtsFilial{"dtsFilial"};
+    TNetConnection* netConsListPrec = nullptr;
+    QTimer* tmrPesquisa = nullptr;
+
+    // Tool bar and menu additions.
+    QLabel* imgOk = nullptr;
+    QLabel* imgNOk = nullptr;
+    QAction* mnuProduto = nullptr;
+    QAction* mnuFornecedor = nullptr;
+
+    // Filter panel.
+    QFrame* panLista = nullptr;
+    QGroupBox* grbRegiao = nullptr;
+    TMaskEdit* medCdRegiao = nullptr;
+    TBtnPesquisa* btpRegiao = nullptr;
+    QLineEdit* edtNmRegiao = nullptr;
+    QGroupBox* grbValidadeCol = nullptr;
+    TSpinEdit* speValidadeCol = nullptr;
+    TDateEditPlus* depValidadeCol = nullptr;
+    QLineEdit* edtValidadeCol = nullptr;
+    QGroupBox* grbValidade = nullptr;
+    TBtnPesquisa* btpValidade = nullptr;
+    TSpinEdit* speValInicial = nullptr;
+    TDateEditPlus* depValInicial = nullptr;
+    QLineEdit* edtValInicial = nullptr;
+    TSpinEdit* speValFinal = nullptr;
+    TDateEditPlus* depValFinal = nullptr;
+    QLineEdit* edtValFinal = nullptr;
+    QGroupBox* grbFilial = nullptr;
+    TMaskEdit* medFilial = nullptr;
+    TBtnPesquisa* btpFilial = nullptr;
+    QLineEdit* edtFilial = nullptr;
+    QGroupBox* grbProduto = nullptr;
+    QRadioButton* rbtTodos = nullptr;
+    QRadioButton* rbtCompFili = nullptr;
+    QCheckBox* chbOrdPrPI = nullptr;
+
+    // Views.
+    QTabWidget* pgcPadrao = nullptr;
+    QWidget* tshProduto = nullptr;
+    QFrame* panPesqProd = nullptr;
+    QComboBox* cbbProduto = nullptr;
+    TMaskEdit* medProduto = nullptr;
+    TDBGrid* dbgProduto = nullptr;
+    QWidget* tshFornecedor = nullptr;
+    QFrame* panPesqForn = nullptr;
+    QComboBox* cbbFornecedor = nullptr;
+    TMaskEdit* medFornecedor = nullptr;
+    TDBGrid* dbgFornecedor = nullptr;
+
+    // Detail panel.
+    QTabWidget* pgcDados = nullptr;
+    QWidget* tshPrazoPgto = nullptr;
+    TDBEdit* dbeProduto = nullptr;
+    TDBEdit* dbeMarca = nullptr;
+    TDBEdit* dbeCdRegiao = nullptr;
+    TDBEdit* dbeNmRegiao = nullptr;
+    TDBEdit* dbeQtdeDisp = nullptr;
+    TDBEdit* dbeTipoForn = nullptr;
+    TDBEdit* dbeNrInsc = nullptr;
+    TDBEdit* dbeNmRazSoc = nullptr;
+    TDBEdit* dbeFone = nullptr;
+    QLineEdit* edtFormPgto = nullptr;
+    QFrame* panPelaForma = nullptr;
+    TDBEdit* dbeCdFormPgto = nullptr;
+    QToolButton* sbtFormPgto = nullptr;
+    QFrame* panPgtoFixo = nullptr;
+    TDBEdit* dbeDiaFixo = nullptr;
+    TDBEdit* dbeParc = nullptr;
+    QLabel* lblAcordo = nullptr;
+
+    // Private state of the screen, readable by tests and by the other screens of the module.
+    int inContPesquisa = 0;
+    QString stMascaraCod;
+    QString stCdOperador;
+    QString stCdFilial;
+    bool boPrimAtivacao = false;
+
+private:
+    // Cli_sup03000_layout.cpp
+    void defineQueries();
+    void buildLayout();
+    void buildFilterPanel();
+    void buildViews();
+    void buildDetailPanel();
+    void buildToolBarAdditions();
+    void connectHandlers();
+    void connectFilterHandlers();
+
+    // Week/date pairs (Cli_sup03000_filters.cpp).
+    struct WeekDatePair;
+    void weekChanged(const WeekDatePair& pair);
+    void dateChanged(const WeekDatePair& pair);
+    void dateExit(const WeekDatePair& pair);
+    WeekDatePair pairValInicial() const;
+    WeekDatePair pairValFinal() const;
+    WeekDatePair pairValidadeCol() const;
+
+    //! Shows a page by program, without running the page-change handler.
+    void showPage(QWidget* page);
+    //! Whether the focus lies inside one of the filter panel's group boxes.
+    bool focusInFilterGroup() const;
+    //! Closes a table unless it is closed already.
+    static void closeTable(platform::TClientDataSet& table);
+    //! The wait animation of a remote method: its message text over the main window.
+    TWaitSpec waitSpec(const QString& method) const;
+    void openFilial(const QString& cdFilial, const QString& tcdFilial, const QString& cdRegiao,
+                    const QString& tcdRegiao);
+    void setProductScopeEnabled();
+
+    bool m_pageByProgram = false;
 };

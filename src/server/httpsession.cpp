@@ -23,6 +23,36 @@ namespace {
 // for this long, so that closing does not reset the connection before the answer arrives.
 constexpr std::chrono::milliseconds kLinger{500};
 
+std::string sizeText(std::size_t bytes)
+{
+    if (bytes % (1024 * 1024) == 0) {
+        return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    }
+    return std::to_string(bytes / 1024) + " KiB";
+}
+
+// What is wrong with a request the parser refused, for the error message.
+std::string malformation(beast::error_code ec)
+{
+    if (ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension) {
+        return "tamanho de bloco (chunk) inválido";
+    }
+    if (ec == http::error::bad_content_length || ec == http::error::bad_transfer_encoding) {
+        return "Content-Length ou Transfer-Encoding inválido ou os dois juntos";
+    }
+    if (ec == http::error::bad_line_ending) {
+        return "linha sem CRLF";
+    }
+    if (ec == http::error::bad_method || ec == http::error::bad_target ||
+        ec == http::error::bad_version) {
+        return "linha de pedido inválida";
+    }
+    if (ec == http::error::bad_field || ec == http::error::bad_value) {
+        return "cabeçalho inválido";
+    }
+    return ec.message();
+}
+
 } // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
@@ -179,19 +209,18 @@ void HttpSession::failRead(beast::error_code ec)
         send(408, ErrorBody("TEMPO_ESGOTADO", "Tempo esgotado lendo o pedido."), false);
     } else if (ec == http::error::header_limit) {
         send(431,
-             ErrorBody("CABECALHO_GRANDE_DEMAIS",
-                       "Os cabeçalhos do pedido passam de " +
-                           std::to_string(m_server.limits().headerBytes / 1024) + " KiB."),
+             ErrorBody("CABECALHO_GRANDE_DEMAIS", "Os cabeçalhos do pedido passam de " +
+                                                      sizeText(m_server.limits().headerBytes) +
+                                                      "."),
              false);
     } else if (ec == http::error::body_limit) {
         send(413,
              ErrorBody("PEDIDO_GRANDE_DEMAIS",
-                       "O corpo do pedido passa de " +
-                           std::to_string(m_server.limits().bodyBytes / 1024) + " KiB."),
+                       "O corpo do pedido passa de " + sizeText(m_server.limits().bodyBytes) + "."),
              false);
     } else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
                ec != http::error::end_of_stream && ec != http::error::partial_message) {
-        send(400, ErrorBody("HTTP_MALFORMADO", "Pedido HTTP malformado: " + ec.message() + "."),
+        send(400, ErrorBody("HTTP_MALFORMADO", "Pedido HTTP malformado: " + malformation(ec) + "."),
              false);
     } else {
         close(); // the client closed or reset the connection

@@ -153,7 +153,11 @@ public:
         }
     }
 
-    void begin(bool) override { execute("BEGIN", {}); }
+    // A read transaction sees one snapshot for all its statements, as SQLite's does.
+    void begin(bool write) override
+    {
+        execute(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", {});
+    }
     void commit() override { execute("COMMIT", {}); }
     void rollback() noexcept override
     {

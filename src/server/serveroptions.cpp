@@ -9,7 +9,7 @@ namespace server {
 
 namespace {
 
-struct OptionSpec
+struct OptionEntry
 {
     const char* flag;
     const char* env;
@@ -34,9 +34,9 @@ std::chrono::milliseconds millis(const std::string& name, const std::string& tex
     return std::chrono::milliseconds(number(name, text, 1, 3600000));
 }
 
-const std::vector<OptionSpec>& specs()
+const std::vector<OptionEntry>& optionTable()
 {
-    static const std::vector<OptionSpec> table = {
+    static const std::vector<OptionEntry> table = {
         {"--db", "SUP_DB", "DB",
          "database: sqlite:PATH or a PostgreSQL connection string (required)",
          [](ServerOptions& o, const std::string& v) { o.db = v; }},
@@ -108,7 +108,7 @@ const std::vector<OptionSpec>& specs()
 ServerOptions ParseServerOptions(const std::vector<std::string>& args)
 {
     ServerOptions o;
-    for (const OptionSpec& s : specs()) {
+    for (const OptionEntry& s : optionTable()) {
         const char* value = s.env ? std::getenv(s.env) : nullptr;
         if (value && *value) {
             s.apply(o, value);
@@ -124,26 +124,26 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& args)
             inlineValue = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs()) {
+        const OptionEntry* option = nullptr;
+        for (const OptionEntry& s : optionTable()) {
             if (arg == s.flag) {
-                spec = &s;
+                option = &s;
             }
         }
-        if (!spec) {
+        if (!option) {
             throw std::invalid_argument("unknown option '" + arg + "' (see --help)");
         }
-        if (!spec->value) {
-            spec->apply(o, "");
+        if (!option->value) {
+            option->apply(o, "");
             continue;
         }
         if (!inlineValue) {
             if (i + 1 >= args.size()) {
-                throw std::invalid_argument(arg + " needs a value: " + spec->value);
+                throw std::invalid_argument(arg + " needs a value: " + option->value);
             }
             inlineValue = args[++i];
         }
-        spec->apply(o, *inlineValue);
+        option->apply(o, *inlineValue);
     }
     return o;
 }
@@ -155,7 +155,7 @@ std::string ServerHelp()
         "       appserver --db DB [--listen HOST:PORT] [--token-file FILE] [options]\n\n"
         "Serves the remote data module Sup03000.rdmConsListPrec over HTTP.\n\n"
         "Options (environment variable in brackets; the command line wins):\n";
-    for (const OptionSpec& o : specs()) {
+    for (const OptionEntry& o : optionTable()) {
         std::string left = std::string("  ") + o.flag + (o.value ? std::string(" ") + o.value : "");
         if (o.env) {
             left += " [" + std::string(o.env) + "]";

@@ -5,10 +5,12 @@
 #include "hostapplication.h"
 #include "languageresources.h"
 #include "pkg_sup03000_abi.h"
+#include "serverfixture.h"
 #include "tmessages.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 extern "C" {
 int IniProc(char*, int);
@@ -43,6 +45,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server;
 };
 
 void LanguageFileTest::cleanup()
@@ -130,6 +133,11 @@ void LanguageFileTest::readsLines()
 
 void LanguageFileTest::screenUsesTheFile()
 {
+    // The consultation screen asks the application server and the host database as it opens.
+    if (!m_server)
+        m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+    QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    m_server->useForSession(QStringLiteral("0001"));
     writeFile(m_dir.filePath(QStringLiteral("PKG_SUP03000.en.lang")),
               "SUP03000.Caption|Price list lookup - Online\n"
               "SUP03000.RegList_NInfo|Region must be given.\n");

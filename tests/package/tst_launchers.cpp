@@ -11,6 +11,7 @@
 #include "hostapplication.h"
 #include "pkg_sup03000_abi.h"
 #include "recordinguiservice.h"
+#include "serverfixture.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QtTest>
+#include <memory>
 
 extern "C" {
 int IniProc(char*, int);
@@ -80,10 +82,16 @@ private:
     QMainWindow* m_mainWindow = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     RecordingUiService* m_ui = nullptr;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server;
 };
 
 void LaunchersTest::init()
 {
+    // The consultation screen asks the application server and the host database as it opens.
+    if (!m_server)
+        m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+    QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    m_server->useForSession(QStringLiteral("0001"));
     m_ui = new RecordingUiService;
     m_mainWindow = new QMainWindow;
     m_mdiArea = new QMdiArea(m_mainWindow);

@@ -2,6 +2,7 @@
 // by their C names, the language file beside the library picked up when the library is attached.
 #include "hostapplication.h"
 #include "pkg_sup03000_abi.h"
+#include "serverfixture.h"
 
 #include <QLibrary>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 class PluginLibraryTest : public QObject
 {
@@ -24,6 +26,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QLibrary m_library;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server;
 };
 
 void PluginLibraryTest::initTestCase()
@@ -62,6 +65,11 @@ void PluginLibraryTest::exportsEveryEntryPointAndVariable()
 
 void PluginLibraryTest::opensTheMainScreenWithTheLanguageFile()
 {
+    // The consultation screen asks the application server and the host database as it opens.
+    if (!m_server)
+        m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+    QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    m_server->useForSession(QStringLiteral("0001"));
     QMainWindow mainWindow;
     auto* area = new QMdiArea(&mainWindow);
     mainWindow.setCentralWidget(area);

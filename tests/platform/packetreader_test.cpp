@@ -64,6 +64,20 @@ TEST(PacketReader, KeepsUndeclaredColumnsAndBindsNamesWithoutRegardToCase)
     EXPECT_EQ(s.value(0, 1), TVariant(46001.0));
 }
 
+TEST(PacketReader, ReadsTextsWithBlanksAroundAndWithEscapes)
+{
+    std::string json = "{ \"fields\" : [ {\"name\":\"A\",\"type\":\"string\",\"size\":6} ] ,\n"
+                       " \"rows\" : [ [ \"ab\" ] , [\"\" \n] , [ \"a\\\"b\\\\c\" ] ,"
+                       " [\"\\u00e7\\u00e3o\"\t] ] }";
+    TColumnStore s = ReadPacket(json, {{"A", TFieldType::String, 6}}, "t");
+    ASSERT_EQ(s.rowCount(), 4u);
+    EXPECT_EQ(s.value(0, 0), TVariant(std::string("ab")));
+    EXPECT_EQ(s.value(0, 1), TVariant(std::string("")));
+    EXPECT_EQ(s.value(0, 2), TVariant(std::string("a\"b\\c")));
+    EXPECT_EQ(s.value(0, 3), TVariant(std::string("ção")));
+    s.verify();
+}
+
 TEST(PacketReader, AcceptsKeysInAnyObjectOrderInsideFieldDefinitions)
 {
     std::string json = R"({"fields":[{"size":4,"type":"string","name":"CDFILIAL","origin":"x"}],)"

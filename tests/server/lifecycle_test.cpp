@@ -251,6 +251,31 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
               "66.5");
 }
 
+TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
+{
+    if (!BackendAvailable(BackendKind::Postgres)) {
+        GTEST_SKIP() << "PostgreSQL tests need SUP_TEST_PG";
+    }
+    TestDatabase db(BackendKind::Postgres);
+    fill(db.name());
+    TcpProxy proxy(postgresPort());
+    ServerSetup setup;
+    setup.dbTimeout = 1000ms;
+    ServerInstance instance(db.nameVia(proxy.port()), setup, false);
+    ASSERT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 200);
+
+    proxy.freeze();
+    for (int i = 0; i < 2; ++i) { // a pooled session, then a new connection that gets no answer
+        auto t0 = std::chrono::steady_clock::now();
+        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+        EXPECT_EQ(r.status, 503) << r.transportError << r.body;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s) << "call " << i;
+    }
+    proxy.thaw();
+    HttpResult back = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+    EXPECT_EQ(back.status, 200) << back.body;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LifecycleTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);

@@ -38,6 +38,11 @@ std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info)
     return info.param == BackendKind::Sqlite ? "Sqlite" : "Postgres";
 }
 
+void PrintTo(BackendKind kind, std::ostream* out)
+{
+    *out << (kind == BackendKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 TestDatabase::TestDatabase(BackendKind kind) : m_kind(kind)
 {
     int n = ++g_counter;

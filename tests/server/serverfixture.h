@@ -85,6 +85,8 @@ private:
 bool BackendAvailable(BackendKind kind);
 
 std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info);
+//! How test names and failure messages show a back end.
+void PrintTo(BackendKind kind, std::ostream* out);
 
 //! Base of the parameterised server tests: a database and a server per test.
 class ServerTest : public ::testing::TestWithParam<BackendKind>
@@ -92,7 +94,7 @@ class ServerTest : public ::testing::TestWithParam<BackendKind>
 protected:
     void SetUp() override;
     void TearDown() override;
-    //! The set-up of the server of this fixture; override for special limits.
+    //! The set-up of the server of this fixture; override for other limits.
     virtual ServerSetup setup() const { return {}; }
     unsigned short port() const { return m_server->port(); }
 

@@ -17,27 +17,32 @@ namespace {
 
 using Socket = std::shared_ptr<tcp::socket>;
 
-void pipe(Socket from, Socket to)
+// Relays from -> to until either side closes; while frozen, what arrives is swallowed.
+void pipe(Socket from, Socket to, const std::atomic<bool>& frozen)
 {
     auto buffer = std::make_shared<std::array<char, 16384>>();
-    from->async_read_some(
-        asio::buffer(*buffer), [from, to, buffer](boost::system::error_code ec, std::size_t n) {
-            if (ec) {
-                boost::system::error_code ignored;
-                to->close(ignored);
-                from->close(ignored);
-                return;
-            }
-            asio::async_write(*to, asio::buffer(*buffer, n),
-                              [from, to, buffer](boost::system::error_code ec, std::size_t) {
-                                  if (ec) {
-                                      boost::system::error_code ignored;
-                                      from->close(ignored);
-                                      return;
-                                  }
-                                  pipe(from, to);
-                              });
-        });
+    from->async_read_some(asio::buffer(*buffer), [from, to, buffer, &frozen](
+                                                     boost::system::error_code ec, std::size_t n) {
+        if (ec) {
+            boost::system::error_code ignored;
+            to->close(ignored);
+            from->close(ignored);
+            return;
+        }
+        if (frozen) {
+            pipe(from, to, frozen);
+            return;
+        }
+        asio::async_write(*to, asio::buffer(*buffer, n),
+                          [from, to, buffer, &frozen](boost::system::error_code ec, std::size_t) {
+                              if (ec) {
+                                  boost::system::error_code ignored;
+                                  from->close(ignored);
+                                  return;
+                              }
+                              pipe(from, to, frozen);
+                          });
+    });
 }
 
 } // namespace
@@ -77,6 +82,11 @@ void TcpProxy::accept()
             return;
         }
         auto client = std::make_shared<tcp::socket>(std::move(socket));
+        if (m_frozen) {
+            m_parked.push_back(client);
+            accept();
+            return;
+        }
         auto server = std::make_shared<tcp::socket>(m_io);
         boost::system::error_code connectError;
         server->connect({asio::ip::make_address("127.0.0.1"), m_targetPort}, connectError);
@@ -84,8 +94,8 @@ void TcpProxy::accept()
             std::lock_guard lock(m_mutex);
             m_sockets.push_back(client);
             m_sockets.push_back(server);
-            pipe(client, server);
-            pipe(server, client);
+            pipe(client, server, m_frozen);
+            pipe(server, client, m_frozen);
         }
         accept();
     });
@@ -104,6 +114,10 @@ void TcpProxy::cut()
             }
         }
         m_sockets.clear();
+        for (auto& s : m_parked) {
+            s->close(ignored);
+        }
+        m_parked.clear();
         done.set_value();
     });
     done.get_future().wait();
@@ -114,6 +128,30 @@ void TcpProxy::restore()
     std::promise<void> done;
     asio::post(m_io, [&] {
         listen();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+} // namespace servertest
+
+namespace servertest {
+
+void TcpProxy::freeze()
+{
+    m_frozen = true;
+}
+
+void TcpProxy::thaw()
+{
+    m_frozen = false;
+    std::promise<void> done;
+    asio::post(m_io, [&] {
+        boost::system::error_code ignored;
+        for (auto& s : m_parked) {
+            s->close(ignored);
+        }
+        m_parked.clear();
         done.set_value();
     });
     done.get_future().wait();

@@ -2,6 +2,7 @@
 // database go away and come back without touching the database itself.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
@@ -22,6 +23,11 @@ public:
     void cut();
     //! Accepts again on the same port.
     void restore();
+    //! Keeps every connection open but relays nothing more: a database that stops answering.
+    //! New connections are accepted and left unanswered too. thaw() relays again.
+    void freeze();
+    void thaw();
+    bool frozen() const { return m_frozen; }
 
 private:
     void listen();
@@ -33,6 +39,8 @@ private:
     unsigned short m_port = 0;
     std::mutex m_mutex;
     std::vector<std::weak_ptr<boost::asio::ip::tcp::socket>> m_sockets;
+    std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> m_parked; // accepted while frozen
+    std::atomic<bool> m_frozen{false};
     std::thread m_thread;
 };
 

@@ -1,11 +1,14 @@
 // The real hostshell executable run as a user runs it: help, no display, screenshots with the
 // real module, and what it says when a part is missing or broken.
+#include "serverfixture.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -53,11 +56,14 @@ private:
     QString m_db;
     QString m_demoDb; // made by appserver --init-demo; empty when the server is not built
     QString m_token;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server; //!< what the real screen opens on
 };
 
 void HostShellTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+    QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
     m_env.remove("QT_QPA_PLATFORM");
@@ -118,18 +124,22 @@ void HostShellTest::screenshot_data()
 
     const QStringList session{"--branch",    "0001",         "--server",
                               "127.0.0.1:1", "--token-file", m_token};
-    QTest::newRow("real module") << session + QStringList{"--db", "sqlite:" + m_db} << 0 << true
-                                 << QString();
+    // The real consultation screen opens only with its application server and host database.
+    const QStringList served{"--branch",   "0001",
+                             "--server",   QStringLiteral("127.0.0.1:%1").arg(m_server->port()),
+                             "--token-file", m_token};
+    QTest::newRow("real module") << served + QStringList{"--db", m_server->database()} << 0
+                                 << true << QString();
     if (!m_demoDb.isEmpty()) {
         QTest::newRow("demo database of appserver")
-            << session + QStringList{"--db", "sqlite:" + m_demoDb} << 0 << true << QString();
+            << served + QStringList{"--db", "sqlite:" + m_demoDb} << 0 << true << QString();
     }
     QTest::newRow("database missing")
-        << session + QStringList{"--db", "sqlite:" + m_dir.filePath("nada.sqlite")} << 0 << true
+        << served + QStringList{"--db", "sqlite:" + m_dir.filePath("nada.sqlite")} << 3 << false
         << "Banco de dados não encontrado";
     QTest::newRow("database server not answering")
-        << session + QStringList{"--db", "host=127.0.0.1 port=1 dbname=x connect_timeout=2"} << 0
-        << true << "Não foi possível abrir o banco de dados";
+        << served + QStringList{"--db", "host=127.0.0.1 port=1 dbname=x connect_timeout=2"} << 3
+        << false << "Não foi possível abrir o banco de dados";
     QTest::newRow("module missing")
         << session + QStringList{"--plugin", m_dir.filePath("libnada.so")} << 3 << false
         << "Módulo não encontrado";

@@ -3,12 +3,14 @@
 #include "hostapplication.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "serverfixture.h"
 #include "uiservice.h"
 
 #include <QLabel>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -37,7 +39,14 @@ class PluginLoaderTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The real module's screen asks the application server and the host database.
+        m_server = std::make_unique<pricelisttest::ServerFixture>(QStringLiteral("2026-12-16"));
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_server->useForSession(QStringLiteral("0001"));
+    }
     void cleanup();
 
     void loads_data();
@@ -48,6 +57,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<pricelisttest::ServerFixture> m_server;
 };
 
 void PluginLoaderTest::cleanup()

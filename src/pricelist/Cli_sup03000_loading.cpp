@@ -1,0 +1,75 @@
+// AbreQuerys: the screen's side of loading a view: the filter values in, the wait animation over
+// the call and the copy, and the rebinding of the detail panel to the view shown.
+#include "Cli_sup03000_form.h"
+#include "Cli_sup03000_itemload.h"
+#include "brimora.h"
+#include "remotecall.h"
+#include "tdateeditplus.h"
+#include "tdbedit.h"
+#include "tmaskedit.h"
+#include "tmessages.h"
+#include "waitanimation.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace Cli_sup03000;
+
+namespace {
+
+//! The ten arguments as the remote call takes them.
+TRemoteArgs remoteArgs(const LoadArguments& a)
+{
+    TRemoteArgs args;
+    args << a.valInicial << a.valFinal << a.dataProc << QString::fromStdString(a.cdRegiao)
+         << QString::fromStdString(a.modulo) << QString::fromStdString(a.cdFilial)
+         << QString::fromStdString(a.escopo) << QString::fromStdString(a.cdOperador) << a.ordPrPI
+         << a.filialInformada;
+    return args;
+}
+
+} // namespace
+
+TWaitSpec TfrmConsListPrec::waitSpec(const QString& method) const
+{
+    // Kind 6 over the host's main window, with the text whose key is the method's name.
+    return TWaitSpec::fromMessages(nullptr, 6, *msgPadrao, method);
+}
+
+void TfrmConsListPrec::AbreQuerys()
+{
+    LoadInputs in;
+    in.medFilial = medFilial->text().toStdString();
+    in.filiProc = Brimora::FiliProc().toStdString();
+    in.moduFili = Brimora::ModuFili();
+    in.cdRegiao = medCdRegiao->text().toStdString();
+    in.valInicial = depValInicial->GetDate();
+    in.valFinal = depValFinal->GetDate();
+    in.todos = rbtTodos->isChecked();
+    in.ordPrPI = chbOrdPrPI->isChecked();
+    in.cdOperador = stCdOperador.toStdString();
+    in.dataProc = [](const std::string& branch) {
+        return Brimora::DataProc(QString::fromStdString(branch));
+    };
+    const LoadArguments args = deriveLoadArguments(in);
+    stCdFilial = QString::fromStdString(args.cdFilial);
+
+    const TView view =
+        pgcPadrao->currentWidget() == tshProduto ? TView::Produto : TView::Fornecedor;
+    platform::TDataSource* source = view == TView::Produto ? &dtsPadrao : &data.dtsFornecedor;
+    if (!viewTable(data, view).Active()) {
+        const QString method = QString::fromLatin1(loadMethod(view));
+        // The outer animation stays up through the copy of the reduction; the call's own one
+        // nests inside it.
+        TWaitAnimation wait(nullptr, 6, msgPadrao->Msg(method));
+        loadItems(data, view, args, reductionApplies(data.cdsParaSupri, in.moduFili),
+                  [this](const std::string& name, const LoadArguments& a) {
+                      const QString m = QString::fromStdString(name);
+                      return CallServer(*netConsListPrec, waitSpec(m), m, remoteArgs(a));
+                  });
+    }
+    for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
+                          dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
+        edit->SetDataSource(source);
+}

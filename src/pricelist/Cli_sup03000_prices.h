@@ -1,0 +1,36 @@
+// The adjusted and branch unit prices of an item row: the unit price corrected by the supplier's
+// price adjustment for the branch and, where the adjustment says so, reduced by the supplier's PI
+// percentage.
+#pragma once
+
+#include "clientdataset.h"
+
+#include <optional>
+#include <string>
+
+namespace Cli_sup03000 {
+
+//! The adjustment row of a supplier and branch (cdsPerAjusteForn).
+struct PriceAdjustment
+{
+    double percent = 0; //!< VRPERAJTFORNFIL
+    std::string mode;   //!< IDCONSPERPIAJPR; exactly "S" also deducts the PI percentage
+};
+
+//! V for unit price P and PI percentage I: P without an adjustment; with mode "S"
+//! (A*P)/100 + (P - (I*P)/100); otherwise P + (A*P)/100. Each percentage term is formed as
+//! percentage times P and then divided by 100, in extended precision, rounded to a double once.
+double adjustedPrice(double unitPrice, double piPercent,
+                     const std::optional<PriceAdjustment>& adjustment);
+
+//! The first row of periods (packet order) for supplier and branch, letter case ignored; none
+//! when the table is closed or holds no such row. Moves the table's current row.
+std::optional<PriceAdjustment> findAdjustment(platform::TClientDataSet& periods,
+                                              const std::string& supplier,
+                                              const std::string& branch);
+
+//! Computes VRPRECAJUST and VRPRECUNIFILIAL of the row being calculated in items.
+void calculateItemPrices(platform::TClientDataSet& items, platform::TClientDataSet& periods,
+                         const std::string& branch);
+
+} // namespace Cli_sup03000

@@ -1,0 +1,730 @@
+// The consultation screen driven through its widgets against the real application server on a
+// SQLite file of demo data (branches 0001-0008, regions 001-003; 0006 and 0007 ask for the
+// one-row-per-product reduction, 0001 and 0004 show the OL columns, 0008 has no region).
+#include "Cli_sup03000.h"
+#include "Cli_sup03000_form.h"
+#include "brimora.h"
+#include "dtmdbgeral.h"
+#include "errorservice.h"
+#include "hostapplication.h"
+#include "hostclock.h"
+#include "recordinguiservice.h"
+#include "screencreation.h"
+#include "serverfixture.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tdbedit.h"
+#include "tdbgrid.h"
+#include "tmaskedit.h"
+#include "tnetconnection.h"
+#include "tspinedit.h"
+#include "waitanimation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+using pricelisttest::RecordingUiService;
+using pricelisttest::ServerFixture;
+
+namespace {
+
+const QDate kToday(2026, 12, 16); // a Wednesday of week 50 (weeks start on Sunday)
+
+platform::TDateTime day(int y, int m, int d)
+{
+    return FromQDate(QDate(y, m, d));
+}
+
+//! Processing dates the session reports: distinct per branch, so the arguments tell them apart.
+platform::TDateTime processingDate(const QString& branch)
+{
+    return day(2026, 12, 1) + branch.toInt();
+}
+
+} // namespace
+
+class TstConsultation : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerFixture> m_server;
+    std::unique_ptr<RecordingUiService> m_ui;
+    TfrmConsListPrec* m_screen = nullptr;
+
+    void setSession(const QString& branch, bool branchMode, int port = 0)
+    {
+        Brimora::TSession& s = Brimora::Session();
+        s.filiProc = branch;
+        s.moduFili = branchMode;
+        s.productPicture = QStringLiteral("99.99.9999;0;_");
+        s.webUrl = QStringLiteral("127.0.0.1");
+        s.webPort = port ? port : m_server->port();
+        s.processingDate = processingDate;
+    }
+
+    //! Creates, shows and activates the screen as the launcher does.
+    TfrmConsListPrec* open(const QString& branch, bool branchMode)
+    {
+        setSession(branch, branchMode);
+        m_ui->clear();
+        m_screen = CreateScreen<TfrmConsListPrec>();
+        THostApplication::instance().showChild(m_screen);
+        m_screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_screen))
+            qWarning("screen window did not become active");
+        return m_screen;
+    }
+
+    void closeScreen()
+    {
+        if (m_screen) {
+            QPointer<TfrmConsListPrec> screen = m_screen;
+            m_screen->close();
+            QTRY_VERIFY(screen.isNull());
+            m_screen = nullptr;
+        }
+    }
+
+    //! Answers the next list dialog by picking its first row.
+    void pickFirstRow()
+    {
+        m_ui->answer = [](QDialog&) { return QDialog::Accepted; };
+    }
+
+    //! Leaves the filter panel the way a buyer does: the focus goes to the product grid.
+    void leavePanel(TfrmConsListPrec& s)
+    {
+        s.dbgProduto->setFocus();
+        QApplication::processEvents();
+    }
+
+    void enterPanel(TfrmConsListPrec& s)
+    {
+        s.rbtTodos->setEnabled(true);
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+    }
+
+    void typeRegion(TfrmConsListPrec& s, const QString& code)
+    {
+        s.medCdRegiao->setFocus();
+        s.medCdRegiao->selectAll();
+        QTest::keyClick(s.medCdRegiao, Qt::Key_Delete);
+        QTest::keyClicks(s.medCdRegiao, code);
+    }
+
+    //! The region, a price list and the panel left: the product view loads.
+    void pickListAndLoad(TfrmConsListPrec& s)
+    {
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        m_ui->answer = nullptr;
+        leavePanel(s);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
+        if (!m_server->ok())
+            QFAIL(qPrintable(m_server->error()));
+        dtmDBGeral::open(m_server->database());
+        HostClock::SetClock([] { return FromQDate(kToday); });
+        m_ui = std::make_unique<RecordingUiService>();
+    }
+
+    void cleanup()
+    {
+        closeScreen();
+        m_server->clearFaults();
+        m_server->proxy().clearRequests();
+        QCOMPARE(m_ui->waitDepth, 0);
+        QVERIFY(!CurrentWaitPanel());
+    }
+
+    void cleanupTestCase()
+    {
+        m_ui.reset();
+        dtmDBGeral::close();
+        HostClock::SetClock({});
+        m_server.reset();
+    }
+
+    // --- Creation and first activation -------------------------------------------------------
+
+    void creation_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<bool>("branchMode");
+        QTest::addColumn<bool>("olShown");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("branchShown");
+        // 0001: IDUTILCONSSOLIOL "N"; 0002: "S".
+        QTest::newRow("not branch mode, OL shown") << "0001" << false << true << "002"
+                                                   << "";
+        QTest::newRow("not branch mode, OL hidden") << "0002" << false << false << "002"
+                                                    << "";
+        QTest::newRow("branch mode, OL shown") << "0004" << true << true << "001"
+                                               << "0004";
+        QTest::newRow("branch mode, OL hidden") << "0007" << true << false << "003"
+                                                << "0007";
+    }
+
+    void creation()
+    {
+        QFETCH(QString, branch);
+        QFETCH(bool, branchMode);
+        QFETCH(bool, olShown);
+        QFETCH(QString, region);
+        QFETCH(QString, branchShown);
+        TfrmConsListPrec& s = *open(branch, branchMode);
+        QCOMPARE(s.windowTitle(), QStringLiteral("Consulta Lista de Preço - Online"));
+        QCOMPARE(s.lblCodTela->text(), QStringLiteral("SUP03000"));
+        QCOMPARE(m_server->argsOf("GetParaSupri"),
+                 std::vector<std::string>{nlohmann::json::array({branch.toStdString()}).dump()});
+        for (TDBGrid* grid : {s.dbgProduto, s.dbgFornecedor}) {
+            const QString g = grid->objectName();
+            for (const char* f :
+                 {"CDPRODARVOL", "NMPRODUTOOL", "VRMINITCOLE", "QTMINITCOLE", "QTDIASPRAZOEXPED"})
+                QVERIFY2(grid->ColumnByField(f)->Visible() == olShown, qPrintable(g + " " + f));
+            for (const char* f : {"VRPRECECOITM", "VRPRECOITMPI", "NRSEQPRELIST", "VRPRECAJUST",
+                                  "VRPRECUNIITM", "IDPRECALT"})
+                QVERIFY2(grid->ColumnByField(f)->Visible() == !branchMode, qPrintable(g + " " + f));
+            QCOMPARE(grid->ColumnByField("VRPRECUNIFILIAL")->Visible(), branchMode);
+        }
+        QCOMPARE(s.medCdRegiao->text(), region);
+        QCOMPARE(s.medCdRegiao->isEnabled(), !branchMode);
+        QCOMPARE(s.btpRegiao->isEnabled(), !branchMode);
+        QCOMPARE(s.medFilial->isEnabled(), !branchMode);
+        QCOMPARE(s.medFilial->text(), branchShown);
+        QCOMPARE(s.lblAcordo->isVisible(), branchMode);
+        QCOMPARE(s.chbOrdPrPI->isVisible(), !branchMode);
+        // Outside branch mode the branch starts empty, so the scope cannot be chosen yet.
+        QCOMPARE(s.rbtTodos->isEnabled(), branchMode);
+        QCOMPARE(s.rbtCompFili->isEnabled(), branchMode);
+        for (QWidget* w : std::initializer_list<QWidget*>{s.speValInicial, s.speValFinal,
+                                                          s.depValInicial, s.depValFinal})
+            QVERIFY(!w->isEnabled());
+        // First activation: valid from today, its weekday and week.
+        QCOMPARE(s.boPrimAtivacao, false);
+        QCOMPARE(s.depValidadeCol->GetDate(), FromQDate(kToday));
+        QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Qua"));
+        QCOMPARE(s.speValidadeCol->value(), 50);
+        if (branchMode)
+            QVERIFY(!s.edtNmRegiao->text().isEmpty());
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+
+    void branchWithoutRegionWarnsOnEveryActivation()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0008"), true);
+        const QString text =
+            QStringLiteral("Região não cadastrada para a filial de processamento.");
+        QCOMPARE(m_ui->messages, QStringList{text});
+        QVERIFY(s.boPrimAtivacao);
+        QVERIFY(s.depValidadeCol->text().isEmpty());
+        RunGuarded([&] { s.FormActivate(); });
+        QCOMPARE(m_ui->messages, (QStringList{text, text}));
+    }
+
+    void serverDownEndsTheCreation()
+    {
+        setSession(QStringLiteral("0001"), false, m_server->port());
+        m_server->setFault("GetParaSupri",
+                           {500, R"({"error":{"code":"falha","message":"Servidor em falha."}})"});
+        const int before = THostApplication::instance().screenCount();
+        bool raised = false;
+        try {
+            CreateScreen<TfrmConsListPrec>();
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(THostApplication::instance().screenCount(), before);
+        QVERIFY(!CurrentWaitPanel());
+    }
+
+    // --- The main road -----------------------------------------------------------------------
+
+    void mainRoad_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<bool>("branchMode");
+        QTest::addColumn<QString>("typedRegion");
+        QTest::newRow("not branch mode") << "0001" << false << "2";
+        QTest::newRow("branch mode") << "0004" << true << "";
+    }
+
+    void mainRoad()
+    {
+        QFETCH(QString, branch);
+        QFETCH(bool, branchMode);
+        QFETCH(QString, typedRegion);
+        TfrmConsListPrec& s = *open(branch, branchMode);
+        if (!typedRegion.isEmpty()) {
+            typeRegion(s, typedRegion);
+            s.chbOrdPrPI->setFocus(); // leaving the region edit puts the code in stored form
+            QApplication::processEvents();
+            QCOMPARE(s.medCdRegiao->text(), QStringLiteral("002"));
+            QCOMPARE(s.edtNmRegiao->text(), QStringLiteral("Sudeste"));
+        }
+        const QString region = s.medCdRegiao->text();
+
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(
+            m_ui->waitTexts.contains(QStringLiteral("Recebendo listas de preços do servidor...")));
+        const auto lists = m_server->argsOf("GetPesqListas");
+        QCOMPARE(lists.size(), std::size_t(1));
+        QCOMPARE(lists[0], nlohmann::json::array(
+                               {region.toStdString(), branch.toStdString(), FromQDate(kToday)})
+                               .dump());
+        // The newest list (next week's collection, Monday to Sunday) fills both pairs and the
+        // buyer; its Sunday already belongs to the following week.
+        QCOMPARE(s.depValInicial->GetDate(), day(2026, 12, 21));
+        QCOMPARE(s.depValFinal->GetDate(), day(2026, 12, 27));
+        QCOMPARE(s.speValInicial->value(), 51);
+        QCOMPARE(s.speValFinal->value(), 52);
+        QCOMPARE(s.edtValInicial->text(), QStringLiteral("Seg"));
+        QCOMPARE(s.edtValFinal->text(), QStringLiteral("Dom"));
+        QVERIFY(!s.stCdOperador.isEmpty());
+
+        leavePanel(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        QVERIFY(s.data.cdsProduto.Active());
+        QVERIFY(s.data.cdsProduto.RecordCount() > 0);
+        QVERIFY(!s.data.cdsFornecedor.Active());
+        QVERIFY(s.data.cdsPerAjusteForn.Active());
+        QVERIFY(
+            m_ui->waitTexts.contains(QStringLiteral("Recebendo produtos da lista de preços...")));
+        QCOMPARE(s.dbeProduto->DataSource(), &s.dtsPadrao);
+        QCOMPARE(s.dbeProduto->text().isEmpty(), false);
+        // Both computed prices of every row, the same value, adjusted for the demo suppliers.
+        int adjusted = 0;
+        for (s.data.cdsProduto.First(); !s.data.cdsProduto.Eof(); s.data.cdsProduto.Next()) {
+            const platform::TClientDataSet& t = s.data.cdsProduto;
+            QCOMPARE(t.FieldByName("VRPRECAJUST").AsFloat(),
+                     t.FieldByName("VRPRECUNIFILIAL").AsFloat());
+            QVERIFY(!t.FieldByName("VRPRECAJUST").IsNull());
+            QVERIFY(t.FieldByName("IDJUSTALTCOT").IsNull());
+            adjusted +=
+                t.FieldByName("VRPRECAJUST").AsFloat() != t.FieldByName("VRPRECUNIITM").AsFloat();
+        }
+        QVERIFY(s.data.cdsPerAjusteForn.RecordCount() > 0);
+        QVERIFY(adjusted > 0);
+
+        // The ten arguments as the server received them.
+        const auto items = m_server->argsOf("GetProduto");
+        QCOMPARE(items.size(), std::size_t(1));
+        const auto args = nlohmann::json::parse(items[0]);
+        const nlohmann::json expected = {
+            day(2026, 12, 21),
+            day(2026, 12, 27),
+            branchMode ? processingDate(branch) : 1.0,
+            region.toStdString(),
+            branchMode ? "CMP" : "SUP",
+            branch.toStdString(),
+            "T",
+            s.stCdOperador.toStdString(),
+            true, // the order check box starts checked (in branch mode hidden, still checked)
+            branchMode};
+        QCOMPARE(QString::fromStdString(args.dump()), QString::fromStdString(expected.dump()));
+
+        // The supplier view loads on its first showing, and not again.
+        s.mnuFornecedor->trigger();
+        QVERIFY(s.mnuFornecedor->isChecked());
+        QVERIFY(!s.mnuProduto->isChecked());
+        QVERIFY(s.data.cdsFornecedor.Active());
+        QCOMPARE(s.dbeProduto->DataSource(), &s.data.dtsFornecedor);
+        s.mnuProduto->trigger();
+        s.mnuFornecedor->trigger();
+        QCOMPARE(m_server->argsOf("GetFornecedor").size(), std::size_t(1));
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+
+        // Entering the panel again closes both views.
+        s.mnuProduto->trigger();
+        s.medFilial->isEnabled() ? s.medFilial->setFocus() : s.depValidadeCol->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!s.data.cdsProduto.Active());
+        QVERIFY(!s.data.cdsFornecedor.Active());
+        QVERIFY(!s.data.cdsPerAjusteForn.Active());
+        QVERIFY(s.medProduto->text().isEmpty());
+    }
+
+    void typedBranchSendsItsDateAndModule()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.medFilial->setFocus();
+        QTest::keyClicks(s.medFilial, QStringLiteral("3"));
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(s.medFilial->text(), QStringLiteral("0003"));
+        QCOMPARE(s.edtFilial->text(), QStringLiteral("Filial Rio de Janeiro"));
+        QVERIFY(s.rbtCompFili->isEnabled());
+        s.rbtCompFili->setChecked(true);
+        pickListAndLoad(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        const auto args = nlohmann::json::parse(m_server->argsOf("GetProduto").at(0));
+        QCOMPARE(args[2].get<double>(), processingDate(QStringLiteral("0003")));
+        QCOMPARE(args[4].get<std::string>(), std::string("CMP"));
+        QCOMPARE(args[5].get<std::string>(), std::string("0003"));
+        QCOMPARE(args[6].get<std::string>(), std::string("N"));
+        QCOMPARE(args[9].get<bool>(), true);
+        QCOMPARE(s.stCdFilial, QStringLiteral("0003"));
+        // The branch typed is not what the price lists are asked for.
+        QCOMPARE(
+            nlohmann::json::parse(m_server->argsOf("GetPesqListas").at(0))[1].get<std::string>(),
+            std::string("0001"));
+    }
+
+    // --- One row per product -----------------------------------------------------------------
+
+    void reduction_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<bool>("branchMode");
+        QTest::addColumn<bool>("reduced");
+        // 0006 and 0007 ask for the reduction; it applies in branch mode only.
+        QTest::newRow("switch S in branch mode") << "0006" << true << true;
+        QTest::newRow("switch S outside branch mode") << "0006" << false << false;
+        QTest::newRow("switch N in branch mode") << "0004" << true << false;
+    }
+
+    void reduction()
+    {
+        QFETCH(QString, branch);
+        QFETCH(bool, branchMode);
+        QFETCH(bool, reduced);
+        TfrmConsListPrec& s = *open(branch, branchMode);
+        if (!branchMode) {
+            typeRegion(s, QStringLiteral("003"));
+            s.chbOrdPrPI->setFocus();
+        }
+        pickListAndLoad(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        platform::TClientDataSet& view = s.data.cdsProduto;
+        QVERIFY(view.Active());
+        QCOMPARE(s.data.cdsProdutoAux.Active(), reduced);
+        if (!reduced)
+            return;
+        // Count the runs of equal product codes in the packet the staging table holds.
+        platform::TClientDataSet& staging = s.data.cdsProdutoAux;
+        int runs = 0;
+        std::string last;
+        for (staging.First(); !staging.Eof(); staging.Next()) {
+            const std::string code = staging.FieldByName("CDPRODUTO").AsString();
+            if (code != last)
+                ++runs;
+            last = code;
+        }
+        QVERIFY(staging.RecordCount() > runs); // the demo data has products on several lists
+        QCOMPARE(view.RecordCount(), runs);
+        QCOMPARE(view.ChangeCount(), 0);
+    }
+
+    // --- Filter checks and where the focus goes ----------------------------------------------
+
+    void leavingThePanelChecks_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<bool>("pickList");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("empty region") << "" << false << "Região deve ser informada."
+                                      << "medCdRegiao";
+        QTest::newRow("unknown region") << "9" << false << "Região não cadastrada."
+                                        << "medCdRegiao";
+        QTest::newRow("no price list")
+            << "001" << false << "Data de validade inicial deve ser informada."
+            << "chbOrdPrPI";
+    }
+
+    void leavingThePanelChecks()
+    {
+        QFETCH(QString, region);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, region);
+        if (region.isEmpty() || region == QLatin1String("9")) {
+            // The region edit itself lets an empty code go; an unknown one is refused at once.
+            s.chbOrdPrPI->setFocus();
+            QApplication::processEvents();
+            if (!region.isEmpty()) {
+                QCOMPARE(m_ui->messages, QStringList{message});
+                QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
+                m_ui->clear();
+            }
+        }
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        m_ui->clear();
+        leavePanel(s);
+        QCOMPARE(m_ui->messages, QStringList{message});
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(!s.data.cdsProduto.Active());
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(0));
+    }
+
+    void branchOfAnotherRegionIsRefused()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("001"));
+        s.medFilial->setFocus();
+        QTest::keyClicks(s.medFilial, QStringLiteral("0001")); // a branch of region 002
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_ui->messages,
+                 QStringList{QStringLiteral("Filial não cadastrada para a região informada.")});
+        QCOMPARE(QApplication::focusWidget(), s.medFilial);
+        QVERIFY(s.edtFilial->text().isEmpty());
+        // Emptying the branch again disables the scope.
+        s.medFilial->clear();
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!s.rbtTodos->isEnabled());
+    }
+
+    void regionChangeDiscardsTheListAndTheBranch()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        QVERIFY(s.data.cdsListasPr.Active());
+        QVERIFY(!s.depValInicial->text().isEmpty());
+        // Passing through a region edit already in stored form changes nothing.
+        s.medCdRegiao->setFocus();
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        QVERIFY(s.data.cdsListasPr.Active());
+        QVERIFY(!s.depValInicial->text().isEmpty());
+        // A code that the check rewrites ("2" -> "002") is a change: the period goes.
+        s.medCdRegiao->setFocus();
+        s.medCdRegiao->setText(QStringLiteral("2"));
+        s.depValInicial->SetDate(day(2026, 12, 21));
+        s.depValFinal->SetDate(day(2026, 12, 27));
+        s.medFilial->setText(QStringLiteral("0002"));
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(s.medCdRegiao->text(), QStringLiteral("002"));
+        QCOMPARE(s.edtNmRegiao->text(), QStringLiteral("Sudeste"));
+        QVERIFY(!s.data.cdsListasPr.Active());
+        QVERIFY(s.depValInicial->text().isEmpty());
+        QVERIFY(s.speValInicial->text().isEmpty());
+        QVERIFY(s.depValFinal->text().isEmpty());
+        QVERIFY(s.medFilial->text().isEmpty());
+    }
+
+    void priceListsFetchedOncePerValidFrom()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(s.btpValidade, Qt::LeftButton); // cancelled
+        }
+        QCOMPARE(m_server->argsOf("GetPesqListas").size(), std::size_t(1));
+        s.depValidadeCol->SetDate(day(2026, 12, 17));
+        QVERIFY(!s.data.cdsListasPr.Active());
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        QCOMPARE(m_server->argsOf("GetPesqListas").size(), std::size_t(2));
+    }
+
+    // --- Week/date pairs ---------------------------------------------------------------------
+
+    void weekToDate_data()
+    {
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("week");
+        QTest::addColumn<QDate>("date");
+        // 2026 starts its week 1 on Sunday 4 January and has 52 weeks; 2023 has 53.
+        QTest::newRow("week 1") << QDate(2026, 6, 1) << "1" << 1 << QDate(2026, 1, 4);
+        QTest::newRow("week 1 from late December")
+            << QDate(2026, 12, 30) << "1" << 1 << QDate(2026, 1, 4);
+        QTest::newRow("53 in a 52-week year")
+            << QDate(2026, 6, 1) << "53" << 52 << QDate(2026, 12, 27);
+        QTest::newRow("60 becomes 53 then 52")
+            << QDate(2026, 6, 1) << "60" << 52 << QDate(2026, 12, 27);
+        QTest::newRow("53 in a 53-week year")
+            << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
+        QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
+    }
+
+    void weekToDate()
+    {
+        QFETCH(QDate, shown);
+        QFETCH(QString, typed);
+        QFETCH(int, week);
+        QFETCH(QDate, date);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.depValidadeCol->SetDate(shown.isValid() ? FromQDate(shown) : 0);
+        // Typed over the shown week: erasing it first would empty the date (and its year).
+        s.speValidadeCol->setFocus();
+        s.speValidadeCol->selectAll();
+        QTest::keyClicks(s.speValidadeCol, typed);
+        QCOMPARE(s.speValidadeCol->value(), week);
+        QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), date);
+        QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Dom"));
+    }
+
+    void weekAndDateClearEachOther()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.speValidadeCol->setFocus();
+        QTest::keyClick(s.speValidadeCol, Qt::Key_End);
+        QTest::keyClicks(s.speValidadeCol, QStringLiteral("-"));
+        QCOMPARE(s.speValidadeCol->text(), QStringLiteral("50"));
+        QTest::keyClick(s.speValidadeCol, Qt::Key_Backspace);
+        QTest::keyClick(s.speValidadeCol, Qt::Key_Backspace);
+        QVERIFY(s.speValidadeCol->text().isEmpty());
+        QVERIFY(s.depValidadeCol->text().isEmpty());
+
+        // Typing a date blanks the week until the date edit is left.
+        s.depValidadeCol->setFocus();
+        QTest::keyClick(s.depValidadeCol, Qt::Key_Home);
+        QTest::keyClicks(s.depValidadeCol, QStringLiteral("01012027"));
+        QCOMPARE(s.depValidadeCol->text(), QStringLiteral("01/01/2027"));
+        QVERIFY(s.speValidadeCol->text().isEmpty());
+        s.chbOrdPrPI->setFocus();
+        QApplication::processEvents();
+        // 1 January 2027, a Friday, still belongs to the last week of 2026.
+        QCOMPARE(s.speValidadeCol->value(), 52);
+        QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Sex"));
+    }
+
+    // --- Failures leave the screen usable ----------------------------------------------------
+
+    void failingLoad_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("messagePart");
+        QTest::newRow("server error")
+            << 500 << R"({"error":{"code":"x","message":"Falha no servidor."}})"
+            << "Falha no servidor.";
+        QTest::newRow("packet of a wrong type")
+            << 200
+            << R"({"result":[{"fields":[{"name":"CDPRODUTO","type":"float"}],"rows":[]},)"
+               R"({"fields":[{"name":"CDFORNECED","type":"string","size":21},)"
+               R"({"name":"CDFILIAL","type":"string","size":4},)"
+               R"({"name":"DTINIAJPRFORFIL","type":"datetime"},)"
+               R"({"name":"DTFINAJPRFORFIL","type":"datetime"},)"
+               R"({"name":"VRPERAJTFORNFIL","type":"float"},)"
+               R"({"name":"IDCONSPERPIAJPR","type":"string","size":1}],"rows":[]}]})"
+            << "cdsProduto";
+    }
+
+    void failingLoad()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, messagePart);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        m_server->setFault("GetProduto", {status, body.toStdString()});
+        pickListAndLoad(s);
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages[0].contains(messagePart), qPrintable(m_ui->messages[0]));
+        QVERIFY(!s.data.cdsProduto.Active());
+        QVERIFY(!CurrentWaitPanel());
+        QCOMPARE(m_ui->waitDepth, 0);
+
+        // The next try, with the server healthy again, loads.
+        m_server->clearFaults();
+        m_ui->clear();
+        enterPanel(s);
+        leavePanel(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        QVERIFY(s.data.cdsProduto.Active());
+    }
+
+    void failingPriceListFetchKeepsTheListsClosed()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        m_server->setFault("GetPesqListas",
+                           {503, R"({"error":{"code":"y","message":"Banco indisponível."}})"});
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Banco indisponível.")});
+        QCOMPARE(m_ui->dialogs, 0);
+        QVERIFY(!s.data.cdsListasPr.Active());
+        m_server->clearFaults();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(s.data.cdsListasPr.Active());
+    }
+
+    // --- Views and the filter panel ----------------------------------------------------------
+
+    void switchFromFilterGroupWaitsForLeavingThePanel()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        m_ui->answer = nullptr;
+        s.medFilial->setFocus();
+        QApplication::processEvents();
+        s.mnuFornecedor->trigger();
+        QVERIFY(!s.data.cdsFornecedor.Active());
+        leavePanel(s);
+        QVERIFY(s.data.cdsFornecedor.Active());
+        QVERIFY(!s.data.cdsProduto.Active());
+
+        // From the order check box, directly on the panel, the switch loads at once.
+        enterPanel(s);
+        s.mnuProduto->trigger();
+        QVERIFY(s.data.cdsProduto.Active());
+        leavePanel(s);
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+    }
+
+    void closingTheSupplierTableEmptiesBothSearchBoxes()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        s.mnuFornecedor->trigger();
+        QVERIFY(s.data.cdsFornecedor.Active());
+        s.medProduto->setText(QStringLiteral("A"));
+        s.medFornecedor->setText(QStringLiteral("B"));
+        s.data.cdsFornecedor.Close();
+        QVERIFY(s.medProduto->text().isEmpty());
+        QVERIFY(s.medFornecedor->text().isEmpty());
+    }
+
+    void closeDropsTheConnectionAndTheFlag()
+    {
+        Cli_sup03000::boStCriadoCons = true;
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        QVERIFY(s.netConsListPrec->Connected());
+        closeScreen();
+        QVERIFY(!Cli_sup03000::boStCriadoCons);
+        // A new screen repeats the whole creation, parameters included.
+        open(QStringLiteral("0001"), false);
+        QCOMPARE(m_server->argsOf("GetParaSupri").size(), std::size_t(2));
+    }
+};
+
+QTEST_MAIN(TstConsultation)
+#include "tst_consultation.moc"
