@@ -84,6 +84,7 @@ int serve(Storage& storage, const ServerOptions& o)
     config.limits.bodyTimeout = o.bodyTimeout;
     config.limits.idleTimeout = o.idleTimeout;
     config.limits.maxConnections = o.maxConnections;
+    config.ioThreads = o.ioThreads;
     config.workers = o.workers;
 
     std::FILE* logFile = stderr;
