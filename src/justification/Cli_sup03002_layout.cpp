@@ -37,6 +37,7 @@ template <class Edit> Edit* operatorEdit(Edit* edit, const char* name, int x, in
     edit->setGeometry(x, 10, width, 21);
     edit->setEnabled(false);
     edit->setFocusPolicy(Qt::NoFocus);
+    edit->setTextMargins(0, 0, 0, 0);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     edit->setPalette(palette);
@@ -141,13 +142,19 @@ void TfrmAltItemCot::buildOperatorPanel()
 {
     panOperador = named(new QFrame(this), "panOperador");
     panOperador->setFixedHeight(41);
+    // The small dialog font of the screen, so that a date and a time fit their narrow edits.
+    QFont small = panOperador->font();
+    small.setPointSize(8);
+    panOperador->setFont(small);
     edtData = operatorEdit(new QLineEdit(panOperador), "edtData", 8, 68);
     edtDiaSemana = operatorEdit(new QLineEdit(panOperador), "edtDiaSemana", 80, 31);
     edtHora = operatorEdit(new QLineEdit(panOperador), "edtHora", 115, 54);
     Label10 = boldLabel(panOperador, "Label10", QStringLiteral("hs"), 173);
-    Label11 = boldLabel(panOperador, "Label11", QStringLiteral("Responsável"), 200);
-    dbeCdOper = operatorEdit(new TDBEdit(panOperador), "dbeCdOper", 280, 103);
-    dbeNmOper = operatorEdit(new TDBEdit(panOperador), "dbeNmOper", 387, 342);
+    Label11 = boldLabel(panOperador, "Label11", QStringLiteral("Responsável"),
+                        Label10->geometry().right() + 12);
+    const int cdOperX = Label11->geometry().right() + 6;
+    dbeCdOper = operatorEdit(new TDBEdit(panOperador), "dbeCdOper", cdOperX, 103);
+    dbeNmOper = operatorEdit(new TDBEdit(panOperador), "dbeNmOper", cdOperX + 107, 342);
     dbeCdOper->SetDataSource(&dtsJustAltCot);
     dbeCdOper->SetDataField("CDOPERADORMCOT");
     dbeNmOper->SetDataSource(&dtsJustAltCot);
