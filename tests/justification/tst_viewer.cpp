@@ -156,6 +156,19 @@ private:
         QVERIFY(productView().RecordCount() > 1);
     }
 
+    //! Enters and leaves the filter panel, as a buyer does to load the views again.
+    void reloadViews()
+    {
+        consultation().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&consultation()));
+        consultation().rbtTodos->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!productView().Active());
+        consultation().dbgProduto->setFocus();
+        QApplication::processEvents();
+        QVERIFY(productView().Active());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -313,6 +326,33 @@ private slots:
         Cli_sup03002::CriaAltItemCot();
         QVERIFY(checked);
         QCOMPARE(m_ui->dialogs, 1);
+    }
+
+    void headerKeepsSeparatorsWithEmptyNames()
+    {
+        const QString region = text(productView(), "CDREGIAO");
+        const QString supplier = text(productView(), "CDFORNECED");
+        const QString regionName = text(productView(), "NMREGIAO");
+        const QString supplierName = text(productView(), "NMRAZSOCFORN");
+        exec(QStringLiteral("UPDATE REGIAO SET NMREGIAO = '' WHERE CDREGIAO = ?"), {region});
+        exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = NULL WHERE CDFORNECED = ?"),
+             {supplier});
+        reloadViews();
+        QVERIFY(productView().Locate("CDFORNECED", {platform::TVariant(supplier.toStdString())}));
+        QString header;
+        m_ui->answer = [&](QDialog& dialog) {
+            header = static_cast<TfrmAltItemCot&>(dialog).lblErro->text();
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        exec(QStringLiteral("UPDATE REGIAO SET NMREGIAO = ? WHERE CDREGIAO = ?"),
+             {regionName, region});
+        exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = ? WHERE CDFORNECED = ?"),
+             {supplierName, supplier});
+        QCOMPARE(header, QStringLiteral("Cotação / Região / Fornecedor: ") +
+                             text(productView(), "NRCOLEPRECO") + QStringLiteral(" /  / "));
+        reloadViews();
     }
 
     void openingFromTheSupplierView()
