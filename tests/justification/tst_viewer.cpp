@@ -306,6 +306,7 @@ private slots:
     {
         storeChanges(keyOf(productView()), {});
         bool checked = false;
+        bool closed = false;
         m_ui->answer = [&](QDialog& dialog) {
             auto& v = static_cast<TfrmAltItemCot&>(dialog);
             [&] {
@@ -320,11 +321,20 @@ private slots:
                                                  text(productView(), "NRCOLEPRECO") + " / "));
                 checked = true;
             }();
-            dialog.reject(); // the close icon: the viewer closes without the button
+            // Enter in the grid presses the default button OK.
+            dialog.show();
+            if (QTest::qWaitForWindowExposed(&dialog)) {
+                v.dbgPadrao->setFocus();
+                QTest::keyClick(v.dbgPadrao, Qt::Key_Return);
+            }
+            closed = !dialog.isVisible();
+            if (!closed)
+                dialog.reject();
             return dialog.result();
         };
         Cli_sup03002::CriaAltItemCot();
         QVERIFY(checked);
+        QVERIFY(closed);
         QCOMPARE(m_ui->dialogs, 1);
     }
 
