@@ -114,6 +114,7 @@ struct TColumn
     {
         pushNullBit(false);
         numbers.push_back(v);
+        __builtin_prefetch(numbers.data() + numbers.size() + 32, 1);
     }
     void pushInteger(long long v)
     {
@@ -164,6 +165,10 @@ private:
         pushNullBit(false);
         texts.push_back(
             {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
+        // A load writes to some hundred columns at once, more streams than the hardware prefetcher
+        // follows: ask for the lines a few rows ahead.
+        __builtin_prefetch(texts.data() + texts.size() + 32, 1);
+        __builtin_prefetch(arena.data() + arena.size() + 256, 1);
     }
     [[noreturn]] void throwArenaFull() const;
 };
