@@ -26,6 +26,15 @@ struct TTextRef
     std::uint32_t length = 0;
 };
 
+//! A load writes to some hundred columns at once, more streams than the hardware prefetcher
+//! follows: this asks for the line bytes ahead of p, for writing. The address is computed as a
+//! number, so it may lie past the end of the buffer (a prefetch never faults).
+[[gnu::always_inline]] inline void prefetchAhead(const void* p, std::size_t bytes)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes),
+                       1);
+}
+
 //! The bytes of a column's texts. Unlike a std::string it keeps 16 bytes of room past its end, so
 //! the packet reader can copy a short text as one 16-byte block, and it never zero-fills or
 //! terminates what it will overwrite.
@@ -114,7 +123,7 @@ struct TColumn
     {
         pushNullBit(false);
         numbers.push_back(v);
-        __builtin_prefetch(numbers.data() + numbers.size() + 32, 1);
+        prefetchAhead(numbers.data() + numbers.size(), 256);
     }
     void pushInteger(long long v)
     {
@@ -165,10 +174,8 @@ private:
         pushNullBit(false);
         texts.push_back(
             {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
-        // A load writes to some hundred columns at once, more streams than the hardware prefetcher
-        // follows: ask for the lines a few rows ahead.
-        __builtin_prefetch(texts.data() + texts.size() + 32, 1);
-        __builtin_prefetch(arena.data() + arena.size() + 256, 1);
+        prefetchAhead(texts.data() + texts.size(), 256);
+        prefetchAhead(arena.data() + arena.size(), 256);
     }
     [[noreturn]] void throwArenaFull() const;
 };
