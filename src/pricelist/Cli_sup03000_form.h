@@ -79,6 +79,16 @@ public:
     void dbgProdutoKeyPress();
     void cdsProdutoAfterPost();
 
+    // Incremental search (Cli_sup03000_search.cpp).
+    void medProdutoChange();
+    void medFornecedorChange();
+    void tmrPesquisaTimer();
+    void cbbProdutoChange();
+    void cbbFornecedorChange();
+    void panPesqProdEnter();
+    void medProdutoExit();
+    void medFornecedorExit();
+
     // Payment terms (Cli_sup03000_paymentterms.cpp).
     void sbtFormPgtoClick();
 
@@ -215,6 +225,8 @@ private:
     void connectPresentation();
     void connectOrderPrice();
     void connectPaymentTerms();
+    void connectSearch();
+    void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
     void buildPictures();
