@@ -4,7 +4,7 @@
 #include "tmessages.h"
 
 #include <QFrame>
-#include <QLayout>
+#include <QHBoxLayout>
 #include <QToolButton>
 
 namespace BaseScreen {
@@ -18,6 +18,17 @@ MessageTables createMessageTables(QWidget* screen, const QString& standardName)
     own->setObjectName(QStringLiteral("msgPadrao"));
     own->setFallback(standard);
     return {standard, own};
+}
+
+ButtonPanel createButtonPanel(QWidget* screen)
+{
+    auto* frame = new QFrame(screen);
+    frame->setObjectName(QStringLiteral("panMenu"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    return {frame, row};
 }
 
 QToolButton* addToolButton(QFrame* panel, const char* name, QStyle::StandardPixmap icon,

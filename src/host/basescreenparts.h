@@ -9,6 +9,7 @@
 #include <QStyle>
 
 class QFrame;
+class QHBoxLayout;
 class QToolButton;
 class TMessages;
 
@@ -21,6 +22,14 @@ struct MessageTables
 };
 //! Creates the two message tables of a base screen, owned by screen.
 MessageTables createMessageTables(QWidget* screen, const QString& standardName);
+
+struct ButtonPanel
+{
+    QFrame* frame;    //!< panMenu
+    QHBoxLayout* row; //!< its layout, which addToolButton appends to
+};
+//! Creates the framed tool-button panel panMenu of screen.
+ButtonPanel createButtonPanel(QWidget* screen);
 
 //! Appends a flat tool button that takes no focus to panel's layout.
 QToolButton* addToolButton(QFrame* panel, const char* name, QStyle::StandardPixmap icon,

@@ -21,12 +21,9 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
     msgMensagens = messages.standard;
     msgPadrao = messages.own;
 
-    panMenu = new QFrame(this);
-    panMenu->setObjectName(QStringLiteral("panMenu"));
-    panMenu->setFrameShape(QFrame::StyledPanel);
-    auto* menu = new QHBoxLayout(panMenu);
-    menu->setContentsMargins(2, 2, 2, 2);
-    menu->setSpacing(1);
+    const BaseScreen::ButtonPanel panel = BaseScreen::createButtonPanel(this);
+    panMenu = panel.frame;
+    QHBoxLayout* menu = panel.row;
     sbtPreview = BaseScreen::addToolButton(panMenu, "sbtPreview", QStyle::SP_FileDialogContentsView,
                                            QStringLiteral("Visualizar"));
     sbtPrint = BaseScreen::addToolButton(panMenu, "sbtPrint", QStyle::SP_DesktopIcon,

@@ -111,12 +111,9 @@ void TfrmPadraoSimples::buildMenus()
 
 void TfrmPadraoSimples::buildToolBar()
 {
-    panMenu = new QFrame(this);
-    panMenu->setObjectName(QStringLiteral("panMenu"));
-    panMenu->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(panMenu);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
+    const BaseScreen::ButtonPanel panel = BaseScreen::createButtonPanel(this);
+    panMenu = panel.frame;
+    QHBoxLayout* bar = panel.row;
 
     sbtConfirmar = BaseScreen::addToolButton(panMenu, "sbtConfirmar", QStyle::SP_DialogApplyButton,
                                              QStringLiteral("Confirmar"));

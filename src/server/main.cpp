@@ -97,7 +97,7 @@ int serve(Storage& storage, const ServerOptions& o)
         }
     }
     AccessLog log(logFile);
-    RequestHandler handler(storage, token);
+    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024);
     HttpServer http(config, handler, log);
     http.start();
     http.stopOnSignals();

@@ -191,6 +191,18 @@ public:
         return !m_broken;
     }
 
+    // SUPVERSAODADOS is advanced by a trigger on every statement that changes a table (schema
+    // migration 2), inside the writing transaction; read in a transaction, it belongs to the
+    // same snapshot as the data.
+    std::optional<std::uint64_t> dataVersion() override
+    {
+        auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
+        if (!rows->next()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(rows->integer(0));
+    }
+
 private:
     PgResult run(std::string_view sql, std::span<const SqlParam> params, ExecStatusType expected)
     {

@@ -91,6 +91,12 @@ const std::vector<OptionEntry>& optionTable()
          [](ServerOptions& o, const std::string& v) {
              o.maxConnections = static_cast<int>(number("--max-connections", v, 1, 100000));
          }},
+        {"--answer-cache-mib", "SUP_ANSWER_CACHE_MIB", "MIB",
+         "memory for answers of repeated reads, reused until the data change; 0 turns it off "
+         "(default 256)",
+         [](ServerOptions& o, const std::string& v) {
+             o.answerCacheMiB = static_cast<std::size_t>(number("--answer-cache-mib", v, 0, 65536));
+         }},
         {"--io-threads", "SUP_IO_THREADS", "N",
          "threads that read and write the connections (default the number of cores, at least 4)",
          [](ServerOptions& o, const std::string& v) {

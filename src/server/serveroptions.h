@@ -29,6 +29,7 @@ struct ServerOptions
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds dbTimeout{5000};
     int maxConnections = 256;
+    std::size_t answerCacheMiB = 256;
     int ioThreads = DefaultIoThreads();
     int workers = 4;
     //! As many sessions as I/O threads, since each may run a short read at once.

@@ -3,6 +3,7 @@
 #include "connectionpool.h"
 #include "serviceerror.h"
 
+#include <atomic>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -136,7 +137,10 @@ void disableMemoryStatistics()
 class SqliteConnection : public SqlConnection
 {
 public:
-    explicit SqliteConnection(const SqliteSettings& s)
+    // generation: shared by the sessions of one storage; see dataVersion().
+    SqliteConnection(const SqliteSettings& s,
+                     std::shared_ptr<std::atomic<std::uint64_t>> generation)
+        : m_generation(std::move(generation))
     {
         disableMemoryStatistics();
         int rc = sqlite3_open_v2(s.path.c_str(), &m_db,
@@ -182,9 +186,15 @@ public:
     {
         auto [stmt, inUse] = prepare(sql);
         SqliteStatement st(m_db, stmt, inUse, params);
+        m_wrote = m_wrote || !sqlite3_stmt_readonly(stmt);
         while (st.step()) {
         }
-        return sqlite3_changes64(m_db);
+        long long changed = sqlite3_changes64(m_db);
+        if (m_wrote && sqlite3_get_autocommit(m_db)) {
+            m_wrote = false;
+            m_generation->fetch_add(1); // committed: the answers read before are stale
+        }
+        return changed;
     }
 
     void executeScript(std::string_view sql) override
@@ -192,6 +202,7 @@ public:
         std::string text(sql);
         char* error = nullptr;
         int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
+        m_generation->fetch_add(1); // a script may change anything
         if (rc != SQLITE_OK) {
             std::string detail = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
@@ -203,12 +214,31 @@ public:
     void commit() override { execute("COMMIT", {}); }
     void rollback() noexcept override
     {
+        m_wrote = false;
         if (!sqlite3_get_autocommit(m_db)) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
     // A session left inside a transaction (a failed rollback) is not lent again.
     bool healthy() override { return sqlite3_get_autocommit(m_db) != 0; }
+
+    // SQLite's data_version changes when another connection (of this process or another one)
+    // committed, but not for this connection's own commits, and each connection counts on its
+    // own. So the sessions share one generation: a session that sees its data_version move,
+    // and a session that commits a write, advance it. A new session advances it on its first
+    // look, as it cannot know what happened before it opened.
+    std::optional<std::uint64_t> dataVersion() override
+    {
+        long long seen = -1;
+        if (auto rows = query("PRAGMA data_version", {}); rows->next()) {
+            seen = rows->integer(0);
+        }
+        if (seen != m_seenDataVersion || seen < 0) {
+            m_seenDataVersion = seen;
+            m_generation->fetch_add(1);
+        }
+        return m_generation->load();
+    }
 
 private:
     struct CachedStatement
@@ -245,6 +275,9 @@ private:
     }
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
+    long long m_seenDataVersion = -1;
+    bool m_wrote = false; // a statement of the open transaction may have changed data
     std::map<std::string, CachedStatement, std::less<>> m_statements;
 };
 
@@ -253,7 +286,10 @@ private:
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteSettings& settings)
 {
     auto pool = std::make_unique<ConnectionPool>(
-        SqlDialect::Sqlite, [settings] { return std::make_unique<SqliteConnection>(settings); },
+        SqlDialect::Sqlite,
+        [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1)] {
+            return std::make_unique<SqliteConnection>(settings, generation);
+        },
         settings.poolSize, settings.busyTimeout);
     pool->acquire(); // opens the file now, so a bad path fails at start-up
     return pool;
