@@ -102,6 +102,11 @@ public:
     void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
     void cdsProdutoAfterScroll();
     void cdsFornecedorAfterScroll();
+    // Opening the change justification viewer of the current item.
+    void dbgProdutoDblClick();
+    void dbgFornecedorDblClick();
+    void dbgProdutoKeyDown(int key);
+    void dbgFornecedorKeyDown(int key);
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);

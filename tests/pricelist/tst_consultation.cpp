@@ -605,6 +605,30 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
     }
 
+    void gridsOpenTheJustificationViewer()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        auto select = [&s](TDBGrid* grid, const char* field) {
+            grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
+        };
+        m_ui->clear();
+        select(s.dbgProduto, "NMPRODUTO");
+        s.dbgProduto->setFocus();
+        QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(m_ui->dialogs, 1);
+        select(s.dbgProduto, "VRPRECOVNDORDEM");
+        QTest::keyClick(s.dbgProduto, Qt::Key_Space);
+        QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
+        s.mnuFornecedor->trigger();
+        select(s.dbgFornecedor, "VRPRECOVNDORDEM");
+        s.dbgFornecedor->setFocus();
+        QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
+        QCOMPARE(m_ui->dialogs, 2);
+    }
+
     // --- Payment terms -------------------------------------------------------------------
 
     void paymentTermsFetchedOncePerSupplierAndProduct()
