@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <variant>
 
 namespace {
 
@@ -43,18 +42,6 @@ void declare(TClientDataSet& t)
     t.SetIndexName("idxFilial");
 }
 
-// Known defect, pinned until the reader refuses such values (reproducer in
-// fuzz/crashes/packetreader-date-out-of-calendar): a datetime outside 01/01/0001 to 31/12/9999
-// loads, and then every reading of it as text raises EConvertError.
-bool outOfCalendarDate(const platform::TField& f)
-{
-    if (f.DataType() != TFieldType::DateTime || f.IsNull()) {
-        return false;
-    }
-    double v = std::get<double>(f.Value());
-    return !(v > -693594.0 && v < 2958466.0);
-}
-
 // Reads every value of every row as the screens do; returns the text of all of them.
 std::string readAll(TClientDataSet& t)
 {
@@ -62,10 +49,6 @@ std::string readAll(TClientDataSet& t)
     std::string seen;
     for (t.First(); !t.Eof(); t.Next()) {
         for (const auto& f : t.Fields()) {
-            if (outOfCalendarDate(*f)) {
-                seen += "?\n";
-                continue;
-            }
             seen += f->AsString();
             seen += '|';
             seen += f->DisplayText();

@@ -24,7 +24,8 @@ platform::TDateTime DataProc(const QString& branch)
 {
     if (!Session().processingDate) {
         throw platform::EPlatformError("Data de processamento indisponível: a sessão não tem "
-                                       "conexão com o banco de dados.");
+                                       "conexão com o banco de dados. Abra o programa com o "
+                                       "banco de dados do hospedeiro.");
     }
     return Session().processingDate(branch);
 }

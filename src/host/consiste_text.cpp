@@ -15,7 +15,7 @@ QString LeftStr(const QString& text, int n)
 
 QString Ajusta(const QString& code, int width)
 {
-    const QString trimmed = code.trimmed();
+    QString trimmed = code.trimmed();
     if (trimmed.isEmpty() || trimmed.size() >= width) {
         return trimmed;
     }

@@ -67,7 +67,8 @@ void open(const QString& connection)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName());
         throw platform::EPlatformError(
-            QStringLiteral("Não foi possível abrir o banco de dados do sistema: %1")
+            QStringLiteral("Não foi possível abrir o banco de dados do sistema: %1. Verifique o "
+                           "endereço, o usuário e a senha do banco de dados.")
                 .arg(error)
                 .toStdString());
     }

@@ -84,7 +84,9 @@ void TFocusTracker::dispatch()
 
 bool TFocusTracker::runAll(const QList<HostEvents::Handler>& handlers)
 {
-    const QList<HostEvents::Handler> copy = handlers; // a handler may register others
+    // A handler may register others; the copy (a shared-data reference) keeps the loop valid.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const QList<HostEvents::Handler> copy = handlers;
     for (const HostEvents::Handler& handler : copy) {
         if (!HostEvents::fireFromSignal(handler, m_root)) {
             return false;

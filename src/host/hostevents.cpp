@@ -119,20 +119,23 @@ void onExit(QWidget* widget, Handler handler)
 
 void onChange(QLineEdit* edit, Handler handler)
 {
-    QObject::connect(edit, &QLineEdit::textChanged, edit,
-                     [edit, handler] { fireFromSignal(handler, edit->window()); });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, handler = std::move(handler)] {
+        fireFromSignal(handler, edit->window());
+    });
 }
 
 void onChange(QAbstractButton* button, Handler handler)
 {
-    QObject::connect(button, &QAbstractButton::toggled, button,
-                     [button, handler] { fireFromSignal(handler, button->window()); });
+    QObject::connect(
+        button, &QAbstractButton::toggled, button,
+        [button, handler = std::move(handler)] { fireFromSignal(handler, button->window()); });
 }
 
 void onChange(QComboBox* combo, Handler handler)
 {
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
-                     [combo, handler] { fireFromSignal(handler, combo->window()); });
+    QObject::connect(
+        combo, &QComboBox::currentIndexChanged, combo,
+        [combo, handler = std::move(handler)] { fireFromSignal(handler, combo->window()); });
 }
 
 void onKeyPress(QWidget* widget, KeyPressHandler handler)

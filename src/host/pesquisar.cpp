@@ -26,7 +26,7 @@ std::string SearchField(const TClientDataSet& ds, const TDBGrid& grid)
 {
     for (const auto& def : ds.IndexDefs()) {
         if (def.name == ds.IndexName()) {
-            const std::string first = def.fields.substr(0, def.fields.find(';'));
+            std::string first = def.fields.substr(0, def.fields.find(';'));
             if (grid.ColumnByField(first)) {
                 return first;
             }

@@ -29,14 +29,19 @@ void TDBGridModel::setDataSource(platform::TDataSource* dataSource)
     if (m_dataSource) {
         m_dataSource->addLink(this);
     }
-    const TClientDataSet* ds = dataSet();
-    m_rowCount = ds && ds->Active() ? ds->RecordCount() : 0;
+    m_rowCount = tableRowCount();
     endResetModel();
 }
 
 TClientDataSet* TDBGridModel::dataSet() const
 {
     return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
+
+int TDBGridModel::tableRowCount() const
+{
+    const TClientDataSet* ds = dataSet();
+    return ds && ds->Active() ? ds->RecordCount() : 0;
 }
 
 int TDBGridModel::rowCount(const QModelIndex& parent) const
@@ -175,7 +180,7 @@ void TDBGridModel::columnsReset()
 void TDBGridModel::resetIfCountChanged()
 {
     const TClientDataSet* ds = dataSet();
-    const int count = ds && ds->Active() ? ds->RecordCount() : 0;
+    const int count = tableRowCount();
     if (count != m_rowCount) {
         beginResetModel();
         m_rowCount = count;
@@ -190,8 +195,7 @@ void TDBGridModel::resetIfCountChanged()
 void TDBGridModel::activeChanged()
 {
     beginResetModel();
-    const TClientDataSet* ds = dataSet();
-    m_rowCount = ds && ds->Active() ? ds->RecordCount() : 0;
+    m_rowCount = tableRowCount();
     endResetModel();
     m_grid.columnLayoutChanged();
     m_grid.followTable();
@@ -200,8 +204,7 @@ void TDBGridModel::activeChanged()
 void TDBGridModel::dataSetChanged()
 {
     beginResetModel();
-    const TClientDataSet* ds = dataSet();
-    m_rowCount = ds && ds->Active() ? ds->RecordCount() : 0;
+    m_rowCount = tableRowCount();
     endResetModel();
     m_grid.followTable();
 }

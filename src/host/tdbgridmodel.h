@@ -45,6 +45,8 @@ private:
     void recordChanged(platform::TField* field) override;
     void stateChanged() override;
 
+    //! The rows of the linked table; 0 while none is linked or it is closed.
+    int tableRowCount() const;
     QString cellText(int row, int column, bool editText) const;
     void resetIfCountChanged();
 

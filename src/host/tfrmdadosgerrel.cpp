@@ -1,9 +1,6 @@
 #include "tfrmdadosgerrel.h"
 
-#include "errorservice.h"
-#include "hostevents.h"
-#include "screenactivation.h"
-#include "standardmessages.h"
+#include "basescreenparts.h"
 #include "tmessages.h"
 #include "uiservice.h"
 
@@ -19,25 +16,22 @@
 TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
-    msgMensagens = new TMessages(this);
-    msgMensagens->setObjectName(QStringLiteral("msgMensagens"));
-    msgMensagens->setLines(StandardMessageLines());
-    msgPadrao = new TMessages(this);
-    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-    msgPadrao->setFallback(msgMensagens);
+    const BaseScreen::MessageTables messages =
+        BaseScreen::createMessageTables(this, QStringLiteral("msgMensagens"));
+    msgMensagens = messages.standard;
+    msgPadrao = messages.own;
 
-    panMenu = new QFrame(this);
-    panMenu->setObjectName(QStringLiteral("panMenu"));
-    panMenu->setFrameShape(QFrame::StyledPanel);
-    auto* menu = new QHBoxLayout(panMenu);
-    menu->setContentsMargins(2, 2, 2, 2);
-    menu->setSpacing(1);
-    sbtPreview =
-        addButton("sbtPreview", QStyle::SP_FileDialogContentsView, QStringLiteral("Visualizar"));
-    sbtPrint = addButton("sbtPrint", QStyle::SP_DesktopIcon, QStringLiteral("Imprimir"));
-    sbtSalvarComo =
-        addButton("sbtSalvarComo", QStyle::SP_DialogSaveButton, QStringLiteral("Salvar como"));
-    sbtSair = addButton("sbtSair", QStyle::SP_DialogCloseButton, QStringLiteral("Sair"));
+    const BaseScreen::ButtonPanel panel = BaseScreen::createButtonPanel(this);
+    panMenu = panel.frame;
+    QHBoxLayout* menu = panel.row;
+    sbtPreview = BaseScreen::addToolButton(panMenu, "sbtPreview", QStyle::SP_FileDialogContentsView,
+                                           QStringLiteral("Visualizar"));
+    sbtPrint = BaseScreen::addToolButton(panMenu, "sbtPrint", QStyle::SP_DesktopIcon,
+                                         QStringLiteral("Imprimir"));
+    sbtSalvarComo = BaseScreen::addToolButton(panMenu, "sbtSalvarComo", QStyle::SP_DialogSaveButton,
+                                              QStringLiteral("Salvar como"));
+    sbtSair = BaseScreen::addToolButton(panMenu, "sbtSair", QStyle::SP_DialogCloseButton,
+                                        QStringLiteral("Sair"));
     menu->addStretch(1);
     lblCodRel = new QLabel(panMenu);
     lblCodRel->setObjectName(QStringLiteral("lblCodRel"));
@@ -78,25 +72,10 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
         {sbtSalvarComo, &TfrmDadosGerRel::sbtSalvarComoClick},
     };
     for (const auto& [button, handler] : handlers) {
-        connect(button, &QToolButton::clicked, this, [this, handler = handler] {
-            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
-        });
+        BaseScreen::connectHandler(button, &QToolButton::clicked, this, handler);
     }
     connect(sbtSair, &QToolButton::clicked, this, &QDialog::reject);
-    new TScreenActivation(*this,
-                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
-}
-
-QToolButton* TfrmDadosGerRel::addButton(const char* name, int icon, const QString& tip)
-{
-    auto* button = new QToolButton(panMenu);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    panMenu->layout()->addWidget(button);
-    return button;
+    BaseScreen::watchActivation(this);
 }
 
 void TfrmDadosGerRel::SetReportCode(const QString& code)
@@ -129,13 +108,7 @@ void TfrmDadosGerRel::FormClose()
 void TfrmDadosGerRel::done(int result)
 {
     QDialog::done(result);
-    if (!m_closed) {
-        // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        HostEvents::fireFromSignal([this] { FormClose(); }, this);
-        if (!m_closed) {
-            TfrmDadosGerRel::FormClose();
-        }
-    }
+    BaseScreen::closeSurely(this, m_closed);
 }
 
 void TfrmDadosGerRel::sbtSalvarComoClick()

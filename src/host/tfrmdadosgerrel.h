@@ -81,8 +81,6 @@ protected:
     virtual void RunReport(TReportAction action);
 
 private:
-    QToolButton* addButton(const char* name, int icon, const QString& tip);
-
     QVBoxLayout* m_dadosLayout;
     int m_helpContext = 0;
     QString m_helpFile;

@@ -1,11 +1,10 @@
 #include "tfrmpadraosimples.h"
 
+#include "basescreenparts.h"
 #include "databinding.h"
 #include "errorservice.h"
 #include "hostapplication.h"
 #include "hostevents.h"
-#include "screenactivation.h"
-#include "standardmessages.h"
 #include "tdbedit.h"
 #include "tmessages.h"
 #include "uiservice.h"
@@ -29,12 +28,10 @@ using platform::TDataSetState;
 
 TfrmPadraoSimples::TfrmPadraoSimples(QWidget* parent) : QWidget(parent)
 {
-    msgMensagensPadroes = new TMessages(this);
-    msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
-    msgMensagensPadroes->setLines(StandardMessageLines());
-    msgPadrao = new TMessages(this);
-    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-    msgPadrao->setFallback(msgMensagensPadroes);
+    const BaseScreen::MessageTables messages =
+        BaseScreen::createMessageTables(this, QStringLiteral("msgMensagensPadroes"));
+    msgMensagensPadroes = messages.standard;
+    msgPadrao = messages.own;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,8 +48,7 @@ TfrmPadraoSimples::TfrmPadraoSimples(QWidget* parent) : QWidget(parent)
     dtsPadrao.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsPadraoStateChange(); }, this);
     };
-    new TScreenActivation(*this,
-                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    BaseScreen::watchActivation(this);
     dtsPadraoStateChange();
 }
 
@@ -99,9 +95,7 @@ void TfrmPadraoSimples::buildMenus()
     mnuConfirmar = action(mnuManutencao, "mnuConfirmar", QStringLiteral("C&onfirmar"));
 
     auto bind = [this](QAction* a, void (TfrmPadraoSimples::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] {
-            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
-        });
+        BaseScreen::connectHandler(a, &QAction::triggered, this, handler);
     };
     bind(mnuImprimir, &TfrmPadraoSimples::sbtImprimirClick);
     bind(mnuConfImpressora, &TfrmPadraoSimples::configurePrinter);
@@ -115,40 +109,28 @@ void TfrmPadraoSimples::buildMenus()
     bind(mnuConfirmar, &TfrmPadraoSimples::sbtConfirmarClick);
 }
 
-QToolButton* TfrmPadraoSimples::addToolButton(const char* name, int icon, const QString& tip)
-{
-    auto* button = new QToolButton(panMenu);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    panMenu->layout()->addWidget(button);
-    return button;
-}
-
 void TfrmPadraoSimples::buildToolBar()
 {
-    panMenu = new QFrame(this);
-    panMenu->setObjectName(QStringLiteral("panMenu"));
-    panMenu->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(panMenu);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
+    const BaseScreen::ButtonPanel panel = BaseScreen::createButtonPanel(this);
+    panMenu = panel.frame;
+    QHBoxLayout* bar = panel.row;
 
-    sbtConfirmar =
-        addToolButton("sbtConfirmar", QStyle::SP_DialogApplyButton, QStringLiteral("Confirmar"));
-    sbtCancelar =
-        addToolButton("sbtCancelar", QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"));
-    sbtIncluir = addToolButton("sbtIncluir", QStyle::SP_FileIcon, QStringLiteral("Incluir"));
-    sbtAlterar =
-        addToolButton("sbtAlterar", QStyle::SP_FileDialogDetailedView, QStringLiteral("Alterar"));
-    sbtExcluir = addToolButton("sbtExcluir", QStyle::SP_TrashIcon, QStringLiteral("Excluir"));
-    sbtProcurar =
-        addToolButton("sbtProcurar", QStyle::SP_FileDialogContentsView, QStringLiteral("Procurar"));
-    sbtVerificar =
-        addToolButton("sbtVerificar", QStyle::SP_DialogYesButton, QStringLiteral("Verificar"));
-    sbtImprimir = addToolButton("sbtImprimir", QStyle::SP_DesktopIcon, QStringLiteral("Imprimir"));
+    sbtConfirmar = BaseScreen::addToolButton(panMenu, "sbtConfirmar", QStyle::SP_DialogApplyButton,
+                                             QStringLiteral("Confirmar"));
+    sbtCancelar = BaseScreen::addToolButton(panMenu, "sbtCancelar", QStyle::SP_DialogCancelButton,
+                                            QStringLiteral("Cancelar"));
+    sbtIncluir = BaseScreen::addToolButton(panMenu, "sbtIncluir", QStyle::SP_FileIcon,
+                                           QStringLiteral("Incluir"));
+    sbtAlterar = BaseScreen::addToolButton(panMenu, "sbtAlterar", QStyle::SP_FileDialogDetailedView,
+                                           QStringLiteral("Alterar"));
+    sbtExcluir = BaseScreen::addToolButton(panMenu, "sbtExcluir", QStyle::SP_TrashIcon,
+                                           QStringLiteral("Excluir"));
+    sbtProcurar = BaseScreen::addToolButton(
+        panMenu, "sbtProcurar", QStyle::SP_FileDialogContentsView, QStringLiteral("Procurar"));
+    sbtVerificar = BaseScreen::addToolButton(panMenu, "sbtVerificar", QStyle::SP_DialogYesButton,
+                                             QStringLiteral("Verificar"));
+    sbtImprimir = BaseScreen::addToolButton(panMenu, "sbtImprimir", QStyle::SP_DesktopIcon,
+                                            QStringLiteral("Imprimir"));
 
     dbtNome = new TDBEdit(panMenu);
     dbtNome->setObjectName(QStringLiteral("dbtNome"));
@@ -174,9 +156,7 @@ void TfrmPadraoSimples::buildToolBar()
         {sbtImprimir, &TfrmPadraoSimples::sbtImprimirClick},
     };
     for (const auto& [button, handler] : handlers) {
-        connect(button, &QToolButton::clicked, this, [this, handler = handler] {
-            HostEvents::fireFromSignal([this, handler] { (this->*handler)(); }, this);
-        });
+        BaseScreen::connectHandler(button, &QToolButton::clicked, this, handler);
     }
 }
 
@@ -195,13 +175,7 @@ void TfrmPadraoSimples::FormClose()
 
 void TfrmPadraoSimples::closeEvent(QCloseEvent* event)
 {
-    if (!m_closed) {
-        // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        HostEvents::fireFromSignal([this] { FormClose(); }, this);
-        if (!m_closed) {
-            TfrmPadraoSimples::FormClose();
-        }
-    }
+    BaseScreen::closeSurely(this, m_closed);
     event->accept();
 }
 

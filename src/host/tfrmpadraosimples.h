@@ -105,7 +105,6 @@ private:
     void buildMenus();
     void buildToolBar();
     void configurePrinter();
-    QToolButton* addToolButton(const char* name, int icon, const QString& tip);
 
     QVBoxLayout* m_clientLayout;
     int m_helpContext = 0;

@@ -1,10 +1,6 @@
 #include "tfrmrotigeral.h"
 
-#include "errorservice.h"
-#include "hostevents.h"
-#include "screenactivation.h"
-#include "standardmessages.h"
-#include "tmessages.h"
+#include "basescreenparts.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -17,12 +13,10 @@
 TfrmRotiGeral::TfrmRotiGeral(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
-    msgMensagensPadroes = new TMessages(this);
-    msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
-    msgMensagensPadroes->setLines(StandardMessageLines());
-    msgPadrao = new TMessages(this);
-    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-    msgPadrao->setFallback(msgMensagensPadroes);
+    const BaseScreen::MessageTables messages =
+        BaseScreen::createMessageTables(this, QStringLiteral("msgMensagensPadroes"));
+    msgMensagensPadroes = messages.standard;
+    msgPadrao = messages.own;
 
     grbDadosRel = new QGroupBox(this);
     grbDadosRel->setObjectName(QStringLiteral("grbDadosRel"));
@@ -59,8 +53,7 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent) : QDialog(parent)
     layout->addLayout(m_clientLayout, 1);
     layout->addWidget(panMenu);
 
-    new TScreenActivation(*this,
-                          [this] { HostEvents::fireFromSignal([this] { FormActivate(); }, this); });
+    BaseScreen::watchActivation(this);
 }
 
 void TfrmRotiGeral::FormCreate() {}
@@ -76,11 +69,5 @@ void TfrmRotiGeral::FormClose()
 void TfrmRotiGeral::done(int result)
 {
     QDialog::done(result);
-    if (!m_closed) {
-        // Closing never fails: a failure of the close handling is shown, and the screen goes.
-        HostEvents::fireFromSignal([this] { FormClose(); }, this);
-        if (!m_closed) {
-            TfrmRotiGeral::FormClose();
-        }
-    }
+    BaseScreen::closeSurely(this, m_closed);
 }

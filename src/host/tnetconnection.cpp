@@ -149,7 +149,7 @@ std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
     if (response.status >= 200 && response.status < 300) {
         return response.body;
     }
-    const std::string error = errorEnvelope(response.status, response.body);
+    std::string error = errorEnvelope(response.status, response.body);
     if (m_throwException) {
         Consiste::CheckResultServ(error, true, 0);
     }
@@ -162,7 +162,8 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     if (!m_curl) {
         m_curl = curl_easy_init();
         if (!m_curl) {
-            throw ENetError("Não foi possível iniciar a comunicação com o servidor de aplicação.");
+            throw ENetError("Não foi possível iniciar a comunicação com o servidor de aplicação. "
+                            "Feche o programa e abra-o de novo.");
         }
     }
     CURL* curl = static_cast<CURL*>(m_curl);

@@ -1,10 +1,8 @@
 #include "Cli_sup03000.h"
 
 #include "Cli_sup03000_form.h"
+#include "heldscreen.h"
 #include "hostapplication.h"
-#include "screencreation.h"
-
-#include <QObject>
 
 namespace Cli_sup03000 {
 
@@ -40,16 +38,7 @@ void CriaConsListasPr()
     if (!boStCriadoCons) {
         frmConsListPrec = nullptr;
         // When the creation handling raises, nothing was stored and nothing is left.
-        auto* screen = CreateScreen<TfrmConsListPrec>();
-        frmConsListPrec = screen;
-        boStCriadoCons = true;
-        // Destroyed without a close (the host freeing its screens): nothing may point at it.
-        QObject::connect(screen, &QObject::destroyed, [screen] {
-            if (frmConsListPrec == screen) {
-                frmConsListPrec = nullptr;
-                boStCriadoCons = false;
-            }
-        });
+        Package::CreateHeldScreen(frmConsListPrec, &boStCriadoCons);
     }
     host.showChild(frmConsListPrec);
     applyDisplayWindowState(frmConsListPrec);

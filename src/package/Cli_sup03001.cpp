@@ -1,11 +1,10 @@
 #include "Cli_sup03001.h"
 
 #include "Cli_sup03001_form.h"
-#include "screencreation.h"
+#include "heldscreen.h"
 #include "uiservice.h"
 
 #include <QGuiApplication>
-#include <QObject>
 
 namespace Cli_sup03001 {
 
@@ -33,15 +32,7 @@ void CriaJustAltCot()
     if (!boStCriado || !frmJustAltCot) {
         WaitCursor wait;
         frmJustAltCot = nullptr;
-        auto* screen = CreateScreen<TfrmJustAltCot>();
-        frmJustAltCot = screen;
-        boStCriado = true;
-        QObject::connect(screen, &QObject::destroyed, [screen] {
-            if (frmJustAltCot == screen) {
-                frmJustAltCot = nullptr;
-                boStCriado = false;
-            }
-        });
+        Package::CreateHeldScreen(frmJustAltCot, &boStCriado);
     }
     UiService().execModal(*frmJustAltCot);
 }

@@ -1,10 +1,8 @@
 #include "Cli_sup03002.h"
 
 #include "Cli_sup03002_form.h"
-#include "screencreation.h"
+#include "heldscreen.h"
 #include "uiservice.h"
-
-#include <QObject>
 
 namespace Cli_sup03002 {
 
@@ -14,14 +12,7 @@ TfrmAltItemCot* frmAltItemCot = nullptr;
 
 void CriaAltItemCot()
 {
-    auto* viewer = CreateScreen<TfrmAltItemCot>();
-    frmAltItemCot = viewer;
-    QObject::connect(viewer, &QObject::destroyed, [viewer] {
-        if (frmAltItemCot == viewer) {
-            frmAltItemCot = nullptr;
-        }
-    });
-    UiService().execModal(*viewer);
+    UiService().execModal(*Package::CreateHeldScreen(frmAltItemCot));
 }
 
 } // namespace Cli_sup03002

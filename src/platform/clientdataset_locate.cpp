@@ -227,10 +227,27 @@ bool TClientDataSet::Locate(std::string_view keyFields, const std::vector<TVaria
             found = static_cast<std::size_t>(it - order.begin());
         }
     } else {
-        for (std::size_t pos = 0; pos < n; ++pos) {
+        // Matches usually come early in index order; past the first rows, walking the index
+        // would visit the columns at random, so the rest is scanned in storage order and the
+        // match with the lowest index position wins.
+        constexpr std::size_t kHead = 2048;
+        for (std::size_t pos = 0; pos < std::min(n, kHead); ++pos) {
             if (matches(s.index.rowAt(pos))) {
                 found = pos;
                 break;
+            }
+        }
+        if (found == n && n > kHead) {
+            std::vector<std::uint32_t> positionOf(s.store.rowCount(), 0);
+            for (std::size_t pos = kHead; pos < n; ++pos) {
+                positionOf[s.index.rowAt(pos)] = static_cast<std::uint32_t>(pos);
+            }
+            for (std::size_t row = 0; row < positionOf.size(); ++row) {
+                std::size_t pos = positionOf[row];
+                if (pos >= kHead && pos < found && !s.deleted[row] &&
+                    matches(static_cast<std::uint32_t>(row))) {
+                    found = pos;
+                }
             }
         }
     }

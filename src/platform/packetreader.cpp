@@ -16,6 +16,11 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
+// The host date scale's days of 01/01/0001 and 31/12/9999 are -693593 and 2958465; a value of the
+// day before or after cannot be shown (DecodeDate raises), so a packet may not carry one.
+constexpr double kBeforeFirstDay = -693594.0;
+constexpr double kAfterLastDay = 2958466.0;
+
 //! Whether a text holds an escape; an inline loop beats a library call for the short texts of a
 //! packet.
 inline bool hasBackslash(std::string_view s)
@@ -63,6 +68,8 @@ private:
                                                   std::size_t row);
     [[gnu::noinline, gnu::cold]] void otherValue(od::value& v, TColumn& c, std::size_t row,
                                                  simdjson::error_code e);
+    [[noreturn, gnu::noinline, gnu::cold]] void outOfCalendar(const TColumn& c, double value,
+                                                              std::size_t row) const;
     [[noreturn, gnu::noinline, gnu::cold]] void wrongType(const TColumn& c, std::size_t row) const;
 
     std::string m_table;
@@ -184,8 +191,7 @@ inline void TPacketParser::readValue(od::value& v, TColumn& c, int limit, std::s
         }
         break;
     }
-    case TFieldType::Float:
-    case TFieldType::DateTime: {
+    case TFieldType::Float: {
         double d;
         e = v.get_double().get(d);
         if (!e && std::isfinite(d)) [[likely]] {
@@ -194,6 +200,19 @@ inline void TPacketParser::readValue(od::value& v, TColumn& c, int limit, std::s
         }
         if (!e) {
             e = simdjson::NUMBER_ERROR;
+        }
+        break;
+    }
+    case TFieldType::DateTime: {
+        double d;
+        e = v.get_double().get(d);
+        // The comparison also refuses NaN and the infinities.
+        if (!e && d > kBeforeFirstDay && d < kAfterLastDay) [[likely]] {
+            c.pushNumber(d);
+            return;
+        }
+        if (!e) {
+            outOfCalendar(c, d, row);
         }
         break;
     }
@@ -243,6 +262,16 @@ void TPacketParser::checkLength(const TColumn& c, std::string_view s, int limit,
         fail("o texto do campo '" + c.name + "' na linha " + std::to_string(row + 1) + " tem " +
              std::to_string(n) + " caracteres, o máximo é " + std::to_string(limit) + ".");
     }
+}
+
+void TPacketParser::outOfCalendar(const TColumn& c, double value, std::size_t row) const
+{
+    if (!std::isfinite(value)) {
+        fail("o campo '" + c.name + "' na linha " + std::to_string(row + 1) +
+             " tem um número inválido ou não finito.");
+    }
+    fail("a data do campo '" + c.name + "' na linha " + std::to_string(row + 1) +
+         " está fora do intervalo de 01/01/0001 a 31/12/9999.");
 }
 
 void TPacketParser::otherValue(od::value& v, TColumn& c, std::size_t row, simdjson::error_code e)

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -180,6 +181,25 @@ std::vector<std::uint32_t> textRanks(const TColumn& c, const std::vector<std::ui
     return ranks;
 }
 
+//! Stable LSD radix sort of values by their bits from .. to (exclusive), a byte per pass.
+void radixSort(std::vector<std::uint64_t>& values, unsigned from, unsigned to)
+{
+    std::vector<std::uint64_t> buffer(values.size());
+    for (unsigned shift = from; shift < to; shift += 8) {
+        std::size_t counts[257] = {};
+        for (std::uint64_t v : values) {
+            ++counts[((v >> shift) & 0xFF) + 1];
+        }
+        for (int b = 0; b < 256; ++b) {
+            counts[b + 1] += counts[b];
+        }
+        for (std::uint64_t v : values) {
+            buffer[counts[(v >> shift) & 0xFF]++] = v;
+        }
+        values.swap(buffer);
+    }
+}
+
 } // namespace
 
 void TRecordIndex::sortRows(std::vector<std::uint32_t>& rows) const
@@ -221,26 +241,43 @@ void TRecordIndex::sortRows(std::vector<std::uint32_t>& rows) const
         });
         return;
     }
-    // First key: sort (rank, row) packed into one number; then each run of equal first keys by
-    // the other keys. Rows arrive ascending, so equal keys keep their row order.
-    const std::vector<std::uint32_t>& first = ranks[0];
-    const bool desc = m_keys[0].descending;
-    std::vector<std::uint64_t> packed(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::uint64_t rank = desc ? ~first[rows[i]] : first[rows[i]];
-        packed[i] = (rank << 32) | rows[i];
+    // Leading case-sensitive text keys: their ranks, most significant first, are packed into one
+    // number above the row number (as many keys as fit in 64 bits) and the numbers radix-sorted;
+    // then each run of equal packed keys is sorted by the remaining keys.
+    const unsigned rowBits = static_cast<unsigned>(std::bit_width(rows.back()));
+    std::vector<std::uint64_t> packed(rows.size(), 0);
+    std::size_t packedKeys = 0;
+    unsigned keyBits = 0;
+    for (; packedKeys < m_keys.size() && !ranks[packedKeys].empty(); ++packedKeys) {
+        const std::vector<std::uint32_t>& r = ranks[packedKeys];
+        std::uint32_t top = 0;
+        for (std::uint32_t row : rows) {
+            top = std::max(top, r[row]);
+        }
+        auto width = static_cast<unsigned>(std::bit_width(top));
+        if (rowBits + keyBits + width > 64) {
+            break;
+        }
+        const bool desc = m_keys[packedKeys].descending;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            packed[i] = (packed[i] << width) | (desc ? top - r[rows[i]] : r[rows[i]]);
+        }
+        keyBits += width;
     }
-    std::sort(packed.begin(), packed.end());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<std::uint32_t>(packed[i]);
+        packed[i] = (packed[i] << rowBits) | rows[i];
     }
-    if (m_keys.size() == 1) {
+    radixSort(packed, rowBits, rowBits + keyBits);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<std::uint32_t>(packed[i] & ((std::uint64_t{1} << rowBits) - 1));
+    }
+    if (packedKeys == m_keys.size()) {
         return;
     }
-    auto rest = [&](std::uint32_t a, std::uint32_t b) { return compareFrom(1, a, b) < 0; };
+    auto rest = [&](std::uint32_t a, std::uint32_t b) { return compareFrom(packedKeys, a, b) < 0; };
     for (std::size_t i = 0; i < packed.size();) {
         std::size_t j = i + 1;
-        while (j < packed.size() && (packed[j] >> 32) == (packed[i] >> 32)) {
+        while (j < packed.size() && (packed[j] >> rowBits) == (packed[i] >> rowBits)) {
             ++j;
         }
         if (j - i > 1) {

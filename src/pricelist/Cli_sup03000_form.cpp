@@ -32,8 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 using namespace Cli_sup03000;
 
@@ -238,11 +240,30 @@ void TfrmConsListPrec::pgcPadraoChange()
     mnuFornecedor->setChecked(!produto);
 }
 
+void TfrmConsListPrec::holdFocusForPageSwitch()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && pgcPadrao->isAncestorOf(focused)) {
+        pgcPadrao->setFocus();
+        m_focusHeldForPageSwitch = true;
+    }
+}
+
+void TfrmConsListPrec::releaseFocusAfterPageSwitch()
+{
+    if (std::exchange(m_focusHeldForPageSwitch, false))
+        (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+}
+
 void TfrmConsListPrec::showPage(QWidget* page)
 {
+    if (pgcPadrao->currentWidget() == page)
+        return;
+    holdFocusForPageSwitch();
     m_pageByProgram = true;
     pgcPadrao->setCurrentWidget(page);
     m_pageByProgram = false;
+    releaseFocusAfterPageSwitch();
 }
 
 void TfrmConsListPrec::mnuProdutoClick()
@@ -342,9 +363,16 @@ void TfrmConsListPrec::connectHandlers()
     auto guarded = [this](void (TfrmConsListPrec::*handler)()) {
         return [this, handler] { HostEvents::fire([this, handler] { (this->*handler)(); }, this); };
     };
+    // A click on a tab is seen before the page changes, so the focus can be held meanwhile.
+    connect(pgcPadrao->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index != pgcPadrao->currentIndex())
+            holdFocusForPageSwitch();
+    });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this, guarded] {
-        if (!m_pageByProgram)
-            guarded (&TfrmConsListPrec::pgcPadraoChange)();
+        if (m_pageByProgram)
+            return;
+        releaseFocusAfterPageSwitch();
+        guarded (&TfrmConsListPrec::pgcPadraoChange)();
     });
     HostEvents::onEnter(pgcPadrao, [this] { pgcPadraoEnter(); });
     HostEvents::onEnter(panLista, [this] { panListaEnter(); });
@@ -367,6 +395,12 @@ void TfrmConsListPrec::connectHandlers()
         cdsFornecedorAfterClose();
     };
     connectFilterHandlers();
+    connectPresentation();
+    connectOrderPrice();
+    connectPaymentTerms();
+    data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
+        HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
+    };
 }
 
 void TfrmConsListPrec::defineQueries()

@@ -17,12 +17,15 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
+class QRect;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class TADOIBQuery;
 class TBtnPesquisa;
+class TColumn;
 class TDBEdit;
 class TDBGrid;
 class TDateEditPlus;
@@ -69,6 +72,26 @@ public:
     // Item prices (Cli_sup03000_form.cpp, computed in Cli_sup03000_prices.cpp).
     void cdsProdutoCalcFields();
     void cdsFornecedorCalcFields();
+
+    // Order price editing (Cli_sup03000_orderprice.cpp).
+    void sbtAlterarClick() override;
+    void dbgProdutoColExit();
+    void dbgProdutoKeyPress();
+    void cdsProdutoAfterPost();
+
+    // Payment terms (Cli_sup03000_paymentterms.cpp).
+    void sbtFormPgtoClick();
+
+    // Tool bar and menu state (Cli_sup03000_buttons.cpp).
+    void ControlaBotoes();
+    void dtsPadraoStateChange() override;
+    void dtsFornecedorStateChange();
+
+    // Presentation (Cli_sup03000_grids.cpp).
+    void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
+    void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
+    void cdsProdutoAfterScroll();
+    void cdsFornecedorAfterScroll();
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
@@ -169,6 +192,7 @@ public:
     QFrame* panPgtoFixo = nullptr;
     TDBEdit* dbeDiaFixo = nullptr;
     TDBEdit* dbeParc = nullptr;
+    QLabel* lblProxMes = nullptr;
     QLabel* lblAcordo = nullptr;
 
     // Private state of the screen, readable by tests and by the other screens of the module.
@@ -188,6 +212,15 @@ private:
     void buildToolBarAdditions();
     void connectHandlers();
     void connectFilterHandlers();
+    void connectPresentation();
+    void connectOrderPrice();
+    void connectPaymentTerms();
+    //! Editing in dbgProduto is on exactly while the order price column is selected.
+    void applyOrderPriceEditing();
+    void buildPictures();
+    void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
+                      const QRect& rect, TColumn& column);
+    void showPayment(const platform::TClientDataSet& table);
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;
@@ -200,6 +233,10 @@ private:
 
     //! Shows a page by program, without running the page-change handler.
     void showPage(QWidget* page);
+    //! Keeps the focus on the page control while its pages change: a hidden page would pass the
+    //! focus on along the tab chain, possibly into the filter panel, whose entry closes the views.
+    void holdFocusForPageSwitch();
+    void releaseFocusAfterPageSwitch();
     //! Whether the focus lies inside one of the filter panel's group boxes.
     bool focusInFilterGroup() const;
     //! Closes a table unless it is closed already.
@@ -211,4 +248,5 @@ private:
     void setProductScopeEnabled();
 
     bool m_pageByProgram = false;
+    bool m_focusHeldForPageSwitch = false;
 };

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -420,7 +419,8 @@ void TfrmConsListPrec::buildDetailPanel()
     pgtoFixo->addWidget(new QLabel(QStringLiteral("com"), panPgtoFixo));
     pgtoFixo->addWidget(dbeParc);
     pgtoFixo->addWidget(new QLabel(QStringLiteral("parc."), panPgtoFixo));
-    pgtoFixo->addWidget(new QLabel(QStringLiteral("(1ª Próx. mês)"), panPgtoFixo));
+    lblProxMes = named(new QLabel(QStringLiteral("(1ª Próx. mês)"), panPgtoFixo), "lblProxMes");
+    pgtoFixo->addWidget(lblProxMes);
     pgtoFixo->addStretch();
 
     lblAcordo = named(new QLabel(QStringLiteral("Obs.: Acordo em negrito"), p), "lblAcordo");
@@ -450,12 +450,10 @@ void TfrmConsListPrec::buildDetailPanel()
     auto* row3 = new QHBoxLayout;
     row3->addWidget(new QLabel(QStringLiteral("Forma Pgto."), p));
     row3->addWidget(edtFormPgto);
-    // The two payment panels share one place; the presentation shows the one that applies.
-    auto* place = new QWidget(p);
-    auto* stack = new QStackedLayout(place);
-    stack->addWidget(panPelaForma);
-    stack->addWidget(panPgtoFixo);
-    row3->addWidget(place, 1);
+    // The two payment panels share one place: the current row's payment mode shows one of them
+    // at most.
+    row3->addWidget(panPelaForma, 1);
+    row3->addWidget(panPgtoFixo, 1);
     row3->addWidget(lblAcordo);
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);

@@ -337,7 +337,8 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                 bool ol = i % 3 != 2;
                 productPrice[i] = base.price * (0.6 + 0.1 * (variant % 8));
                 products.add({padded(i + 1, 10), tree, name.substr(0, 50), base.unit,
-                              orNull(ol, "9" + tree), orNull(ol, (name.substr(0, 45) + " (OL)"))});
+                              orNull(ol, "7" + tree.substr(1)),
+                              orNull(ol, (name.substr(0, 45) + " (OL)"))});
             }
             summary.products = products.total();
         }

@@ -81,6 +81,17 @@ std::size_t HttpServer::openConnections()
     return m_sessions.size();
 }
 
+HttpServer::InlineSlot HttpServer::inlineSlot()
+{
+    int running = m_inline.load();
+    while (running < m_config.ioThreads - 1) {
+        if (m_inline.compare_exchange_weak(running, running + 1)) {
+            return InlineSlot(m_inline);
+        }
+    }
+    return {};
+}
+
 void HttpServer::forget(HttpSession* session)
 {
     std::lock_guard lock(m_sessionsMutex);

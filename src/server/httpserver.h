@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -67,6 +68,29 @@ public:
     RequestHandler& handler() { return m_handler; }
     AccessLog& log() { return m_log; }
     WorkerPool& workers() { return *m_workers; }
+    //! Leave to run one short read on the calling I/O thread; empty when every I/O thread but
+    //! one is running one already (or there is only one).
+    class InlineSlot
+    {
+    public:
+        InlineSlot() = default;
+        explicit InlineSlot(std::atomic<int>& count) : m_count(&count) {}
+        InlineSlot(InlineSlot&& o) noexcept : m_count(std::exchange(o.m_count, nullptr)) {}
+        InlineSlot& operator=(InlineSlot&&) = delete;
+        ~InlineSlot() { reset(); }
+        explicit operator bool() const { return m_count != nullptr; }
+        void reset()
+        {
+            if (m_count) {
+                m_count->fetch_sub(1);
+                m_count = nullptr;
+            }
+        }
+
+    private:
+        std::atomic<int>* m_count = nullptr;
+    };
+    InlineSlot inlineSlot();
     bool draining() const { return m_draining.load(); }
     std::size_t openConnections();
     void forget(HttpSession* session);
@@ -82,6 +106,7 @@ private:
     std::unique_ptr<WorkerPool> m_workers;
     std::optional<boost::asio::signal_set> m_signals;
     std::atomic<bool> m_draining{false};
+    std::atomic<int> m_inline{0}; // short reads running on I/O threads
     std::mutex m_sessionsMutex;
     std::map<HttpSession*, std::weak_ptr<HttpSession>> m_sessions; // open connections
 };

@@ -1,6 +1,7 @@
 #include "httpsession.h"
 
 #include "httpserver.h"
+#include "requestdecoder.h"
 #include "requesthandler.h"
 #include "workerpool.h"
 
@@ -51,6 +52,22 @@ std::string malformation(beast::error_code ec)
         return "cabeçalho inválido";
     }
     return ec.message();
+}
+
+// The methods that read a few rows by key; the long lists (GetProduto, GetFornecedor) and the
+// write stay on the workers.
+bool IsShortRead(std::string_view verb, std::string_view target)
+{
+    if (verb != "POST") {
+        return false;
+    }
+    try {
+        Method m = DecodeTarget(target);
+        return m == Method::GetPrazoPgto || m == Method::GetParaSupri ||
+               m == Method::GetMovopItemCot || m == Method::GetPesqListas;
+    } catch (const std::exception&) {
+        return false; // answered (with its error) by the workers
+    }
 }
 
 } // namespace
@@ -233,6 +250,20 @@ void HttpSession::process()
     m_stream.expires_never();
     auto request = m_parser->release();
     bool keepAlive = request.keep_alive();
+    // A short read runs here, on the I/O thread, saving two thread hops, while another I/O
+    // thread is left free: a slow database then delays this connection only, never the
+    // reading, the deadlines or the answers of the others.
+    if (IsShortRead(request.method_string(), request.target())) {
+        if (auto slot = m_server.inlineSlot()) {
+            Reply reply =
+                m_server.handler().handle(request.method_string(), request.target(),
+                                          request[http::field::authorization], request.body());
+            slot.reset();
+            m_rows = reply.rows;
+            send(reply.status, std::move(reply.body), keepAlive, std::move(reply.allow));
+            return;
+        }
+    }
     auto work = asio::make_work_guard(m_stream.get_executor());
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
                              work = std::move(work)]() mutable {

@@ -84,6 +84,7 @@ int serve(Storage& storage, const ServerOptions& o)
     config.limits.bodyTimeout = o.bodyTimeout;
     config.limits.idleTimeout = o.idleTimeout;
     config.limits.maxConnections = o.maxConnections;
+    config.ioThreads = o.ioThreads;
     config.workers = o.workers;
 
     std::FILE* logFile = stderr;
@@ -96,7 +97,7 @@ int serve(Storage& storage, const ServerOptions& o)
         }
     }
     AccessLog log(logFile);
-    RequestHandler handler(storage, token);
+    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024);
     HttpServer http(config, handler, log);
     http.start();
     http.stopOnSignals();

@@ -1,5 +1,6 @@
 #include "methods.h"
 
+#include "answercache.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -274,28 +275,72 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n};
 }
 
+MethodResult runOn(SqlConnection& db, const MethodCall& call)
+{
+    switch (call.method) {
+    case Method::GetParaSupri:
+        return getParaSupri(db, call);
+    case Method::GetPesqListas:
+        return getPesqListas(db, call);
+    case Method::GetProduto:
+    case Method::GetFornecedor:
+        // One snapshot for the items and the adjustment periods that go with them.
+        return InTransaction(db, false, [&] { return getItems(db, call); });
+    case Method::GetPrazoPgto:
+        return getPrazoPgto(db, call);
+    case Method::SetItemCole:
+        return setItemCole(db, call);
+    case Method::GetMovopItemCot:
+        return getMovopItemCot(db, call);
+    }
+    throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
+}
+
+// The method and its arguments, each with its kind and (texts) length, so that no two calls
+// share a key.
+std::string cacheKey(const MethodCall& call)
+{
+    std::string key(1, static_cast<char>(call.method));
+    for (const ArgValue& a : call.args) {
+        if (const auto* s = std::get_if<std::string>(&a)) {
+            key += 's' + std::to_string(s->size()) + ':' + *s;
+        } else if (const auto* d = std::get_if<double>(&a)) {
+            key += 'd';
+            key.append(reinterpret_cast<const char*>(d), sizeof *d);
+        } else {
+            key += std::get<bool>(a) ? 'T' : 'F';
+        }
+    }
+    return key;
+}
+
 } // namespace
 
 MethodResult RunMethod(Storage& storage, const MethodCall& call)
 {
     Storage::Lease db = storage.acquire();
-    switch (call.method) {
-    case Method::GetParaSupri:
-        return getParaSupri(*db, call);
-    case Method::GetPesqListas:
-        return getPesqListas(*db, call);
-    case Method::GetProduto:
-    case Method::GetFornecedor:
-        // One snapshot for the items and the adjustment periods that go with them.
-        return InTransaction(*db, false, [&] { return getItems(*db, call); });
-    case Method::GetPrazoPgto:
-        return getPrazoPgto(*db, call);
-    case Method::SetItemCole:
-        return setItemCole(*db, call);
-    case Method::GetMovopItemCot:
-        return getMovopItemCot(*db, call);
+    return runOn(*db, call);
+}
+
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache)
+{
+    Storage::Lease db = storage.acquire();
+    if (call.method == Method::SetItemCole) {
+        return runOn(*db, call);
     }
-    throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
+    // The version is read before the snapshot of the data begins, so an answer is never
+    // labelled with a version newer than what it shows.
+    std::optional<std::uint64_t> version = db->dataVersion();
+    if (!version) {
+        return runOn(*db, call);
+    }
+    std::string key = cacheKey(call);
+    if (auto hit = cache.find(key, *version)) {
+        return std::move(*hit);
+    }
+    MethodResult result = runOn(*db, call);
+    cache.store(key, *version, result);
+    return result;
 }
 
 } // namespace server

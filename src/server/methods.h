@@ -19,4 +19,9 @@ struct MethodResult
 //! 503 when storage is unavailable, 500 for faults).
 MethodResult RunMethod(Storage& storage, const MethodCall& call);
 
+class AnswerCache;
+//! The same, answering a read from the cache when it holds the call at the data version the
+//! session sees now, and keeping what it reads there.
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache);
+
 } // namespace server

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <map>
 #include <poll.h>
 #include <vector>
 
@@ -111,7 +112,11 @@ public:
                           "; SET idle_in_transaction_session_timeout = " +
                           std::to_string(s.idleInTransactionTimeout.count()) +
                           "; SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 1;"
-                          " SET client_min_messages = WARNING;");
+                          " SET client_min_messages = WARNING;"
+                          // Statements are prepared once per session (parsing saved), but
+                          // planned with each call's values: a generic plan for the item
+                          // query's "? = '' OR ..." filters would read far more rows.
+                          " SET plan_cache_mode = force_custom_plan;");
         } catch (...) {
             PQfinish(m_conn);
             throw;
@@ -186,10 +191,21 @@ public:
         return !m_broken;
     }
 
+    // SUPVERSAODADOS is advanced by a trigger on every statement that changes a table (schema
+    // migration 2), inside the writing transaction; read in a transaction, it belongs to the
+    // same snapshot as the data.
+    std::optional<std::uint64_t> dataVersion() override
+    {
+        auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
+        if (!rows->next()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(rows->integer(0));
+    }
+
 private:
     PgResult run(std::string_view sql, std::span<const SqlParam> params, ExecStatusType expected)
     {
-        std::string text = numberedPlaceholders(sql);
         std::vector<std::string> storage(params.size());
         std::vector<const char*> values(params.size(), nullptr);
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -206,10 +222,43 @@ private:
                 values[i] = storage[i].c_str();
             }
         }
-        if (!PQsendQueryParams(m_conn, text.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0)) {
+        const std::string* name = prepared(sql, static_cast<int>(params.size()));
+        int sent = name
+                       ? PQsendQueryPrepared(m_conn, name->c_str(), static_cast<int>(params.size()),
+                                             values.data(), nullptr, nullptr, 0)
+                       : PQsendQueryParams(m_conn, numberedPlaceholders(sql).c_str(),
+                                           static_cast<int>(params.size()), nullptr, values.data(),
+                                           nullptr, nullptr, 0);
+        if (!sent) {
             failSend();
         }
+        return collect(expected);
+    }
+
+    // The session's named statement for this text, prepared on its first use; null (run the
+    // text unprepared) once the session holds kMaxPrepared of them. A new session, after a
+    // reconnect, starts with none and prepares them again.
+    const std::string* prepared(std::string_view sql, int paramCount)
+    {
+        auto found = m_prepared.find(sql);
+        if (found != m_prepared.end()) {
+            return &found->second;
+        }
+        if (m_prepared.size() >= kMaxPrepared) {
+            return nullptr;
+        }
+        std::string name = "sup_" + std::to_string(m_prepared.size() + 1);
+        if (!PQsendPrepare(m_conn, name.c_str(), numberedPlaceholders(sql).c_str(), paramCount,
+                           nullptr)) {
+            failSend();
+        }
+        collect(PGRES_COMMAND_OK);
+        return &m_prepared.emplace(std::string(sql), std::move(name)).first->second;
+    }
+
+    // The result of the command sent last, with its failure mapped to our errors.
+    PgResult collect(ExecStatusType expected)
+    {
         PGresult* first = nextResult();
         PgResult result(first);
         while (PGresult* extra = nextResult()) {
@@ -276,7 +325,11 @@ private:
         throw StorageUnavailable(trimmed(PQerrorMessage(m_conn)));
     }
 
+    // The server's SQL texts are a fixed set; the cap only guards against texts built from data.
+    static constexpr std::size_t kMaxPrepared = 64;
+
     PGconn* m_conn = nullptr;
+    std::map<std::string, std::string, std::less<>> m_prepared; // SQL text -> statement name
     std::chrono::milliseconds m_statementTimeout;
     bool m_broken = false;
 };

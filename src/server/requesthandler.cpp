@@ -1,5 +1,6 @@
 #include "requesthandler.h"
 
+#include "answercache.h"
 #include "methods.h"
 #include "packetwriter.h"
 #include "requestdecoder.h"
@@ -41,10 +42,14 @@ std::string ErrorBody(std::string_view code, std::string_view message)
     return out;
 }
 
-RequestHandler::RequestHandler(Storage& storage, std::optional<std::string> token)
-    : m_storage(storage), m_token(std::move(token))
+RequestHandler::RequestHandler(Storage& storage, std::optional<std::string> token,
+                               std::size_t cacheBytes)
+    : m_storage(storage), m_cache(cacheBytes ? std::make_unique<AnswerCache>(cacheBytes) : nullptr),
+      m_token(std::move(token))
 {
 }
+
+RequestHandler::~RequestHandler() = default;
 
 bool RequestHandler::authorised(std::string_view authorization) const
 {
@@ -94,7 +99,8 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
                               "\"Authorization: Bearer <token>\" configurado no servidor.");
         }
         MethodCall call = DecodeCall(method, body);
-        MethodResult result = RunMethod(m_storage, call);
+        MethodResult result =
+            m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
         return {200, std::move(result.body), result.rows, {}};
     } catch (const ServiceError& e) {
         return errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());

@@ -5,11 +5,14 @@
 
 #include "sqlconnection.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace server {
+
+class AnswerCache;
 
 struct Reply
 {
@@ -27,7 +30,9 @@ class RequestHandler
 public:
     //! With a token, every call of a method must carry "Authorization: Bearer <token>"; the
     //! health check stays open so that scripts can wait for the server.
-    RequestHandler(Storage& storage, std::optional<std::string> token);
+    //! cacheBytes: memory for the answers of repeated reads (AnswerCache); 0 reuses none.
+    RequestHandler(Storage& storage, std::optional<std::string> token, std::size_t cacheBytes = 0);
+    ~RequestHandler();
 
     //! verb is the request method as sent ("GET", "POST", ...).
     Reply handle(std::string_view verb, std::string_view target, std::string_view authorization,
@@ -38,6 +43,7 @@ private:
     bool authorised(std::string_view authorization) const;
 
     Storage& m_storage;
+    std::unique_ptr<AnswerCache> m_cache;
     std::optional<std::string> m_token;
 };
 

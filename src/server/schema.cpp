@@ -23,6 +23,12 @@ void MigrateSchema(SqlConnection& db)
                                                                 : kPostgresMigration1);
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (1)");
         }
+        if (version < 2) {
+            if (db.dialect() == SqlDialect::Postgres) {
+                db.executeScript(kPostgresMigration2);
+            }
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (2)");
+        }
     });
 }
 

@@ -8,8 +8,10 @@ namespace server {
 
 extern const char* const kSqliteMigration1;
 extern const char* const kPostgresMigration1;
+//! PostgreSQL's data version (SQLite has PRAGMA data_version and needs nothing).
+extern const char* const kPostgresMigration2;
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 //! Creates the tables that are missing, in one write transaction; a database at the newest
 //! version is left as it is. Raises StorageFault for a database newer than this server.

@@ -1,9 +1,11 @@
 #include "serveroptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace server {
 
@@ -89,11 +91,23 @@ const std::vector<OptionEntry>& optionTable()
          [](ServerOptions& o, const std::string& v) {
              o.maxConnections = static_cast<int>(number("--max-connections", v, 1, 100000));
          }},
+        {"--answer-cache-mib", "SUP_ANSWER_CACHE_MIB", "MIB",
+         "memory for answers of repeated reads, reused until the data change; 0 turns it off "
+         "(default 256)",
+         [](ServerOptions& o, const std::string& v) {
+             o.answerCacheMiB = static_cast<std::size_t>(number("--answer-cache-mib", v, 0, 65536));
+         }},
+        {"--io-threads", "SUP_IO_THREADS", "N",
+         "threads that read and write the connections (default the number of cores, at least 4)",
+         [](ServerOptions& o, const std::string& v) {
+             o.ioThreads = static_cast<int>(number("--io-threads", v, 1, 256));
+         }},
         {"--workers", "SUP_WORKERS", "N", "threads that run database work (default 4)",
          [](ServerOptions& o, const std::string& v) {
              o.workers = static_cast<int>(number("--workers", v, 1, 256));
          }},
-        {"--pool-size", "SUP_POOL_SIZE", "N", "database connections at most (default 4)",
+        {"--pool-size", "SUP_POOL_SIZE", "N",
+         "database connections at most (default the number of cores, at least 4)",
          [](ServerOptions& o, const std::string& v) {
              o.poolSize = static_cast<int>(number("--pool-size", v, 1, 256));
          }},
@@ -104,6 +118,11 @@ const std::vector<OptionEntry>& optionTable()
 }
 
 } // namespace
+
+int DefaultIoThreads()
+{
+    return std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 ServerOptions ParseServerOptions(const std::vector<std::string>& args)
 {

@@ -9,6 +9,9 @@
 
 namespace server {
 
+//! One I/O thread per core, at least four.
+int DefaultIoThreads();
+
 struct ServerOptions
 {
     std::string db; //!< "sqlite:PATH" or a PostgreSQL connection string
@@ -26,8 +29,11 @@ struct ServerOptions
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds dbTimeout{5000};
     int maxConnections = 256;
+    std::size_t answerCacheMiB = 256;
+    int ioThreads = DefaultIoThreads();
     int workers = 4;
-    int poolSize = 4;
+    //! As many sessions as I/O threads, since each may run a short read at once.
+    int poolSize = DefaultIoThreads();
     bool help = false;
 };
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +56,10 @@ public:
     virtual void rollback() noexcept = 0;
     //! Whether the session may be lent again; a broken one is reopened by the pool.
     virtual bool healthy() = 0;
+    //! A number that stays the same while nothing is committed to the database and grows once
+    //! a commit, by any session or process, may be visible to this session; read it before the
+    //! data it labels. Empty where the back end cannot tell (answers are then never reused).
+    virtual std::optional<std::uint64_t> dataVersion() { return std::nullopt; }
 };
 
 //! Lends connections; a lease returns its connection when it ends.

@@ -3,7 +3,10 @@
 #include "connectionpool.h"
 #include "serviceerror.h"
 
+#include <atomic>
+#include <map>
 #include <sqlite3.h>
+#include <string>
 
 namespace server {
 
@@ -22,35 +25,23 @@ namespace {
     throw StorageFault(detail);
 }
 
+// A prepared statement lent by the session's statement cache, or a one-off one when the cached
+// statement of that text is still in use (a nested query). Ending the use resets it and clears
+// its bindings, so it holds no read snapshot and no parameter text between requests.
 class SqliteStatement
 {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql, std::span<const SqlParam> params) : m_db(db)
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, bool* inUse, std::span<const SqlParam> params)
+        : m_db(db), m_stmt(stmt), m_inUse(inUse)
     {
-        int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            raise(db, rc, "preparando comando");
-        }
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            int index = static_cast<int>(i) + 1;
-            const SqlParam& p = params[i];
-            if (std::holds_alternative<std::string>(p)) {
-                const auto& s = std::get<std::string>(p);
-                rc = sqlite3_bind_text(m_stmt, index, s.data(), static_cast<int>(s.size()),
-                                       SQLITE_TRANSIENT);
-            } else if (std::holds_alternative<double>(p)) {
-                rc = sqlite3_bind_double(m_stmt, index, std::get<double>(p));
-            } else if (std::holds_alternative<long long>(p)) {
-                rc = sqlite3_bind_int64(m_stmt, index, std::get<long long>(p));
-            } else {
-                rc = sqlite3_bind_null(m_stmt, index);
-            }
-            if (rc != SQLITE_OK) {
-                raise(db, rc, "associando parâmetro");
-            }
+        try {
+            bind(params);
+        } catch (...) {
+            release();
+            throw;
         }
     }
-    ~SqliteStatement() { sqlite3_finalize(m_stmt); }
+    ~SqliteStatement() { release(); }
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
@@ -69,15 +60,49 @@ public:
     sqlite3_stmt* get() const { return m_stmt; }
 
 private:
+    void bind(std::span<const SqlParam> params)
+    {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            int index = static_cast<int>(i) + 1;
+            const SqlParam& p = params[i];
+            int rc;
+            if (std::holds_alternative<std::string>(p)) {
+                const auto& s = std::get<std::string>(p);
+                rc = sqlite3_bind_text(m_stmt, index, s.data(), static_cast<int>(s.size()),
+                                       SQLITE_TRANSIENT);
+            } else if (std::holds_alternative<double>(p)) {
+                rc = sqlite3_bind_double(m_stmt, index, std::get<double>(p));
+            } else if (std::holds_alternative<long long>(p)) {
+                rc = sqlite3_bind_int64(m_stmt, index, std::get<long long>(p));
+            } else {
+                rc = sqlite3_bind_null(m_stmt, index);
+            }
+            if (rc != SQLITE_OK) {
+                raise(m_db, rc, "associando parâmetro");
+            }
+        }
+    }
+    void release()
+    {
+        if (m_inUse) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            *m_inUse = false;
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
+
     sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    sqlite3_stmt* m_stmt;
+    bool* m_inUse; // the cache entry's flag; null for a one-off statement
 };
 
 class SqliteCursor : public SqlCursor
 {
 public:
-    SqliteCursor(sqlite3* db, std::string_view sql, std::span<const SqlParam> params)
-        : m_statement(db, sql, params)
+    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool* inUse, std::span<const SqlParam> params)
+        : m_statement(db, stmt, inUse, params)
     {
     }
     bool next() override { return m_statement.step(); }
@@ -98,11 +123,26 @@ private:
     SqliteStatement m_statement;
 };
 
+// SQLite's memory statistics take one process-wide mutex on every allocation, which the
+// workers would queue on; nothing here reads them. Must run before the first connection.
+void disableMemoryStatistics()
+{
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
+}
+
 class SqliteConnection : public SqlConnection
 {
 public:
-    explicit SqliteConnection(const SqliteSettings& s)
+    // generation: shared by the sessions of one storage; see dataVersion().
+    SqliteConnection(const SqliteSettings& s,
+                     std::shared_ptr<std::atomic<std::uint64_t>> generation)
+        : m_generation(std::move(generation))
     {
+        disableMemoryStatistics();
         int rc = sqlite3_open_v2(s.path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -115,29 +155,46 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, static_cast<int>(s.busyTimeout.count()));
         try {
+            // The item list sorts some 100 000 wide rows: in memory, with a cache large enough
+            // that the sorter does not spill to a temporary file.
             executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                          " PRAGMA foreign_keys=ON;");
+                          " PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"
+                          " PRAGMA cache_size=-65536;");
         } catch (...) {
             sqlite3_close(m_db);
             throw;
         }
     }
-    ~SqliteConnection() override { sqlite3_close(m_db); }
+    ~SqliteConnection() override
+    {
+        for (auto& [text, entry] : m_statements) {
+            sqlite3_finalize(entry.stmt);
+        }
+        sqlite3_close(m_db);
+    }
 
     SqlDialect dialect() const override { return SqlDialect::Sqlite; }
 
     std::unique_ptr<SqlCursor> query(std::string_view sql,
                                      std::span<const SqlParam> params) override
     {
-        return std::make_unique<SqliteCursor>(m_db, sql, params);
+        auto [stmt, inUse] = prepare(sql);
+        return std::make_unique<SqliteCursor>(m_db, stmt, inUse, params);
     }
 
     long long execute(std::string_view sql, std::span<const SqlParam> params) override
     {
-        SqliteStatement st(m_db, sql, params);
+        auto [stmt, inUse] = prepare(sql);
+        SqliteStatement st(m_db, stmt, inUse, params);
+        m_wrote = m_wrote || !sqlite3_stmt_readonly(stmt);
         while (st.step()) {
         }
-        return sqlite3_changes64(m_db);
+        long long changed = sqlite3_changes64(m_db);
+        if (m_wrote && sqlite3_get_autocommit(m_db)) {
+            m_wrote = false;
+            m_generation->fetch_add(1); // committed: the answers read before are stale
+        }
+        return changed;
     }
 
     void executeScript(std::string_view sql) override
@@ -145,6 +202,7 @@ public:
         std::string text(sql);
         char* error = nullptr;
         int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
+        m_generation->fetch_add(1); // a script may change anything
         if (rc != SQLITE_OK) {
             std::string detail = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
@@ -156,6 +214,7 @@ public:
     void commit() override { execute("COMMIT", {}); }
     void rollback() noexcept override
     {
+        m_wrote = false;
         if (!sqlite3_get_autocommit(m_db)) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -163,8 +222,63 @@ public:
     // A session left inside a transaction (a failed rollback) is not lent again.
     bool healthy() override { return sqlite3_get_autocommit(m_db) != 0; }
 
+    // SQLite's data_version changes when another connection (of this process or another one)
+    // committed, but not for this connection's own commits, and each connection counts on its
+    // own. So the sessions share one generation: a session that sees its data_version move,
+    // and a session that commits a write, advance it. A new session advances it on its first
+    // look, as it cannot know what happened before it opened.
+    std::optional<std::uint64_t> dataVersion() override
+    {
+        long long seen = -1;
+        if (auto rows = query("PRAGMA data_version", {}); rows->next()) {
+            seen = rows->integer(0);
+        }
+        if (seen != m_seenDataVersion || seen < 0) {
+            m_seenDataVersion = seen;
+            m_generation->fetch_add(1);
+        }
+        return m_generation->load();
+    }
+
 private:
+    struct CachedStatement
+    {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    // The server's SQL texts are a fixed set; the cap only guards against a caller that builds
+    // texts from data.
+    static constexpr std::size_t kMaxCachedStatements = 64;
+
+    // The session's statement for this text, parsed once and kept (with its in-use flag), or a
+    // one-off statement (null flag) when the cached one is busy or the cache is full.
+    std::pair<sqlite3_stmt*, bool*> prepare(std::string_view sql)
+    {
+        auto found = m_statements.find(sql);
+        if (found != m_statements.end() && !found->second.inUse) {
+            found->second.inUse = true;
+            return {found->second.stmt, &found->second.inUse};
+        }
+        bool keep = found == m_statements.end() && m_statements.size() < kMaxCachedStatements;
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+                                    keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            raise(m_db, rc, "preparando comando");
+        }
+        if (!keep) {
+            return {stmt, nullptr};
+        }
+        auto& entry =
+            m_statements.emplace(std::string(sql), CachedStatement{stmt, true}).first->second;
+        return {stmt, &entry.inUse};
+    }
+
     sqlite3* m_db = nullptr;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
+    long long m_seenDataVersion = -1;
+    bool m_wrote = false; // a statement of the open transaction may have changed data
+    std::map<std::string, CachedStatement, std::less<>> m_statements;
 };
 
 } // namespace
@@ -172,7 +286,10 @@ private:
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteSettings& settings)
 {
     auto pool = std::make_unique<ConnectionPool>(
-        SqlDialect::Sqlite, [settings] { return std::make_unique<SqliteConnection>(settings); },
+        SqlDialect::Sqlite,
+        [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1)] {
+            return std::make_unique<SqliteConnection>(settings, generation);
+        },
         settings.poolSize, settings.busyTimeout);
     pool->acquire(); // opens the file now, so a bad path fails at start-up
     return pool;

@@ -109,16 +109,22 @@ platform::TDateTime processingDate(const QString& branch)
     query.prepare(QStringLiteral("SELECT DTPROCFILIAL FROM FILIAL WHERE CDFILIAL = :b"));
     query.bindValue(QStringLiteral(":b"), branch);
     if (!query.exec()) {
-        fail(QStringLiteral("Não foi possível ler a data de processamento da filial %1: %2")
+        fail(QStringLiteral("Não foi possível ler a data de processamento da filial %1: %2. "
+                            "Verifique se o banco de dados do hospedeiro (opção --db) tem a "
+                            "tabela FILIAL.")
                  .arg(branch, query.lastError().text()));
     }
     if (!query.next()) {
-        fail(QStringLiteral("Filial %1 não cadastrada.").arg(branch));
+        fail(QStringLiteral("Filial %1 não cadastrada. Informe uma filial cadastrada (opção "
+                            "--branch).")
+                 .arg(branch));
     }
     const QVariant value = query.value(0);
     const QDate date = value.isNull() ? QDate() : toDate(value);
     if (!date.isValid()) {
-        fail(QStringLiteral("Filial %1 sem data de processamento válida.").arg(branch));
+        fail(QStringLiteral("Filial %1 sem data de processamento válida. Cadastre a data de "
+                            "processamento da filial (FILIAL.DTPROCFILIAL).")
+                 .arg(branch));
     }
     return platform::EncodeDate(date.year(), date.month(), date.day());
 }

@@ -37,7 +37,9 @@ bool PluginLoader::load(const QString& path)
 
     m_library.setFileName(path);
     if (!m_library.load()) {
-        return fail(QStringLiteral("O módulo %1 não pôde ser carregado: %2")
+        return fail(QStringLiteral("O módulo %1 não pôde ser carregado: %2. Verifique se o arquivo "
+                                   "é o módulo desta versão do programa e se as bibliotecas de "
+                                   "que ele depende estão instaladas.")
                         .arg(path, m_library.errorString()));
     }
     for (const char* name : kRequired) {

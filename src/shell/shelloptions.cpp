@@ -91,7 +91,7 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         QStringLiteral("BANCO"));
     const QCommandLineOption picture(
         QStringLiteral("product-picture"),
-        QStringLiteral("Máscara de edição do código de produto (padrão: \"99999;0; \")."),
+        QStringLiteral("Máscara de edição do código de produto (padrão: \"99.99.9999;0;_\")."),
         QStringLiteral("MASCARA"));
     const QCommandLineOption plugin(
         QStringLiteral("plugin"),

@@ -13,8 +13,8 @@ struct ShellOptions
     int serverPort = 8421;
     QString tokenFile; //!< file holding the server's bearer token
     QString database;  //!< "sqlite:PATH" or a PostgreSQL connection string
-    QString productPicture = QStringLiteral("99999;0; "); //!< edit mask of product codes
-    QString pluginPath;                                   //!< the module to load
+    QString productPicture = QStringLiteral("99.99.9999;0;_"); //!< edit mask of product codes
+    QString pluginPath;                                        //!< the module to load
     QString screenshot; //!< PNG to write, then exit; empty: interactive
 };
 

@@ -23,7 +23,7 @@ const char* kModule = "Sup03000.rdmConsListPrec";
 //! Health answers ok; /rdm/... answers with the given reply.
 LoopbackServer::Handler serverAnswering(Reply call)
 {
-    return [call](const Request& r) {
+    return [call = std::move(call)](const Request& r) {
         if (r.path == "/health") {
             return Reply{200, R"({"status": "ok"})"};
         }

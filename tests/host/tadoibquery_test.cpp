@@ -18,7 +18,7 @@ const QStringList kRegiaoSql = {
     QStringLiteral("ORDER BY CDREGIAO"),
 };
 
-void fillRegions(QSqlDatabase db)
+void fillRegions(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS REGIAO")));

@@ -606,6 +606,45 @@ TEST(ClientDataSet, LocateOnTheIndexAgreesWithAScanOnRandomData)
     }
 }
 
+TEST(ClientDataSet, ScanOfALargeTableFindsTheFirstMatchInIndexOrder)
+{
+    // Beyond the first rows the scan runs in storage order; the winner must still be the first
+    // match in index order, wherever it is stored.
+    std::mt19937 rng(23);
+    std::vector<Row> rows;
+    for (int i = 0; i < 6000; ++i) {
+        std::string supplier = "FORN " + std::to_string(rng() % 50);
+        rows.push_back({s(std::to_string(i).c_str()), TVariant("P" + std::to_string(rng() % 997)),
+                        s("1"), 1.0, s("M"), s("F"), 1.0, 1.0, TVariant(supplier)});
+    }
+    rows[5990][8] = s("RARO A"); // stored last, comes first in index order
+    rows[5990][1] = s("P998");   // names P997 and up are not generated: both sort last
+    rows[10][8] = s("RARO B");
+    rows[10][1] = s("P999");
+    TClientDataSet t("t");
+    addItemFields(t);
+    t.AddIndex({"I", "NMPRODUTO", "", false});
+    t.SetIndexName("I");
+    t.LoadFromPacket(makePacket(kItemFields, rows));
+    t.First();
+    ASSERT_TRUE(t.Locate("NMRAZSOCFORN", {s("RARO")}, {true, false}));
+    EXPECT_EQ(t.FieldByName("ID").AsString(), "5990");
+    for (const char* key : {"RARO", "RARO B", "FORN 4", "FORN 49", "NADA"}) {
+        std::string expected;
+        for (int r = 1; r <= t.RecordCount() && expected.empty(); ++r) {
+            auto scope = t.ReadRecord(r);
+            if (t.FieldByName("NMRAZSOCFORN").AsString().starts_with(key)) {
+                expected = t.FieldByName("ID").AsString();
+            }
+        }
+        t.First();
+        EXPECT_EQ(t.Locate("NMRAZSOCFORN", {s(key)}, {true, false}), !expected.empty()) << key;
+        EXPECT_EQ(t.FieldByName("ID").AsString(),
+                  expected.empty() ? ids(t).substr(0, ids(t).find(',')) : expected)
+            << key;
+    }
+}
+
 // ---- Change log -------------------------------------------------------------------------------
 
 TEST_F(ItemTable, ChangeLogCountsPendingRowsUntilMerged)

@@ -122,6 +122,8 @@ TEST(FormatFloat, Patterns)
 
 TEST(FormatFloat, DefaultSettingsCanBeReplaced)
 {
+    // A copy: a reference would see the replacement below.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const TFormatSettings saved = DefaultFormatSettings();
     TFormatSettings us;
     us.decimalSeparator = '.';
@@ -136,9 +138,8 @@ TEST(FormatFloat, DefaultSettingsCanBeReplaced)
 TEST(FloatToStr, FifteenSignificantDigits)
 {
     const std::vector<std::pair<double, const char*>> cases = {
-        {1234.5, "1234,5"}, {0.1, "0,1"},    {-2, "-2"},
-        {1e20, "1E+20"},    {1e-5, "1E-05"}, {0.1 + 0.2, "0,3"},
-        {-0.0, "0"},        {2.0 / 3.0, "0,666666666666667"},
+        {1234.5, "1234,5"}, {0.1, "0,1"},       {-2, "-2"},  {1e20, "1E+20"},
+        {1e-5, "1E-05"},    {0.1 + 0.2, "0,3"}, {-0.0, "0"}, {2.0 / 3.0, "0,666666666666667"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(FloatToStr(value), expected);

@@ -1,3 +1,4 @@
+#include "clientdataset.h"
 #include "errors.h"
 #include "packetbuilder.h"
 #include "packetreader.h"
@@ -133,6 +134,13 @@ TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
          "o campo 'VRPRECUNIITM' na linha 1 tem um número inválido ou não finito"},
         {"non-finite date", head + R"([["0001",1,1,-1e400,true]]})",
          "o campo 'DTINIVALITM' na linha 1 tem um número inválido ou não finito"},
+        {"date after 31/12/9999", head + R"([["0001",1,1,1,true],["0001",1,1,2958466,true]]})",
+         "a data do campo 'DTINIVALITM' na linha 2 está fora do intervalo de 01/01/0001 a "
+         "31/12/9999"},
+        {"date before 01/01/0001", head + R"([["0001",1,1,-693594,true]]})",
+         "a data do campo 'DTINIVALITM' na linha 1 está fora do intervalo"},
+        {"huge date", head + R"([["0001",1,1,1e300,true]]})",
+         "a data do campo 'DTINIVALITM' na linha 1 está fora do intervalo"},
         {"NaN literal", head + R"([["0001",NaN,1,1,true]]})", "cdsProduto"},
         {"short row", head + R"([["0001",1,1,1]]})", "a linha 1 tem 4 valores, esperados 5"},
         {"long row", head + R"([["0001",1,1,1,true,7]]})", "a linha 1 tem mais de 5 valores"},
@@ -155,6 +163,40 @@ TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
         std::string message = errorOf(c.json, kItemFields);
         EXPECT_NE(message.find(c.message), std::string::npos)
             << c.name << ": got \"" << message << "\"";
+    }
+}
+
+// Every date a packet may carry can be shown; one outside the calendar is refused at load and the
+// table keeps what it had.
+TEST(PacketReader, LoadsTheCalendarEdgesAndRefusesDatesBeyondThem)
+{
+    TClientDataSet t("cdsPrazo");
+    t.AddField("DTINIVALITM", TFieldType::DateTime).DisplayFormat = "dd/mm/yyyy hh:nn";
+    t.LoadFromPacket(R"({"fields":[{"name":"DTINIVALITM","type":"datetime"}],)"
+                     R"("rows":[[-693593.75],[2958465.5],[0]]})");
+    TField& date = t.FieldByName("DTINIVALITM");
+    std::vector<std::string> shown;
+    for (t.First(); !t.Eof(); t.Next()) {
+        shown.push_back(date.DisplayText());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"01/01/0001 18:00", "31/12/9999 12:00",
+                                               "30/12/1899 00:00"}));
+
+    for (const char* value : {"-693594", "2958466", "-1e300", "1e300"}) {
+        std::string json = std::string(R"({"fields":[{"name":"DTINIVALITM","type":"datetime"}],)") +
+                           R"("rows":[[1],[)" + value + "]]}";
+        try {
+            t.LoadFromPacket(json);
+            ADD_FAILURE() << value << " loaded";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("a data do campo 'DTINIVALITM' na linha 2 está "
+                                                 "fora do intervalo de 01/01/0001 a 31/12/9999"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(t.RecordCount(), 3) << value;
+        EXPECT_EQ(t.RecNo(), 3) << value;
+        t.Verify();
     }
 }
 

@@ -27,8 +27,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -190,6 +193,9 @@ private slots:
         TfrmConsListPrec& s = *open(branch, branchMode);
         QCOMPARE(s.windowTitle(), QStringLiteral("Consulta Lista de Preço - Online"));
         QCOMPARE(s.lblCodTela->text(), QStringLiteral("SUP03000"));
+        for (QToolButton* b : {s.sbtConfirmar, s.sbtCancelar, s.sbtIncluir, s.sbtAlterar,
+                               s.sbtExcluir, s.sbtProcurar, s.sbtVerificar, s.sbtImprimir})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QCOMPARE(m_server->argsOf("GetParaSupri"),
                  std::vector<std::string>{nlohmann::json::array({branch.toStdString()}).dump()});
         for (TDBGrid* grid : {s.dbgProduto, s.dbgFornecedor}) {
@@ -341,6 +347,14 @@ private slots:
             branchMode};
         QCOMPARE(QString::fromStdString(args.dump()), QString::fromStdString(expected.dump()));
 
+        // Only the order price can be edited, and printing needs rows.
+        QVERIFY(s.sbtImprimir->isEnabled());
+        QVERIFY(s.mnuImprimir->isEnabled());
+        QVERIFY(s.sbtAlterar->isEnabled());
+        for (QToolButton* b :
+             {s.sbtIncluir, s.sbtExcluir, s.sbtVerificar, s.sbtConfirmar, s.sbtCancelar})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+
         // The supplier view loads on its first showing, and not again.
         s.mnuFornecedor->trigger();
         QVERIFY(s.mnuFornecedor->isChecked());
@@ -349,6 +363,17 @@ private slots:
         QCOMPARE(s.dbeProduto->DataSource(), &s.data.dtsFornecedor);
         s.mnuProduto->trigger();
         s.mnuFornecedor->trigger();
+        // Clicking the tabs with the focus in a view: the focus stays out of the filter panel.
+        QTabBar* tabs = s.pgcPadrao->tabBar();
+        for (int tab : {0, 1, 0}) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            QCOMPARE(s.pgcPadrao->currentIndex(), tab);
+            QCOMPARE(QApplication::focusWidget(),
+                     tab == 0 ? static_cast<QWidget*>(s.medProduto) : s.medFornecedor);
+            QCOMPARE(s.mnuProduto->isChecked(), tab == 0);
+        }
+        QVERIFY(s.data.cdsProduto.Active());
+        QVERIFY(s.data.cdsFornecedor.Active());
         QCOMPARE(m_server->argsOf("GetFornecedor").size(), std::size_t(1));
         QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
 
@@ -360,6 +385,8 @@ private slots:
         QVERIFY(!s.data.cdsFornecedor.Active());
         QVERIFY(!s.data.cdsPerAjusteForn.Active());
         QVERIFY(s.medProduto->text().isEmpty());
+        QVERIFY(!s.sbtImprimir->isEnabled());
+        QVERIFY(!s.sbtAlterar->isEnabled());
     }
 
     void typedBranchSendsItsDateAndModule()
@@ -387,6 +414,182 @@ private slots:
         QCOMPARE(
             nlohmann::json::parse(m_server->argsOf("GetPesqListas").at(0))[1].get<std::string>(),
             std::string("0001"));
+    }
+
+    // --- Presentation ----------------------------------------------------------------------
+
+    void detailPanelAndCellsFollowTheRow()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.RecordCount() > 0);
+        QSet<QString> modes;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const QString mode = QString::fromStdString(t.FieldByName("IDTPFOPGTCOL").AsString());
+            modes << mode;
+            QCOMPARE(s.panPelaForma->isVisibleTo(s.tshPrazoPgto), mode == QLatin1String("V"));
+            QCOMPARE(s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto), mode == QLatin1String("F"));
+            if (mode == QLatin1String("V"))
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Pela Forma de Pagamento"));
+            if (mode == QLatin1String("F"))
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Pagamento Fixo no dia"));
+            if (mode.isEmpty())
+                QCOMPARE(s.edtFormPgto->text(), QStringLiteral("Sem Forma de Pagamento"));
+            const QString type = QString::fromStdString(t.FieldByName("IDTPIJURFORN").AsString());
+            if (type == QLatin1String("J"))
+                QCOMPARE(s.dbeTipoForn->text(), QStringLiteral("Jurídica"));
+        }
+        QVERIFY2(modes.size() > 1, "the demo data should hold several payment modes");
+
+        // The "Disp." column carries the tick or the bar of every row.
+        t.First();
+        s.dbgProduto->resize(3000, 400); // every column in sight
+        const QImage shot = s.dbgProduto->viewport()->grab().toImage();
+        const int column = s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("IDPRECALT"));
+        const int x0 = s.dbgProduto->columnViewportPosition(column);
+        const int width = s.dbgProduto->columnWidth(column);
+        QVERIFY(x0 >= 0 && width > 0);
+        const QRect firstCell(x0, s.dbgProduto->rowViewportPosition(0), width,
+                              s.dbgProduto->rowHeight(0));
+        bool picture = false;
+        for (int y = firstCell.top(); y <= firstCell.bottom() && !picture; ++y)
+            for (int x = firstCell.left(); x <= firstCell.right() && !picture; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                picture = (c.green() > 100 && c.red() < 60 && c.blue() < 60) ||
+                          (c.red() > 150 && c.green() < 60 && c.blue() < 60);
+            }
+        QVERIFY(picture);
+    }
+
+    // --- Order price ---------------------------------------------------------------------
+
+    void orderPrice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("value") << "12,5" << 12.5 << false;
+        QTest::newRow("cleared sends 0") << "" << 0.0 << false;
+        QTest::newRow("refused by the server") << "7" << 7.0 << true;
+    }
+
+    void orderPrice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, sent);
+        QFETCH(bool, refused);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.Active() && !t.IsEmpty());
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(0));
+
+        // Another column selected: the edit starts, no cell can be typed into.
+        s.dbgProduto->SetSelectedIndex(
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("NMPRODUTO")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QCOMPARE(t.State(), platform::TDataSetState::Edit);
+        QVERIFY(!s.dbgProduto->Options().testFlag(TDBGridOption::dgEditing));
+        QVERIFY(s.sbtConfirmar->isEnabled() && s.sbtCancelar->isEnabled());
+        QVERIFY(!s.sbtAlterar->isEnabled());
+        QTest::mouseClick(s.sbtCancelar, Qt::LeftButton);
+
+        // The order price column: its editor opens on the current row.
+        s.dbgProduto->SetSelectedIndex(
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("VRPRECOVNDORDEM")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QVERIFY(s.dbgProduto->Options().testFlag(TDBGridOption::dgEditing));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (refused)
+            m_server->setFault("SetItemCole",
+                               {500, R"({"error":{"code":"x","message":"Preço recusado."}})"});
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+
+        const auto calls = m_server->argsOf("SetItemCole");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args.size(), std::size_t(7));
+        QCOMPARE(args[0].get<double>(), sent);
+        QCOMPARE(args[1].get<std::string>(), t.FieldByName("CDFILIAL").AsString());
+        QCOMPARE(args[2].get<std::string>(), t.FieldByName("NRCOLEPRECO").AsString());
+        QCOMPARE(args[3].get<std::string>(), t.FieldByName("CDMARCA").AsString());
+        QCOMPARE(args[4].get<std::string>(), t.FieldByName("CDREGIAO").AsString());
+        QCOMPARE(args[5].get<std::string>(), t.FieldByName("CDFORNECED").AsString());
+        QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+        QCOMPARE(t.State(), platform::TDataSetState::Browse);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), sent);
+        if (refused) {
+            QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Preço recusado.")});
+            QCOMPARE(t.ChangeCount(), 1);
+        } else {
+            QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+            QCOMPARE(t.ChangeCount(), 0);
+        }
+    }
+
+    // --- Payment terms -------------------------------------------------------------------
+
+    void paymentTermsFetchedOncePerSupplierAndProduct()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        QVERIFY(s.sbtFormPgto->isVisibleTo(s.tshPrazoPgto));
+        m_ui->clear();
+        QTest::mouseClick(s.sbtFormPgto, Qt::LeftButton);
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(m_ui->waitTexts.contains(
+            QStringLiteral("Recebendo prazos de pagamento da lista de preços...")));
+        const auto calls = m_server->argsOf("GetPrazoPgto");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const nlohmann::json expected = {
+            t.FieldByName("CDFILIAL").AsString(),  t.FieldByName("NRCOLEPRECO").AsString(),
+            t.FieldByName("CDREGIAO").AsString(),  t.FieldByName("CDFORNECED").AsString(),
+            t.FieldByName("CDPRODUTO").AsString(), t.FieldByName("CDMARCA").AsString()};
+        QCOMPARE(QString::fromStdString(calls[0]), QString::fromStdString(expected.dump()));
+        QVERIFY(s.data.cdsPrazoPgto.Active());
+
+        // Again on the same item, and by F9 in the payment-form name: no new call.
+        QTest::mouseClick(s.sbtFormPgto, Qt::LeftButton);
+        s.dbeCdFormPgto->setFocus();
+        QTest::keyClick(s.dbeCdFormPgto, Qt::Key_F9, Qt::ShiftModifier);
+        QCOMPARE(m_ui->dialogs, 3);
+        QCOMPARE(m_server->argsOf("GetPrazoPgto").size(), std::size_t(1));
+
+        // A server error shows its message and no list; the terms loaded stay.
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        const std::string product = t.FieldByName("CDPRODUTO").AsString();
+        bool other = false;
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (t.FieldByName("CDPRODUTO").AsString() != product) {
+                other = true;
+                break;
+            }
+        }
+        QVERIFY2(other, qPrintable(QStringLiteral("%1 rows, all of product %2")
+                                       .arg(t.RecordCount())
+                                       .arg(QString::fromStdString(product))));
+        m_server->setFault("GetPrazoPgto",
+                           {500, R"({"error":{"code":"x","message":"Prazos indisponíveis."}})"});
+        m_ui->clear();
+        s.sbtFormPgto->click();
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Prazos indisponíveis.")});
+        QCOMPARE(m_ui->dialogs, 0);
+        QCOMPARE(s.data.cdsPrazoPgto.FieldByName("CDPRODUTO").AsString(), product);
     }
 
     // --- One row per product -----------------------------------------------------------------
@@ -432,6 +635,7 @@ private slots:
         QVERIFY(staging.RecordCount() > runs); // the demo data has products on several lists
         QCOMPARE(view.RecordCount(), runs);
         QCOMPARE(view.ChangeCount(), 0);
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(0));
     }
 
     // --- Filter checks and where the focus goes ----------------------------------------------

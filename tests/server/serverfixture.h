@@ -37,6 +37,7 @@ struct ServerSetup
     int demoItems = 40;
     int workers = 4;
     int ioThreads = 2;
+    std::size_t answerCacheBytes = 64 * 1024 * 1024; // on, as appserver runs by default
     std::chrono::milliseconds dbTimeout{3000};
     std::FILE* accessLog = nullptr;
 };

@@ -125,11 +125,11 @@ void HostShellTest::screenshot_data()
     const QStringList session{"--branch",    "0001",         "--server",
                               "127.0.0.1:1", "--token-file", m_token};
     // The real consultation screen opens only with its application server and host database.
-    const QStringList served{"--branch",   "0001",
-                             "--server",   QStringLiteral("127.0.0.1:%1").arg(m_server->port()),
+    const QStringList served{"--branch",     "0001",
+                             "--server",     QStringLiteral("127.0.0.1:%1").arg(m_server->port()),
                              "--token-file", m_token};
-    QTest::newRow("real module") << served + QStringList{"--db", m_server->database()} << 0
-                                 << true << QString();
+    QTest::newRow("real module") << served + QStringList{"--db", m_server->database()} << 0 << true
+                                 << QString();
     if (!m_demoDb.isEmpty()) {
         QTest::newRow("demo database of appserver")
             << served + QStringList{"--db", "sqlite:" + m_demoDb} << 0 << true << QString();

@@ -45,7 +45,7 @@ void ShellOptionsTest::reads_data()
     QTest::addColumn<QString>("plugin");
 
     QTest::newRow("defaults") << QStringList{} << "" << false << "127.0.0.1:8421"
-                              << "99999;0; "
+                              << "99.99.9999;0;_"
                               << ""
                               << "/padrao/lib.so";
     QTest::newRow("command line")

@@ -1,0 +1,51 @@
+// The tool bar and maintenance menu of the consultation screen follow the state of the shown
+// view's table: only the product view's order price can be edited, and printing needs rows.
+#include "Cli_sup03000_form.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QToolButton>
+
+using platform::TDataSetState;
+
+void TfrmConsListPrec::ControlaBotoes()
+{
+    const bool produto = pgcPadrao->currentWidget() == tshProduto;
+    const TDataSetState state = data.cdsProduto.State();
+    const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
+    const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();
+    auto set = [](QToolButton* button, QAction* item, bool enabled) {
+        button->setEnabled(enabled);
+        item->setEnabled(enabled);
+    };
+    set(sbtAlterar, mnuAlterar, produto && state == TDataSetState::Browse && hasRows);
+    set(sbtConfirmar, mnuConfirmar, produto && editing);
+    set(sbtCancelar, mnuCancelar, produto && editing);
+    set(sbtIncluir, mnuIncluir, false);
+    set(sbtExcluir, mnuExcluir, false);
+    set(sbtVerificar, mnuVerificar, false);
+    if (produto)
+        set(sbtImprimir, mnuImprimir, hasRows);
+}
+
+void TfrmConsListPrec::dtsPadraoStateChange()
+{
+    TfrmPadraoSimples::dtsPadraoStateChange();
+    if (!pgcPadrao)
+        return; // the base screen reports states while the controls are being built
+    ControlaBotoes();
+    if (pgcPadrao->currentWidget() == tshProduto) {
+        const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();
+        sbtImprimir->setEnabled(hasRows);
+        mnuImprimir->setEnabled(hasRows);
+    }
+}
+
+void TfrmConsListPrec::dtsFornecedorStateChange()
+{
+    if (!pgcPadrao || pgcPadrao->currentWidget() != tshFornecedor)
+        return;
+    const bool hasRows = data.cdsFornecedor.Active() && !data.cdsFornecedor.IsEmpty();
+    sbtImprimir->setEnabled(hasRows);
+    mnuImprimir->setEnabled(hasRows);
+}

@@ -1,0 +1,153 @@
+// What the screen adds to the plain display of the item rows: the cell drawing of both grids
+// (the "Disp." picture, maroon minimums, bold agreements), the texts of the coded fields, and
+// the payment mode of the current row in the detail panel.
+#include "Cli_sup03000_form.h"
+#include "Cli_sup03000_presentation.h"
+#include "consiste_grid.h"
+#include "gridcanvas.h"
+#include "tdbgrid.h"
+#include "tmaskedit.h"
+#include "tmessages.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabWidget>
+
+using platform::TClientDataSet;
+using platform::TField;
+
+namespace {
+
+//! The transparent background of the two pictures (olive).
+const QColor kPictureBackground(128, 128, 0);
+const QColor kMaroon(128, 0, 0);
+
+QPixmap picture(bool ok)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(kPictureBackground);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (ok) {
+        painter.setPen(QPen(QColor(0, 128, 0), 2.5));
+        painter.drawPolyline(QPolygonF({{3.0, 8.5}, {6.5, 12.0}, {13.0, 4.0}}));
+    } else {
+        painter.fillRect(QRect(3, 7, 10, 3), QColor(192, 0, 0));
+    }
+    return pixmap;
+}
+
+QString text(const TClientDataSet& table, const char* field)
+{
+    return QString::fromStdString(table.FieldByName(field).AsString());
+}
+
+} // namespace
+
+void TfrmConsListPrec::buildPictures()
+{
+    imgOk->setPixmap(picture(true));
+    imgNOk->setPixmap(picture(false));
+}
+
+void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
+                                    const QRect& rect, TColumn& column)
+{
+    const std::string& field = column.FieldName();
+    if (field == "IDPRECALT" && !table.IsEmpty()) {
+        const QPixmap bitmap =
+            (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
+        Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
+    }
+    GridCanvas::FillRect(canvas, rect);
+    if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
+        GridCanvas::SetFontColor(canvas, kMaroon);
+    if (field == "QTMINITCOLE" && text(table, "IDQTMINFORN") == QLatin1String("R"))
+        GridCanvas::SetFontColor(canvas, kMaroon);
+    GridCanvas::SetFontStyle(canvas, text(table, "ACORDO") == QLatin1String("S")
+                                         ? GridCanvas::TFontStyles(GridCanvas::TFontStyle::fsBold)
+                                         : GridCanvas::TFontStyles());
+    if (TField* f = column.Field())
+        GridCanvas::TextRect(canvas, rect, rect.left() + 3, rect.top() + 3,
+                             QString::fromStdString(f->EditText()));
+}
+
+void TfrmConsListPrec::dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect,
+                                                TColumn& column)
+{
+    drawItemCell(data.cdsProduto, *dbgProduto, canvas, rect, column);
+}
+
+void TfrmConsListPrec::dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect,
+                                                   TColumn& column)
+{
+    drawItemCell(data.cdsFornecedor, *dbgFornecedor, canvas, rect, column);
+}
+
+void TfrmConsListPrec::showPayment(const TClientDataSet& table)
+{
+    const Cli_sup03000::PaymentPresentation p = Cli_sup03000::paymentPresentation(
+        text(table, "IDTPFOPGTCOL"), text(table, "IDUTDIAPGCOL"), table.IsEmpty(), *msgPadrao);
+    // A panel that goes while it holds the focus would pass it on along the tab chain, possibly
+    // into the filter panel (whose entry closes the views): the view's search box takes it.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && ((!p.pelaForma && panPelaForma->isAncestorOf(focused)) ||
+                    (!p.pgtoFixo && panPgtoFixo->isAncestorOf(focused))))
+        (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+    panPelaForma->setVisible(p.pelaForma);
+    panPgtoFixo->setVisible(p.pgtoFixo);
+    lblProxMes->setVisible(p.proxMes);
+    if (p.text)
+        edtFormPgto->setText(*p.text);
+}
+
+void TfrmConsListPrec::cdsProdutoAfterScroll()
+{
+    showPayment(data.cdsProduto);
+}
+
+void TfrmConsListPrec::cdsFornecedorAfterScroll()
+{
+    showPayment(data.cdsFornecedor);
+}
+
+void TfrmConsListPrec::connectPresentation()
+{
+    buildPictures();
+    dbgProduto->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
+                                          TColumn& column, TGridDrawState) {
+        dbgProdutoDrawColumnCell(canvas, rect, column);
+    };
+    dbgFornecedor->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
+                                             TColumn& column, TGridDrawState) {
+        dbgFornecedorDrawColumnCell(canvas, rect, column);
+    };
+    data.cdsProduto.AfterScroll = [this](TClientDataSet&) { cdsProdutoAfterScroll(); };
+    data.cdsFornecedor.AfterScroll = [this](TClientDataSet&) { cdsFornecedorAfterScroll(); };
+
+    // The text handlers of each view read the fields of their own view's table.
+    for (TClientDataSet* table : {&data.cdsProduto, &data.cdsFornecedor}) {
+        table->FieldByName("IDTPIJURFORN").OnGetText = [this, table](TField&, std::string& out,
+                                                                     bool) {
+            out = Cli_sup03000::registrationTypeText(text(*table, "IDTPIJURFORN"), *msgPadrao)
+                      .toStdString();
+        };
+        table->FieldByName("NRINSJURFORN").OnGetText = [table](TField&, std::string& out, bool) {
+            out = Cli_sup03000::registrationNumberText(text(*table, "IDTPIJURFORN"),
+                                                       text(*table, "NRINSJURFORN"))
+                      .toStdString();
+        };
+        table->FieldByName("NRSEQPRELIST").OnGetText = [table](TField&, std::string& out, bool) {
+            const TField& date = table->FieldByName("DTCOMPPREV");
+            out = Cli_sup03000::priceListText(text(*table, "NRSEQPRELIST"),
+                                              date.IsNull() ? std::nullopt
+                                                            : std::optional(date.AsDateTime()),
+                                              text(*table, "DSPREVLIST"))
+                      .toStdString();
+        };
+    }
+}

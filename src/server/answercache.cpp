@@ -1,0 +1,63 @@
+#include "answercache.h"
+
+namespace server {
+
+namespace {
+
+std::size_t bytesOf(const std::string& key, const MethodResult& result)
+{
+    return key.size() + result.body.size() + 64; // 64: the list and index nodes, roughly
+}
+
+} // namespace
+
+AnswerCache::AnswerCache(std::size_t maxBytes) : m_maxBytes(maxBytes) {}
+
+void AnswerCache::dropOlderThan(std::uint64_t version)
+{
+    if (version > m_version) {
+        m_lru.clear();
+        m_index.clear();
+        m_bytes = 0;
+        m_version = version;
+    }
+}
+
+std::optional<MethodResult> AnswerCache::find(const std::string& key, std::uint64_t version)
+{
+    std::lock_guard lock(m_mutex);
+    dropOlderThan(version);
+    if (version != m_version) {
+        return std::nullopt; // a reader behind a newer write
+    }
+    auto found = m_index.find(key);
+    if (found == m_index.end()) {
+        return std::nullopt;
+    }
+    m_lru.splice(m_lru.begin(), m_lru, found->second);
+    return found->second->result;
+}
+
+void AnswerCache::store(const std::string& key, std::uint64_t version, const MethodResult& result)
+{
+    std::size_t bytes = bytesOf(key, result);
+    if (bytes > m_maxBytes / 4) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    dropOlderThan(version);
+    if (version != m_version || m_index.count(key)) {
+        return;
+    }
+    m_lru.push_front({key, result});
+    m_index.emplace(key, m_lru.begin());
+    m_bytes += bytes;
+    while (m_bytes > m_maxBytes) {
+        const Entry& last = m_lru.back();
+        m_bytes -= bytesOf(last.key, last.result);
+        m_index.erase(last.key);
+        m_lru.pop_back();
+    }
+}
+
+} // namespace server
