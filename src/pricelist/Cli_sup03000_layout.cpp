@@ -177,7 +177,7 @@ void TfrmConsListPrec::buildFilterPanel()
     btpRegiao->SetDataSource(&dtsRegiao);
     btpRegiao->SetAssociatedControl(medCdRegiao);
     btpRegiao->setEnabled(false);
-    edtNmRegiao = readOnlyEdit(grbRegiao, "edtNmRegiao", 140);
+    edtNmRegiao = readOnlyEdit(grbRegiao, "edtNmRegiao", 80);
     auto* regiao = new QHBoxLayout(grbRegiao);
     regiao->addWidget(medCdRegiao);
     regiao->addWidget(btpRegiao);
@@ -221,7 +221,7 @@ void TfrmConsListPrec::buildFilterPanel()
     btpFilial->SetDataSource(&dtsFilial);
     btpFilial->SetAssociatedControl(medFilial);
     btpFilial->setEnabled(false);
-    edtFilial = readOnlyEdit(grbFilial, "edtFilial", 140);
+    edtFilial = readOnlyEdit(grbFilial, "edtFilial", 80);
     auto* filial = new QHBoxLayout(grbFilial);
     filial->addWidget(medFilial);
     filial->addWidget(btpFilial);

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -235,6 +234,10 @@ private slots:
         if (branchMode)
             QVERIFY(!s.edtNmRegiao->text().isEmpty());
         QVERIFY(m_ui->messages.isEmpty());
+        // The shell's window opens the screen at its design size: the controls must fit in it,
+        // or the filter panel's boxes cut the region and branch names.
+        QVERIFY2(s.minimumSizeHint().width() <= s.DesignSize().width(),
+                 qPrintable(QString::number(s.minimumSizeHint().width())));
     }
 
     void branchWithoutRegionWarnsOnEveryActivation()
