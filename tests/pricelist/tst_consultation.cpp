@@ -314,6 +314,10 @@ private slots:
         QCOMPARE(s.edtValInicial->text(), QStringLiteral("Seg"));
         QCOMPARE(s.edtValFinal->text(), QStringLiteral("Dom"));
         QVERIFY(!s.stCdOperador.isEmpty());
+        // The pick leaves the cursor in the panel, so that leaving it loads the view.
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused && s.panLista->isAncestorOf(focused),
+                 qPrintable(focused ? focused->objectName() : QStringLiteral("none")));
 
         leavePanel(s);
         QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
@@ -718,6 +722,10 @@ private slots:
         platform::TClientDataSet& view = s.data.cdsProduto;
         QVERIFY(view.Active());
         QCOMPARE(s.data.cdsProdutoAux.Active(), reduced);
+        // Reduced or not, the view opens on its first row, the one the grid shows as current
+        // and the detail panel describes.
+        QCOMPARE(view.RecNo(), 1);
+        QCOMPARE(s.dbgProduto->currentIndex().row(), 0);
         if (!reduced)
             return;
         // Count the runs of equal product codes in the packet the staging table holds.
