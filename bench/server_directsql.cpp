@@ -39,10 +39,12 @@ public:
         record(sql, {});
         m_inner->executeScript(sql);
     }
+    // The session runs its own BEGIN text, out of sight; these are the texts of the back ends.
     void begin(bool write) override
     {
-        record(m_inner->dialect() == server::SqlDialect::Sqlite && write ? "BEGIN IMMEDIATE"
-                                                                         : "BEGIN",
+        bool sqlite = m_inner->dialect() == server::SqlDialect::Sqlite;
+        record(write ? (sqlite ? "BEGIN IMMEDIATE" : "BEGIN")
+                     : (sqlite ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"),
                {});
         m_inner->begin(write);
     }

@@ -22,31 +22,31 @@ namespace {
     std::abort();
 }
 
-void checkArgument(const server::ArgSpec& spec, const server::ArgValue& value)
+void checkArgument(const server::ArgSpec& arg, const server::ArgValue& value)
 {
     using server::ArgKind;
-    switch (spec.kind) {
+    switch (arg.kind) {
     case ArgKind::Text: {
         const auto* s = std::get_if<std::string>(&value);
-        if (!s || platform::Utf8Length(*s) > static_cast<std::size_t>(spec.size) ||
+        if (!s || platform::Utf8Length(*s) > static_cast<std::size_t>(arg.size) ||
             s->find('\0') != std::string::npos) {
-            fault(std::string("text argument ") + spec.name + " passed unchecked");
+            fault(std::string("text argument ") + arg.name + " passed unchecked");
         }
         break;
     }
     case ArgKind::Flag:
         if (!std::holds_alternative<bool>(value)) {
-            fault(std::string("flag argument ") + spec.name + " is not a boolean");
+            fault(std::string("flag argument ") + arg.name + " is not a boolean");
         }
         break;
     case ArgKind::Date:
     case ArgKind::Price: {
         const auto* d = std::get_if<double>(&value);
         if (!d || !std::isfinite(*d) ||
-            (spec.kind == ArgKind::Date &&
+            (arg.kind == ArgKind::Date &&
              (*d < server::kFirstHostDate || *d > server::kLastHostDate)) ||
-            (spec.kind == ArgKind::Price && *d < 0)) {
-            fault(std::string("number argument ") + spec.name + " passed unchecked");
+            (arg.kind == ArgKind::Price && *d < 0)) {
+            fault(std::string("number argument ") + arg.name + " passed unchecked");
         }
         break;
     }

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -25,6 +27,46 @@ bool SameName(std::string_view a, std::string_view b)
         }
     }
     return true;
+}
+
+TTextArena::TTextArena(const TTextArena& other)
+{
+    *this = other;
+}
+
+TTextArena& TTextArena::operator=(const TTextArena& other)
+{
+    if (this != &other) {
+        m_size = 0;
+        if (m_capacity < other.m_size + kBlock) {
+            m_data.reset();
+            m_capacity = 0;
+        }
+        append({other.data(), other.m_size});
+    }
+    return *this;
+}
+
+void TTextArena::reserve(std::size_t bytes)
+{
+    if (m_capacity - m_size < bytes + kBlock) {
+        reallocate(m_size + bytes + kBlock);
+    }
+}
+
+void TTextArena::grow(std::size_t bytes)
+{
+    reallocate(std::max(m_size + bytes + kBlock, m_capacity * 2));
+}
+
+void TTextArena::reallocate(std::size_t capacity)
+{
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size > 0) {
+        std::memcpy(data.get(), m_data.get(), m_size);
+    }
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void TColumn::throwArenaFull() const
@@ -75,7 +117,7 @@ void TColumn::reserve(std::size_t rows, std::size_t textBytes)
     switch (type) {
     case TFieldType::String:
         texts.reserve(n);
-        arena.reserve(arena.size() + textBytes);
+        arena.reserve(textBytes);
         break;
     case TFieldType::Float:
     case TFieldType::DateTime:
@@ -162,7 +204,7 @@ void TColumnStore::setValue(int column, std::size_t row, const TVariant& value)
         const std::string& s = std::get<std::string>(value);
         if (s.size() <= c.texts[row].length) {
             // Shorter or equal texts overwrite in place, so repeated edits do not grow the arena.
-            c.arena.replace(c.texts[row].offset, s.size(), s);
+            c.arena.overwrite(c.texts[row].offset, s);
             c.texts[row].length = static_cast<std::uint32_t>(s.size());
         } else {
             if (c.arena.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {

@@ -6,7 +6,9 @@
 #include "fieldtypes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,6 +26,76 @@ struct TTextRef
     std::uint32_t length = 0;
 };
 
+//! A load writes to some hundred columns at once, more streams than the hardware prefetcher
+//! follows: this asks for the line bytes ahead of p, for writing. The address is computed as a
+//! number, so it may lie past the end of the buffer (a prefetch never faults).
+[[gnu::always_inline]] inline void prefetchAhead(const void* p, std::size_t bytes)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes),
+                       1);
+}
+
+//! The bytes of a column's texts. Unlike a std::string it keeps 16 bytes of room past its end, so
+//! the packet reader can copy a short text as one 16-byte block, and it never zero-fills or
+//! terminates what it will overwrite.
+class TTextArena
+{
+public:
+    static constexpr std::size_t kBlock = 16;
+
+    TTextArena() = default;
+    TTextArena(const TTextArena& other);
+    TTextArena& operator=(const TTextArena& other);
+    TTextArena(TTextArena&&) noexcept = default;
+    TTextArena& operator=(TTextArena&&) noexcept = default;
+
+    const char* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    //! Makes room for at least bytes more bytes.
+    void reserve(std::size_t bytes);
+    void append(std::string_view s)
+    {
+        makeRoom(s.size());
+        if (!s.empty()) {
+            std::memcpy(m_data.get() + m_size, s.data(), s.size());
+        }
+        m_size += s.size();
+    }
+    //! As append, for a text whose source can be read kBlock bytes from its start.
+    [[gnu::always_inline]] void appendReadable(std::string_view s)
+    {
+        makeRoom(s.size());
+        if (s.size() <= kBlock) [[likely]] {
+            std::memcpy(m_data.get() + m_size, s.data(), kBlock);
+        } else {
+            std::memcpy(m_data.get() + m_size, s.data(), s.size());
+        }
+        m_size += s.size();
+    }
+    //! Writes s over the bytes from offset on; they must exist.
+    void overwrite(std::size_t offset, std::string_view s)
+    {
+        if (!s.empty()) {
+            std::memcpy(m_data.get() + offset, s.data(), s.size());
+        }
+    }
+
+private:
+    void makeRoom(std::size_t bytes)
+    {
+        if (m_capacity - m_size < bytes + kBlock) [[unlikely]] {
+            grow(bytes);
+        }
+    }
+    void grow(std::size_t bytes);
+    void reallocate(std::size_t capacity);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0; //!< bytes allocated; the last kBlock are never part of a text
+};
+
 //! One column: the vector that matches its type holds one element per row; the others stay empty.
 struct TColumn
 {
@@ -35,7 +107,7 @@ struct TColumn
     std::vector<long long> integers;    //!< Integer
     std::vector<std::uint8_t> booleans; //!< Boolean
     std::vector<TTextRef> texts;        //!< String
-    std::string arena;                  //!< bytes of every text of the column
+    TTextArena arena;                   //!< bytes of every text of the column
     std::vector<std::uint64_t> nulls;   //!< bit r set: row r is null
 
     bool isNull(std::size_t row) const { return (nulls[row >> 6] >> (row & 63)) & 1U; }
@@ -51,6 +123,7 @@ struct TColumn
     {
         pushNullBit(false);
         numbers.push_back(v);
+        prefetchAhead(numbers.data() + numbers.size(), 256);
     }
     void pushInteger(long long v)
     {
@@ -64,13 +137,14 @@ struct TColumn
     }
     [[gnu::always_inline]] void pushText(std::string_view v)
     {
-        if (arena.size() + v.size() > std::numeric_limits<std::uint32_t>::max()) {
-            throwArenaFull();
-        }
-        pushNullBit(false);
-        texts.push_back(
-            {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
+        pushTextRef(v);
         arena.append(v);
+    }
+    //! As pushText, for a text that can be read TTextArena::kBlock bytes from its start.
+    [[gnu::always_inline]] void pushReadableText(std::string_view v)
+    {
+        pushTextRef(v);
+        arena.appendReadable(v);
     }
 
     //! Reserves room for rows more rows and textBytes more text bytes.
@@ -87,8 +161,21 @@ private:
         if ((count & 63) == 0) {
             nulls.push_back(0);
         }
-        nulls.back() |= std::uint64_t{isNull} << (count & 63);
+        if (isNull) {
+            nulls.back() |= std::uint64_t{1} << (count & 63);
+        }
         ++count;
+    }
+    [[gnu::always_inline]] void pushTextRef(std::string_view v)
+    {
+        if (arena.size() + v.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throwArenaFull();
+        }
+        pushNullBit(false);
+        texts.push_back(
+            {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(v.size())});
+        prefetchAhead(texts.data() + texts.size(), 256);
+        prefetchAhead(arena.data() + arena.size(), 256);
     }
     [[noreturn]] void throwArenaFull() const;
 };

@@ -7,6 +7,7 @@
 #include "errors.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <simdjson.h>
 
@@ -21,16 +22,31 @@ namespace od = simdjson::ondemand;
 constexpr double kBeforeFirstDay = -693594.0;
 constexpr double kAfterLastDay = 2958466.0;
 
-//! Whether a text holds an escape; an inline loop beats a library call for the short texts of a
-//! packet.
+//! Whether a text holds an escape, eight bytes at a time. The text lies in the parser's padded copy
+//! of the packet, so reading up to seven bytes past its end stays inside the buffer; those bytes
+//! are masked off.
 inline bool hasBackslash(std::string_view s)
 {
-    for (char ch : s) {
-        if (ch == '\\') {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kBackslashes = kOnes * '\\';
+    const char* p = s.data();
+    std::size_t left = s.size();
+    while (true) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        word ^= kBackslashes; // a backslash becomes a zero byte
+        std::uint64_t zeros = (word - kOnes) & ~word & kHigh;
+        if (left <= 8) {
+            // Bytes past the end are not part of the text (little-endian: they are the high ones).
+            return left > 0 && (zeros & (kHigh >> (8 * (8 - left)))) != 0;
+        }
+        if (zeros != 0) {
             return true;
         }
+        p += 8;
+        left -= 8;
     }
-    return false;
 }
 
 class TPacketParser
@@ -175,7 +191,7 @@ inline void TPacketParser::readValue(od::value& v, TColumn& c, int limit, std::s
                 if (limit > 0 && body.size() > static_cast<std::size_t>(limit)) [[unlikely]] {
                     checkLength(c, body, limit, row);
                 }
-                c.pushText(body);
+                c.pushReadableText(body); // body lies in the padded copy of the packet
                 return;
             }
         }

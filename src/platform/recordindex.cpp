@@ -213,13 +213,16 @@ void TRecordIndex::sortRows(std::vector<std::uint32_t>& rows) const
         });
         return;
     }
-    // Case-sensitive text keys are replaced by their ranks; other keys compare their cells.
+    // The leading case-sensitive text keys are replaced by their ranks; the keys after them only
+    // order the short runs of rows equal on those, where comparing cells is cheaper than ranking
+    // every row.
     std::vector<std::vector<std::uint32_t>> ranks(m_keys.size());
     for (std::size_t i = 0; i < m_keys.size(); ++i) {
         const TColumn& c = m_store->columns[m_keys[i].column];
-        if (c.type == TFieldType::String && !m_keys[i].caseInsensitive) {
-            ranks[i] = textRanks(c, rows);
+        if (c.type != TFieldType::String || m_keys[i].caseInsensitive) {
+            break;
         }
+        ranks[i] = textRanks(c, rows);
     }
     auto compareFrom = [&](std::size_t from, std::uint32_t a, std::uint32_t b) {
         for (std::size_t i = from; i < m_keys.size(); ++i) {

@@ -398,6 +398,7 @@ void TfrmConsListPrec::connectHandlers()
     connectPresentation();
     connectOrderPrice();
     connectPaymentTerms();
+    connectSearch();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -79,6 +79,16 @@ public:
     void dbgProdutoKeyPress();
     void cdsProdutoAfterPost();
 
+    // Incremental search (Cli_sup03000_search.cpp).
+    void medProdutoChange();
+    void medFornecedorChange();
+    void tmrPesquisaTimer();
+    void cbbProdutoChange();
+    void cbbFornecedorChange();
+    void panPesqProdEnter();
+    void medProdutoExit();
+    void medFornecedorExit();
+
     // Payment terms (Cli_sup03000_paymentterms.cpp).
     void sbtFormPgtoClick();
 
@@ -92,6 +102,11 @@ public:
     void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
     void cdsProdutoAfterScroll();
     void cdsFornecedorAfterScroll();
+    // Opening the change justification viewer of the current item.
+    void dbgProdutoDblClick();
+    void dbgFornecedorDblClick();
+    void dbgProdutoKeyDown(int key);
+    void dbgFornecedorKeyDown(int key);
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
@@ -215,6 +230,8 @@ private:
     void connectPresentation();
     void connectOrderPrice();
     void connectPaymentTerms();
+    void connectSearch();
+    void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
     void buildPictures();

@@ -3,6 +3,7 @@
 // the payment mode of the current row in the detail panel.
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_presentation.h"
+#include "Cli_sup03002.h"
 #include "consiste_grid.h"
 #include "gridcanvas.h"
 #include "tdbgrid.h"
@@ -115,8 +116,41 @@ void TfrmConsListPrec::cdsFornecedorAfterScroll()
     showPayment(data.cdsFornecedor);
 }
 
+void TfrmConsListPrec::dbgProdutoDblClick()
+{
+    // The order price column is edited in place: a double click there is part of the edit.
+    const TField* field = dbgProduto->SelectedField();
+    if (!field || field->FieldName() != "VRPRECOVNDORDEM")
+        Cli_sup03002::CriaAltItemCot();
+}
+
+void TfrmConsListPrec::dbgFornecedorDblClick()
+{
+    Cli_sup03002::CriaAltItemCot();
+}
+
+void TfrmConsListPrec::dbgProdutoKeyDown(int key)
+{
+    if (key == Qt::Key_Space)
+        dbgProdutoDblClick();
+}
+
+void TfrmConsListPrec::dbgFornecedorKeyDown(int key)
+{
+    if (key == Qt::Key_Space)
+        dbgFornecedorDblClick();
+}
+
 void TfrmConsListPrec::connectPresentation()
 {
+    dbgProduto->OnDblClick = [this](TDBGrid&) { dbgProdutoDblClick(); };
+    dbgFornecedor->OnDblClick = [this](TDBGrid&) { dbgFornecedorDblClick(); };
+    dbgProduto->OnKeyDown = [this](TDBGrid&, int key, Qt::KeyboardModifiers) {
+        dbgProdutoKeyDown(key);
+    };
+    dbgFornecedor->OnKeyDown = [this](TDBGrid&, int key, Qt::KeyboardModifiers) {
+        dbgFornecedorKeyDown(key);
+    };
     buildPictures();
     dbgProduto->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
                                           TColumn& column, TGridDrawState) {

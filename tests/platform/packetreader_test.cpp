@@ -79,6 +79,32 @@ TEST(PacketReader, ReadsTextsWithBlanksAroundAndWithEscapes)
     s.verify();
 }
 
+// The escape check reads texts a word at a time: an escape at any place of a word, or none at all
+// with escapes right after the text, must be told apart.
+TEST(PacketReader, FindsEscapesAtEveryPlaceOfALongText)
+{
+    std::vector<std::vector<TVariant>> rows;
+    std::vector<std::string> texts;
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string t(length, 'x');
+            if (at < length) {
+                t[at] = at % 2 == 0 ? '\\' : '"';
+            }
+            texts.push_back(t);
+            rows.push_back({TVariant(t), TVariant(std::string("\\\\\\\\"))});
+        }
+    }
+    std::vector<TPacketField> fields = {{"A", TFieldType::String, 0}, {"B", TFieldType::String, 0}};
+    TColumnStore s = ReadPacket(makePacket(fields, rows), fields, "t");
+    ASSERT_EQ(s.rowCount(), texts.size());
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        EXPECT_EQ(s.value(0, r), TVariant(texts[r])) << r;
+        EXPECT_EQ(s.value(1, r), TVariant(std::string(4, '\\'))) << r;
+    }
+    s.verify();
+}
+
 TEST(PacketReader, AcceptsKeysInAnyObjectOrderInsideFieldDefinitions)
 {
     std::string json = R"({"fields":[{"size":4,"type":"string","name":"CDFILIAL","origin":"x"}],)"

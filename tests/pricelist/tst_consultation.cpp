@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -536,6 +538,95 @@ private slots:
             QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
             QCOMPARE(t.ChangeCount(), 0);
         }
+    }
+
+    // --- Incremental search ----------------------------------------------------------------
+
+    void search_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("foundPrefix"); // empty: the current row stays
+        // Demo codes are eight digits stored without the picture's dots.
+        QTest::newRow("code through the mask") << 1 << "0803"
+                                               << "0803"
+                                               << "CDARVPROD"
+                                               << "0803";
+        // Names are stored in mixed case and typed letters are raised: no row matches.
+        QTest::newRow("lower case raised") << 0 << "maca"
+                                           << "MACA"
+                                           << "NMPRODUTO"
+                                           << "";
+    }
+
+    void search()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        QFETCH(QString, field);
+        QFETCH(QString, foundPrefix);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QCOMPARE(QApplication::focusWidget(), s.medProduto);
+        s.cbbProduto->setCurrentIndex(choice);
+        QCOMPARE(s.medProduto->editMask().isEmpty(), choice == 0);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        t.First();
+        const std::string firstRow = t.FieldByName(qPrintable(field)).AsString();
+        s.medProduto->setFocus();
+        QTest::keyClick(s.medProduto, Qt::Key_Home);
+        QTest::keyClicks(s.medProduto, typed);
+        QCOMPARE(s.medProduto->text(), searched);
+        QTRY_VERIFY(!s.tmrPesquisa->isActive());
+        const QString current = QString::fromStdString(t.FieldByName(qPrintable(field)).AsString());
+        if (foundPrefix.isEmpty())
+            QCOMPARE(current.toStdString(), firstRow);
+        else
+            QVERIFY2(current.startsWith(foundPrefix), qPrintable(current));
+        QCOMPARE(s.inContPesquisa, 0);
+    }
+
+    void leavingTheSearchChecksTheFilters()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QCOMPARE(QApplication::focusWidget(), s.medProduto);
+        s.medCdRegiao->setText(QString()); // by program: the region goes, the views close
+        s.dbgProduto->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Região deve ser informada.")});
+        QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
+    }
+
+    void gridsOpenTheJustificationViewer()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        auto select = [&s](TDBGrid* grid, const char* field) {
+            grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
+        };
+        m_ui->clear();
+        select(s.dbgProduto, "NMPRODUTO");
+        s.dbgProduto->setFocus();
+        QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(m_ui->dialogs, 1);
+        select(s.dbgProduto, "VRPRECOVNDORDEM");
+        QTest::keyClick(s.dbgProduto, Qt::Key_Space);
+        QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
+        s.mnuFornecedor->trigger();
+        select(s.dbgFornecedor, "VRPRECOVNDORDEM");
+        s.dbgFornecedor->setFocus();
+        QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
+        QCOMPARE(m_ui->dialogs, 2);
     }
 
     // --- Payment terms -------------------------------------------------------------------
