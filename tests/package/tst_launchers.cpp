@@ -71,7 +71,7 @@ private slots:
 
     void reportScreenCreatedOnceUntilClosed_data();
     void reportScreenCreatedOnceUntilClosed();
-    void viewerIsNewOnEveryCall();
+    void viewerWithoutConsultationOpensNothing();
 
 private:
     QMdiSubWindow* consultationFrame() const
@@ -304,22 +304,15 @@ void LaunchersTest::reportScreenCreatedOnceUntilClosed()
              QStringLiteral("SUP03001"));
 }
 
-void LaunchersTest::viewerIsNewOnEveryCall()
+void LaunchersTest::viewerWithoutConsultationOpensNothing()
 {
-    QList<QPointer<QDialog>> viewers;
-    m_ui->onModal = [&](QDialog& dialog) {
-        viewers << &dialog;
-        QCOMPARE(static_cast<QDialog*>(Cli_sup03002::frmAltItemCot), &dialog);
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCodTela"))->text(),
-                 QStringLiteral("SUP03002"));
-        dialog.accept();
-    };
+    // The viewer needs the consultation screen's current item; the openings themselves are
+    // covered in tests/justification against the real server.
+    int viewers = 0;
+    m_ui->onModal = [&](QDialog&) { ++viewers; };
+    QVERIFY(!Cli_sup03000::frmConsListPrec);
     QCOMPARE(call(Cli_sup03002_CriaAltItemCot).code, SUP_OK);
-    QCOMPARE(call(Cli_sup03002_CriaAltItemCot).code, SUP_OK);
-    QCOMPARE(viewers.size(), 2);
-    QVERIFY(viewers[0] != viewers[1]);
-    flushDeferredDeletes();
-    QVERIFY(!viewers[0] && !viewers[1]);
+    QCOMPARE(viewers, 0);
     QVERIFY(!Cli_sup03002::frmAltItemCot);
 }
 

@@ -83,6 +83,9 @@ private:
         setSession(branch, branchMode);
         m_ui->clear();
         m_screen = CreateScreen<TfrmConsListPrec>();
+        // The viewer reaches the consultation screen through the unit variable, as the launcher
+        // leaves it.
+        Cli_sup03000::frmConsListPrec = m_screen;
         THostApplication::instance().showChild(m_screen);
         m_screen->activateWindow();
         if (!QTest::qWaitForWindowActive(m_screen))
@@ -98,6 +101,7 @@ private:
             QTRY_VERIFY(screen.isNull());
             m_screen = nullptr;
         }
+        Cli_sup03000::frmConsListPrec = nullptr;
     }
 
     //! Answers the next list dialog by picking its first row.

@@ -1,0 +1,28 @@
+#include "Cli_sup03002_datasets.h"
+
+namespace Cli_sup03002 {
+
+void defineJusAltCotFields(platform::TClientDataSet& table)
+{
+    using platform::TFieldType;
+    struct Spec
+    {
+        const char* name;
+        TFieldType type;
+        int size;
+    };
+    static constexpr Spec kFields[] = {
+        {"CDFILIALMCOT", TFieldType::String, 4},    {"NRCOLEPRECOMCOT", TFieldType::String, 10},
+        {"CDMARCAMCOT", TFieldType::String, 5},     {"CDREGIAOMCOT", TFieldType::String, 3},
+        {"CDFORNECEDMCOT", TFieldType::String, 21}, {"CDPRODUTOMCOT", TFieldType::String, 10},
+        {"DTOPERAITMCOT", TFieldType::DateTime, 0}, {"CDOPERADORMCOT", TFieldType::String, 12},
+        {"DSALTERITMCOT", TFieldType::String, 500}, {"DSJUSTITMCOT", TFieldType::String, 100},
+        {"NMOPERADOR", TFieldType::String, 40},     {"ITEM", TFieldType::String, 73},
+    };
+    for (const Spec& spec : kFields) {
+        table.AddField(spec.name, spec.type, spec.size);
+    }
+    table.FieldByName("ITEM").ReadOnly = true;
+}
+
+} // namespace Cli_sup03002

@@ -1,0 +1,455 @@
+// The justification viewer opened through its launcher from the real consultation screen (branch
+// mode, branch 0004, its newest price list loaded) against the real application server. The
+// change records of the current item are written into the server's SQLite file by the test, so
+// each case knows what the viewer must show.
+#include "Cli_sup03000.h"
+#include "Cli_sup03000_form.h"
+#include "Cli_sup03002.h"
+#include "Cli_sup03002_form.h"
+#include "dtmdbgeral.h"
+#include "hostapplication.h"
+#include "hostclock.h"
+#include "recordinguiservice.h"
+#include "serverfixture.h"
+#include "tbtnpesquisa.h"
+#include "tdbedit.h"
+#include "tdbgrid.h"
+#include "tdbgridmodel.h"
+#include "waitanimation.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+using pricelisttest::RecordingUiService;
+using pricelisttest::ServerFixture;
+
+namespace {
+
+const QDate kToday(2026, 12, 16);
+const QString kBranch = QStringLiteral("0004");
+
+//! One change record as the test stores it and the viewer must show it.
+struct Change
+{
+    QString when; //!< as stored: "YYYY-MM-DD HH:MM:SS"
+    int operatorIndex;
+    QString what;
+    QString why;
+};
+
+//! What the operator panel shows for one record.
+struct Shown
+{
+    QString data, diaSemana, hora;
+};
+
+} // namespace
+
+class TstViewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerFixture> m_server;
+    std::unique_ptr<RecordingUiService> m_ui;
+    QSqlDatabase m_db;
+    QStringList m_operatorCodes, m_operatorNames;
+
+    TfrmConsListPrec& consultation() { return *Cli_sup03000::frmConsListPrec; }
+
+    platform::TClientDataSet& productView() { return consultation().data.cdsProduto; }
+
+    void exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery query(m_db);
+        query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        if (!query.exec())
+            QFAIL(qPrintable(sql + ": " + query.lastError().text()));
+    }
+
+    //! The key of the current row of a view, in the launcher's argument order.
+    static QStringList keyOf(const platform::TClientDataSet& t)
+    {
+        QStringList key;
+        for (const char* f :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"})
+            key << QString::fromStdString(t.FieldByName(f).AsString());
+        return key;
+    }
+
+    static std::string argsJson(const QStringList& key)
+    {
+        nlohmann::json args = nlohmann::json::array();
+        for (const QString& k : key)
+            args.push_back(k.toStdString());
+        return args.dump();
+    }
+
+    static QString text(const platform::TClientDataSet& t, const char* field)
+    {
+        return QString::fromStdString(t.FieldByName(field).AsString());
+    }
+
+    //! Replaces the change records of the item `key` with `changes`, stored in reverse so that
+    //! only the server's ordering by moment can give the expected order.
+    void storeChanges(const QStringList& key, const std::vector<Change>& changes)
+    {
+        const QString where = QStringLiteral(
+            " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ? AND CDREGIAO = ?"
+            " AND CDFORNECED = ? AND CDPRODUTO = ?");
+        QVariantList keyValues(key.begin(), key.end());
+        exec(QStringLiteral("DELETE FROM MOVOPITEMCOT") + where, keyValues);
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+            QVariantList values = keyValues;
+            values << c->when << m_operatorCodes[c->operatorIndex] << c->what << c->why;
+            exec(QStringLiteral(
+                     "INSERT INTO MOVOPITEMCOT (CDFILIAL, NRCOLEPRECO, CDMARCA, "
+                     "CDREGIAO, CDFORNECED, CDPRODUTO, DTOPERAITMCOT, CDOPERADOR, "
+                     "DSALTERITMCOT, DSJUSTITMCOT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values);
+        }
+    }
+
+    //! Three records whose descriptions are in no alphabetical order; the first at midnight.
+    std::vector<Change> threeChanges() const
+    {
+        return {{"2026-12-14 00:00:00", 0, "Preço unitário alterado de 10,30 para 10,00.",
+                 "Negociação com o fornecedor"},
+                {"2026-12-15 09:05:07", 1, "Quantidade mínima alterada de 11 para 13.",
+                 "Erro de digitação"},
+                {"2026-12-15 17:30:00", 0, "Data de validade corrigida.", "Pedido do comprador"}};
+    }
+
+    static Shown shownOf(const TfrmAltItemCot& v)
+    {
+        return {v.edtData->text(), v.edtDiaSemana->text(), v.edtHora->text()};
+    }
+
+    //! Opens the consultation screen as the host does and loads its product view.
+    void openConsultation()
+    {
+        m_server->useForSession(kBranch, true);
+        Cli_sup03000::CriaConsListasPr();
+        TfrmConsListPrec& s = consultation();
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        m_ui->answer = [](QDialog&) { return QDialog::Accepted; }; // the newest price list
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        m_ui->answer = nullptr;
+        s.dbgProduto->setFocus(); // leaving the filter panel loads the view
+        QApplication::processEvents();
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        QVERIFY(productView().RecordCount() > 1);
+    }
+
+    //! Enters and leaves the filter panel, as a buyer does to load the views again.
+    void reloadViews()
+    {
+        consultation().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&consultation()));
+        consultation().rbtTodos->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!productView().Active());
+        consultation().dbgProduto->setFocus();
+        QApplication::processEvents();
+        QVERIFY(productView().Active());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
+        if (!m_server->ok())
+            QFAIL(qPrintable(m_server->error()));
+        HostClock::SetClock([] { return FromQDate(kToday); });
+        m_ui = std::make_unique<RecordingUiService>();
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("changes"));
+        m_db.setDatabaseName(m_server->database().mid(QStringLiteral("sqlite:").size()));
+        QVERIFY2(m_db.open(), qPrintable(m_db.lastError().text()));
+        QSqlQuery operators(QStringLiteral("SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR "
+                                           "ORDER BY CDOPERADOR LIMIT 2"),
+                            m_db);
+        while (operators.next()) {
+            m_operatorCodes << operators.value(0).toString();
+            m_operatorNames << operators.value(1).toString();
+        }
+        QCOMPARE(m_operatorCodes.size(), 2);
+        openConsultation();
+    }
+
+    void init()
+    {
+        if (!consultation().data.cdsProduto.Active() ||
+            consultation().pgcPadrao->currentWidget() != consultation().tshProduto) {
+            consultation().mnuProdutoClick();
+            QApplication::processEvents();
+        }
+        productView().First();
+        m_ui->clear();
+        m_server->proxy().clearRequests();
+    }
+
+    void cleanup()
+    {
+        m_ui->answer = nullptr;
+        m_server->clearFaults();
+        QCOMPARE(m_ui->waitDepth, 0);
+        QVERIFY(!CurrentWaitPanel());
+        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot); // every viewer was released
+    }
+
+    void cleanupTestCase()
+    {
+        if (Cli_sup03000::frmConsListPrec) {
+            QPointer<TfrmConsListPrec> screen = Cli_sup03000::frmConsListPrec;
+            screen->close();
+            QTRY_VERIFY(screen.isNull());
+        }
+        m_ui.reset();
+        m_db.close();
+        m_db = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("changes"));
+        dtmDBGeral::close();
+        HostClock::SetClock({});
+        m_server.reset();
+    }
+
+    // --- What the viewer shows -----------------------------------------------------------------
+
+    void showsTheItemsChanges()
+    {
+        productView().Next(); // not the first row: the viewer must follow the current one
+        const QStringList key = keyOf(productView());
+        const std::vector<Change> changes = threeChanges();
+        storeChanges(key, changes);
+        const QString expectedHeader =
+            QStringLiteral("Cotação / Região / Fornecedor: ") + text(productView(), "NRCOLEPRECO") +
+            " / " + text(productView(), "NMREGIAO") + " / " + text(productView(), "NMRAZSOCFORN");
+        const QString expectedItem =
+            (text(productView(), "CDARVPROD") + " - " + text(productView(), "NMPRODUTO")).left(73);
+        const std::vector<Shown> expectedShown = {{"14/12/2026", "Seg", "00:00:00"},
+                                                  {"15/12/2026 09:05:07", "Ter", "09:05:07"},
+                                                  {"15/12/2026 17:30:00", "Ter", "17:30:00"}};
+        bool checked = false;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            [&] {
+                QCOMPARE(&v, Cli_sup03002::frmAltItemCot);
+                QCOMPARE(m_ui->waitDepth, 0); // the animation went before the viewer shows
+                v.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&v));
+                QCOMPARE(v.windowTitle(), QStringLiteral("Justificativa de Alteração da Cotação"));
+                QCOMPARE(v.lblCodTela->text(), QStringLiteral("SUP03002"));
+                QCOMPARE(v.lblErro->text(), expectedHeader);
+                QCOMPARE(v.size(), QSize(776, 349));
+                QVERIFY(!v.panMenu->isVisible());
+                QVERIFY(!v.grbDadosRel->isVisible());
+                // Rows in the order of the packet, which the server sorts by moment.
+                const TDBGridModel& grid = v.dbgPadrao->model();
+                QCOMPARE(grid.rowCount(), int(changes.size()));
+                for (int r = 0; r < int(changes.size()); ++r) {
+                    QCOMPARE(grid.index(r, 0).data().toString(), expectedItem);
+                    QCOMPARE(grid.index(r, 1).data().toString(), changes[r].what);
+                    QCOMPARE(grid.index(r, 2).data().toString(), changes[r].why);
+                }
+                // Read-only: a double click on a cell opens no editor.
+                const QRect cell = v.dbgPadrao->visualRect(grid.index(0, 2));
+                QTest::mouseDClick(v.dbgPadrao->viewport(), Qt::LeftButton, {}, cell.center());
+                QVERIFY(!v.dbgPadrao->IsEditing());
+                QCOMPARE(grid.index(0, 2).data().toString(), changes[0].why);
+                if (qEnvironmentVariableIsSet("SUP_JUSTIFICATION_SCREENSHOT"))
+                    v.grab().save(qEnvironmentVariable("SUP_JUSTIFICATION_SCREENSHOT"));
+                // Moving down the grid: moment and operator follow every row together.
+                v.dbgPadrao->setFocus();
+                for (int r = 0; r < int(changes.size()); ++r) {
+                    if (r > 0)
+                        QTest::keyClick(v.dbgPadrao, Qt::Key_Down);
+                    QCOMPARE(v.cdsJusAltCot.RecNo(), r + 1);
+                    const Shown shown = shownOf(v);
+                    QCOMPARE(shown.data, expectedShown[r].data);
+                    QCOMPARE(shown.diaSemana, expectedShown[r].diaSemana);
+                    QCOMPARE(shown.hora, expectedShown[r].hora);
+                    QCOMPARE(v.dbeCdOper->text(), m_operatorCodes[changes[r].operatorIndex]);
+                    QCOMPARE(v.dbeNmOper->text(), m_operatorNames[changes[r].operatorIndex]);
+                }
+                QTest::keyClick(v.dbgPadrao, Qt::Key_Up);
+                QCOMPARE(v.edtHora->text(), expectedShown[1].hora);
+                QCOMPARE(v.dbeCdOper->text(), m_operatorCodes[changes[1].operatorIndex]);
+                checked = true;
+            }();
+            QTest::mouseClick(v.btnOk, Qt::LeftButton);
+            return v.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QVERIFY(checked);
+        QCOMPARE(m_ui->dialogs, 1);
+        QCOMPARE(m_server->argsOf("GetMovopItemCot"), std::vector<std::string>{argsJson(key)});
+        QCOMPARE(m_ui->waitTexts, QStringList{QString()}); // the indicator alone, no text
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+
+    void emptyPacketOpensAnEmptyViewer()
+    {
+        storeChanges(keyOf(productView()), {});
+        bool checked = false;
+        bool closed = false;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            [&] {
+                QVERIFY(v.cdsJusAltCot.Active());
+                QCOMPARE(v.dbgPadrao->model().rowCount(), 0);
+                QVERIFY(v.edtData->text().isEmpty());
+                QVERIFY(v.edtDiaSemana->text().isEmpty());
+                QVERIFY(v.edtHora->text().isEmpty());
+                QVERIFY(v.dbeCdOper->text().isEmpty());
+                QVERIFY(
+                    v.lblErro->text().startsWith(QStringLiteral("Cotação / Região / Fornecedor: ") +
+                                                 text(productView(), "NRCOLEPRECO") + " / "));
+                checked = true;
+            }();
+            // Enter in the grid presses the default button OK.
+            dialog.show();
+            if (QTest::qWaitForWindowExposed(&dialog)) {
+                v.dbgPadrao->setFocus();
+                QTest::keyClick(v.dbgPadrao, Qt::Key_Return);
+            }
+            closed = !dialog.isVisible();
+            if (!closed)
+                dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QVERIFY(checked);
+        QVERIFY(closed);
+        QCOMPARE(m_ui->dialogs, 1);
+    }
+
+    void headerKeepsSeparatorsWithEmptyNames()
+    {
+        const QString region = text(productView(), "CDREGIAO");
+        const QString supplier = text(productView(), "CDFORNECED");
+        const QString regionName = text(productView(), "NMREGIAO");
+        const QString supplierName = text(productView(), "NMRAZSOCFORN");
+        exec(QStringLiteral("UPDATE REGIAO SET NMREGIAO = '' WHERE CDREGIAO = ?"), {region});
+        exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = NULL WHERE CDFORNECED = ?"),
+             {supplier});
+        reloadViews();
+        QVERIFY(productView().Locate("CDFORNECED", {platform::TVariant(supplier.toStdString())}));
+        QString header;
+        m_ui->answer = [&](QDialog& dialog) {
+            header = static_cast<TfrmAltItemCot&>(dialog).lblErro->text();
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        exec(QStringLiteral("UPDATE REGIAO SET NMREGIAO = ? WHERE CDREGIAO = ?"),
+             {regionName, region});
+        exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = ? WHERE CDFORNECED = ?"),
+             {supplierName, supplier});
+        QCOMPARE(header, QStringLiteral("Cotação / Região / Fornecedor: ") +
+                             text(productView(), "NRCOLEPRECO") + QStringLiteral(" /  / "));
+        reloadViews();
+    }
+
+    void openingFromTheSupplierView()
+    {
+        consultation().mnuFornecedorClick();
+        QApplication::processEvents();
+        platform::TClientDataSet& suppliers = consultation().data.cdsFornecedor;
+        QVERIFY(suppliers.RecordCount() > 2);
+        suppliers.Last();
+        const QStringList key = keyOf(suppliers);
+        storeChanges(key, {threeChanges()[1]});
+        QString header;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            header = v.lblErro->text();
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(m_server->argsOf("GetMovopItemCot"), std::vector<std::string>{argsJson(key)});
+        QCOMPARE(header, QStringLiteral("Cotação / Região / Fornecedor: ") +
+                             text(suppliers, "NRCOLEPRECO") + " / " + text(suppliers, "NMREGIAO") +
+                             " / " + text(suppliers, "NMRAZSOCFORN"));
+    }
+
+    // --- Openings --------------------------------------------------------------------------------
+
+    void everyOpeningCreatesAndFetchesAnew()
+    {
+        storeChanges(keyOf(productView()), threeChanges());
+        std::vector<QPointer<TfrmAltItemCot>> viewers;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            viewers.emplace_back(&v);
+            return QDialog::Rejected; // left open, so both are alive to compare
+        };
+        Cli_sup03002::CriaAltItemCot();
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(m_server->argsOf("GetMovopItemCot").size(), std::size_t(2));
+        QCOMPARE(viewers.size(), std::size_t(2));
+        QVERIFY(viewers[0] && viewers[1]);
+        QVERIFY(viewers[0] != viewers[1]);
+        QCOMPARE(Cli_sup03002::frmAltItemCot, viewers[1].data());
+        for (const auto& v : viewers) {
+            QCOMPARE(v->cdsJusAltCot.RecordCount(), 3);
+            v->reject();
+        }
+    }
+
+    void serverErrorShowsNoViewer()
+    {
+        m_server->setFault("GetMovopItemCot",
+                           {500, R"({"error":{"code":"falha","message":"Servidor em falha."}})"});
+        const int screens = THostApplication::instance().screenCount();
+        QString failure;
+        try {
+            Cli_sup03002::CriaAltItemCot();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(failure.contains(QStringLiteral("Servidor em falha.")), qPrintable(failure));
+        QCOMPARE(m_ui->dialogs, 0);
+        QCOMPARE(m_ui->waitTexts.size(), 1);
+        QCOMPARE(m_ui->waitDepth, 0);
+        QVERIFY(!CurrentWaitPanel());
+        QVERIFY(!Cli_sup03002::frmAltItemCot);
+        QCOMPARE(THostApplication::instance().screenCount(), screens);
+    }
+
+    void viewWithoutRowsOpensNothing()
+    {
+        // Entering the filter panel closes the views.
+        consultation().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&consultation()));
+        consultation().rbtTodos->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!productView().Active());
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(m_ui->dialogs, 0);
+        QVERIFY(m_server->argsOf("GetMovopItemCot").empty());
+        QVERIFY(m_ui->waitTexts.isEmpty());
+        QVERIFY(m_ui->messages.isEmpty());
+        consultation().dbgProduto->setFocus(); // back to the loaded view for the next case
+        QApplication::processEvents();
+        QVERIFY(productView().Active());
+    }
+};
+
+QTEST_MAIN(TstViewer)
+#include "tst_viewer.moc"
