@@ -14,6 +14,33 @@ namespace server {
 
 namespace {
 
+//! Names in capitals, as the company's registers keep them (the screens' searches compare typed
+//! capitals with the stored text): ASCII and the accented letters of Portuguese (UTF-8 U+00E0 to
+//! U+00FE, except the division sign), in place since both forms have the same length.
+std::string capitals(std::string text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 'a' && c <= 'z') {
+            text[i] = static_cast<char>(c - 32);
+        } else if (c == 0xC3 && i + 1 < text.size()) {
+            auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7) {
+                text[i + 1] = static_cast<char>(next - 0x20);
+            }
+            ++i;
+        }
+    }
+    return text;
+}
+
+//! The code with its first character replaced (GCC 12 warns falsely on "x" + s.substr(1)).
+std::string withFirst(std::string code, char first)
+{
+    code[0] = first;
+    return code;
+}
+
 // splitmix64: small, fast and the same on every platform, unlike the standard distributions.
 class Random
 {
@@ -313,8 +340,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                               3000 + rnd.below(6000), rnd.below(10000));
                 suppliers.add(
                     {padded(i + 1, 6), type, number,
-                     kind + " " + stem + (type == "F" ? "" : " Ltda"),
-                     stem + " " + (i / kSupplierStems.size() == 0 ? "Alimentos" : "Distribuição"),
+                     capitals(kind + " " + stem + (type == "F" ? "" : " Ltda")),
+                     capitals(stem + " " +
+                              (i / kSupplierStems.size() == 0 ? "Alimentos" : "Distribuição")),
                      std::string(phone), supplierPi[i]});
             }
             summary.suppliers = suppliers.total();
@@ -336,8 +364,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                    padded(variant % 100 + 1, 2) + padded(i + 1, 4);
                 bool ol = i % 3 != 2;
                 productPrice[i] = base.price * (0.6 + 0.1 * (variant % 8));
+                name = capitals(name);
                 products.add({padded(i + 1, 10), tree, name.substr(0, 50), base.unit,
-                              orNull(ol, "7" + tree.substr(1)),
+                              orNull(ol, withFirst(tree, '7')),
                               orNull(ol, (name.substr(0, 45) + " (OL)"))});
             }
             summary.products = products.total();
@@ -420,7 +449,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                              orNull(payMode == "V", form),
                              rnd.chance(75) ? "S" : "N",
                              withPi,
-                             "L" + padded(supplier * 100 + week + 50, 6),
+                             std::string("L").append(padded(supplier * 100 + week + 50, 6)),
                              isoNoon(collected + 1 + rnd.below(3), 8 + rnd.below(9), rnd.below(60)),
                              std::string("Tabela semanal ") + kSupplierStems[supplier % 15],
                              rnd.chance(15) ? "S" : "N",

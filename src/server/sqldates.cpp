@@ -71,7 +71,7 @@ void CalendarDay(double hostDate, int& year, int& month, int& day)
 
 std::string IsoDate(double hostDate)
 {
-    int y, m, d;
+    int y = 0, m = 0, d = 0;
     CalendarDay(hostDate, y, m, d);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
@@ -94,7 +94,7 @@ std::string IsoDateTime(double hostDate)
 
 std::optional<double> HostDateFromIso(std::string_view s)
 {
-    int y, m, d;
+    int y = 0, m = 0, d = 0;
     if (s.size() < 10 || !readInt(s, 0, 4, y) || s[4] != '-' || !readInt(s, 5, 2, m) ||
         s[7] != '-' || !readInt(s, 8, 2, d) || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) {
         return std::nullopt;
@@ -103,7 +103,7 @@ std::optional<double> HostDateFromIso(std::string_view s)
     if (s.size() == 10) {
         return result;
     }
-    int hh, mm, ss;
+    int hh = 0, mm = 0, ss = 0;
     if (s.size() < 19 || (s[10] != ' ' && s[10] != 'T') || !readInt(s, 11, 2, hh) || s[13] != ':' ||
         !readInt(s, 14, 2, mm) || s[16] != ':' || !readInt(s, 17, 2, ss) || hh > 23 || mm > 59 ||
         ss > 59) {

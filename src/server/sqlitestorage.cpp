@@ -155,11 +155,8 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, static_cast<int>(s.busyTimeout.count()));
         try {
-            // The item list sorts some 100 000 wide rows: in memory, with a cache large enough
-            // that the sorter does not spill to a temporary file.
             executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                          " PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"
-                          " PRAGMA cache_size=-65536;");
+                          " PRAGMA foreign_keys=ON;");
         } catch (...) {
             sqlite3_close(m_db);
             throw;

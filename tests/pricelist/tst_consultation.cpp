@@ -565,11 +565,15 @@ private slots:
                                                << "0803"
                                                << "CDARVPROD"
                                                << "0803";
-        // Names are stored in mixed case and typed letters are raised: no row matches.
+        // Names are stored in capitals; typed unaccented letters are raised, accented ones
+        // are not, so a word typed with a lower-case accent matches nothing.
         QTest::newRow("lower case raised") << 0 << "maca"
                                            << "MACA"
                                            << "NMPRODUTO"
-                                           << "";
+                                           << "MACA";
+        QTest::newRow("accent kept") << 0 << QString::fromUtf8("macarrã")
+                                     << QString::fromUtf8("MACARRã") << "NMPRODUTO"
+                                     << "";
     }
 
     void search()
@@ -591,7 +595,14 @@ private slots:
         const std::string firstRow = t.FieldByName(qPrintable(field)).AsString();
         s.medProduto->setFocus();
         QTest::keyClick(s.medProduto, Qt::Key_Home);
-        QTest::keyClicks(s.medProduto, typed);
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(s.medProduto, c.toLatin1());
+            } else { // QTest types ASCII only; an accented key arrives as its text
+                QTest::sendKeyEvent(QTest::Click, s.medProduto, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
         QCOMPARE(s.medProduto->text(), searched);
         QTRY_VERIFY(!s.tmrPesquisa->isActive());
         const QString current = QString::fromStdString(t.FieldByName(qPrintable(field)).AsString());
