@@ -107,9 +107,6 @@ void reduceOnePerProduct(TClientDataSet& view, TClientDataSet& staging, std::str
         throw;
     }
     view.LogChanges = logChanges;
-    // Posting leaves the cursor on the last row copied; a loaded view starts on its first row,
-    // as a loaded packet does.
-    view.First();
 }
 
 bool reductionApplies(const TClientDataSet& paraSupri, bool moduFili)

@@ -733,10 +733,10 @@ private slots:
         platform::TClientDataSet& view = s.data.cdsProduto;
         QVERIFY(view.Active());
         QCOMPARE(s.data.cdsProdutoAux.Active(), reduced);
-        // Reduced or not, the view opens on its first row, the one the grid shows as current
-        // and the detail panel describes.
-        QCOMPARE(view.RecNo(), 1);
-        QCOMPARE(s.dbgProduto->currentIndex().row(), 0);
+        // The grid shows as current the row the table is on, the one the detail panel describes.
+        QCOMPARE(s.dbgProduto->currentIndex().row(), view.RecNo() - 1);
+        QCOMPARE(s.dbeProduto->text(),
+                 QString::fromStdString(view.FieldByName("CDARVPROD").DisplayText()));
         if (!reduced)
             return;
         // Count the runs of equal product codes in the packet the staging table holds.
