@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <csignal>
 #include <nlohmann/json.hpp>
+#include <sys/prctl.h>
 
 namespace pricelisttest {
 
@@ -37,6 +39,8 @@ ServerFixture::ServerFixture(const QString& today)
         return;
     }
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    // A test that dies must not leave its server behind: the kernel ends it with the test.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server.start(exe, {QStringLiteral("--db"), database(), QStringLiteral("--listen"),
                          QStringLiteral("127.0.0.1:0"), QStringLiteral("--port-file"), portFile,
                          QStringLiteral("--access-log"), QStringLiteral("off")});
