@@ -31,6 +31,7 @@ struct TTextRef
 //! number, so it may lie past the end of the buffer (a prefetch never faults).
 [[gnu::always_inline]] inline void prefetchAhead(const void* p, std::size_t bytes)
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): pointer arithmetic past the end would be undefined
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes),
                        1);
 }

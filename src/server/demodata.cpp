@@ -340,7 +340,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                               3000 + rnd.below(6000), rnd.below(10000));
                 suppliers.add(
                     {padded(i + 1, 6), type, number,
-                     capitals(kind + " " + stem + (type == "F" ? "" : " Ltda")),
+                     capitals(kind.append(" ").append(stem).append(type == "F" ? "" : " Ltda")),
                      capitals(stem + " " +
                               (i / kSupplierStems.size() == 0 ? "Alimentos" : "Distribuição")),
                      std::string(phone), supplierPi[i]});

@@ -28,8 +28,8 @@ class HttpSession;
 
 struct HttpLimits
 {
-    std::size_t headerBytes = 8 * 1024;
-    std::size_t bodyBytes = 1024 * 1024;
+    std::size_t headerBytes = std::size_t{8} * 1024;
+    std::size_t bodyBytes = std::size_t{1024} * 1024;
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds bodyTimeout{30000};
     std::chrono::milliseconds idleTimeout{60000};

@@ -26,8 +26,8 @@ constexpr std::chrono::milliseconds kLinger{500};
 
 std::string sizeText(std::size_t bytes)
 {
-    if (bytes % (1024 * 1024) == 0) {
-        return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes % (std::size_t{1024} * 1024) == 0) {
+        return std::to_string(bytes / (std::size_t{1024} * 1024)) + " MiB";
     }
     return std::to_string(bytes / 1024) + " KiB";
 }
@@ -260,7 +260,7 @@ void HttpSession::process()
                                           request[http::field::authorization], request.body());
             slot.reset();
             m_rows = reply.rows;
-            send(reply.status, std::move(reply.body), keepAlive, std::move(reply.allow));
+            send(reply.status, std::move(reply.body), keepAlive, reply.allow);
             return;
         }
     }
@@ -270,15 +270,15 @@ void HttpSession::process()
         Reply reply =
             self->m_server.handler().handle(request.method_string(), request.target(),
                                             request[http::field::authorization], request.body());
-        asio::post(self->m_stream.get_executor(), [self, reply = std::move(reply), keepAlive,
-                                                   work = std::move(work)]() mutable {
-            self->m_rows = reply.rows;
-            self->send(reply.status, std::move(reply.body), keepAlive, std::move(reply.allow));
-        });
+        asio::post(self->m_stream.get_executor(),
+                   [self, reply = std::move(reply), keepAlive, work = std::move(work)]() mutable {
+                       self->m_rows = reply.rows;
+                       self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+                   });
     });
 }
 
-void HttpSession::send(unsigned status, std::string body, bool keepAlive, std::string allow)
+void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)
 {
     if (m_phase == Phase::Closed) {
         return;

@@ -49,7 +49,7 @@ private:
     void onBody(boost::beast::error_code ec);
     void process();
     void failRead(boost::beast::error_code ec);
-    void send(unsigned status, std::string body, bool keepAlive, std::string allow = {});
+    void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
     void linger();
     void drain();
     void close();

@@ -56,7 +56,7 @@ struct MethodCall
 //! The module of every method path, "Sup03000.rdmConsListPrec".
 constexpr std::string_view kModuleName = "Sup03000.rdmConsListPrec";
 //! Longest body that is decoded; the HTTP front refuses longer ones with 413 before this.
-constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+constexpr std::size_t kMaxBodyBytes = std::size_t{1024} * 1024;
 //! Deepest nesting accepted; a call needs two levels (object, array).
 constexpr std::size_t kMaxJsonDepth = 8;
 
