@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 using platform::TClientDataSet;
-using platform::TFieldKind;
 using platform::TFieldType;
 using platform::TLocateOptions;
 using platform::TVariant;

@@ -10,7 +10,6 @@ namespace bench {
 
 using platform::TFieldKind;
 using platform::TFieldType;
-using platform::TPacketField;
 
 namespace {
 
