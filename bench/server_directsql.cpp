@@ -195,7 +195,12 @@ private:
         std::string sql;
         int n = 0;
         for (char c : s.sql) {
-            sql += c == '?' ? "$" + std::to_string(++n) : std::string(1, c);
+            if (c == '?') {
+                sql += '$';
+                sql += std::to_string(++n);
+            } else {
+                sql += c;
+            }
         }
         std::vector<std::string> texts(s.params.size());
         std::vector<const char*> values(s.params.size(), nullptr);

@@ -115,7 +115,8 @@ private:
             request.method = head.substr(0, sp1);
             request.path = head.substr(sp1 + 1, sp2 - sp1 - 1);
             request.authorization = header(head, "authorization");
-            const std::size_t length = std::stoul("0" + header(head, "content-length"));
+            const std::size_t length =
+                std::stoul(std::string("0").append(header(head, "content-length")));
             while (buffer.size() < headerEnd + 4 + length) {
                 if (!readMore(client, buffer)) {
                     return;

@@ -50,7 +50,8 @@ std::string ids(TClientDataSet& t)
     std::string out;
     for (int r = 1; r <= t.RecordCount(); ++r) {
         auto scope = t.ReadRecord(r);
-        out += (out.empty() ? "" : ",") + t.FieldByName("ID").AsString();
+        out += out.empty() ? "" : ",";
+        out += t.FieldByName("ID").AsString();
     }
     return out;
 }
@@ -613,9 +614,10 @@ TEST(ClientDataSet, ScanOfALargeTableFindsTheFirstMatchInIndexOrder)
     std::mt19937 rng(23);
     std::vector<Row> rows;
     for (int i = 0; i < 6000; ++i) {
-        std::string supplier = "FORN " + std::to_string(rng() % 50);
-        rows.push_back({s(std::to_string(i).c_str()), TVariant("P" + std::to_string(rng() % 997)),
-                        s("1"), 1.0, s("M"), s("F"), 1.0, 1.0, TVariant(supplier)});
+        std::string supplier = std::string("FORN ").append(std::to_string(rng() % 50));
+        rows.push_back({s(std::to_string(i).c_str()),
+                        TVariant(std::string("P").append(std::to_string(rng() % 997))), s("1"), 1.0,
+                        s("M"), s("F"), 1.0, 1.0, TVariant(supplier)});
     }
     rows[5990][8] = s("RARO A"); // stored last, comes first in index order
     rows[5990][1] = s("P998");   // names P997 and up are not generated: both sort last
