@@ -30,6 +30,8 @@ int Initialize(char*, int);
 int Finalize(char*, int);
 }
 
+using pricelisttest::RecordingUiService;
+
 namespace {
 
 struct LaunchResult
@@ -278,13 +280,14 @@ void LaunchersTest::reportScreenCreatedOnceUntilClosed()
     QList<QPointer<QDialog>> shownScreens;
     bool waitCursorDuringShow = true;
     bool flagDuringShow = false;
-    m_ui->onModal = [&](QDialog& dialog) {
+    m_ui->answer = [&](QDialog& dialog) {
         shownScreens << &dialog;
         waitCursorDuringShow = QGuiApplication::overrideCursor() != nullptr;
         flagDuringShow = Cli_sup03001::boStCriado;
         if (closeIt) {
             dialog.reject();
         }
+        return dialog.result();
     };
 
     QCOMPARE(call(Cli_sup03001_CriaJustAltCot).code, SUP_OK);
@@ -309,7 +312,10 @@ void LaunchersTest::viewerWithoutConsultationOpensNothing()
     // The viewer needs the consultation screen's current item; the openings themselves are
     // covered in tests/justification against the real server.
     int viewers = 0;
-    m_ui->onModal = [&](QDialog&) { ++viewers; };
+    m_ui->answer = [&](QDialog& dialog) {
+        ++viewers;
+        return dialog.result();
+    };
     QVERIFY(!Cli_sup03000::frmConsListPrec);
     QCOMPARE(call(Cli_sup03002_CriaAltItemCot).code, SUP_OK);
     QCOMPARE(viewers, 0);

@@ -1,5 +1,5 @@
-// A UI service for screen tests: records every message and wait text, and answers modal dialogs
-// (the lookup lists) with a test-supplied function instead of a person.
+// A UI service for screen, launcher and loader tests: records every message and wait text, and
+// answers modal dialogs and screens with a test-supplied function instead of a person.
 #pragma once
 
 #include "uiservice.h"

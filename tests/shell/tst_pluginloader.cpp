@@ -3,8 +3,8 @@
 #include "hostapplication.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "recordinguiservice.h"
 #include "serverfixture.h"
-#include "uiservice.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -12,18 +12,9 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
+using pricelisttest::RecordingUiService;
 
-class RecordingUiService : public TUiService
-{
-public:
-    RecordingUiService() { SetUiService(this); }
-    ~RecordingUiService() override { SetUiService(nullptr); }
-    RecordingUiService(const RecordingUiService&) = delete;
-    RecordingUiService& operator=(const RecordingUiService&) = delete;
-    void showMessage(MessageKind, QWidget*, const QString& text) override { messages << text; }
-    QStringList messages;
-};
+namespace {
 
 QString fixture(const char* name)
 {
