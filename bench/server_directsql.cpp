@@ -104,17 +104,8 @@ public:
     }
     ~DirectSqlite() override { sqlite3_close(m_db); }
 
-    std::size_t run(const std::vector<CapturedStatement>& statements) override
-    {
-        std::size_t rows = 0;
-        for (const CapturedStatement& s : statements) {
-            rows += runOne(s);
-        }
-        return rows;
-    }
-
 private:
-    std::size_t runOne(const CapturedStatement& s)
+    std::size_t runOne(const CapturedStatement& s) override
     {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, s.sql.data(), static_cast<int>(s.sql.size()), &st, nullptr) !=
@@ -179,17 +170,8 @@ public:
     }
     ~DirectPostgres() override { PQfinish(m_conn); }
 
-    std::size_t run(const std::vector<CapturedStatement>& statements) override
-    {
-        std::size_t rows = 0;
-        for (const CapturedStatement& s : statements) {
-            rows += runOne(s);
-        }
-        return rows;
-    }
-
 private:
-    std::size_t runOne(const CapturedStatement& s)
+    std::size_t runOne(const CapturedStatement& s) override
     {
         // libpq numbers its placeholders; the server's texts hold no '?' inside literals.
         std::string sql;

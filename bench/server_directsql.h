@@ -28,7 +28,18 @@ public:
     virtual ~DirectSql() = default;
     //! Runs the statements in order on one session and reads every column of every row;
     //! returns the number of rows read. Raises std::runtime_error with the database's message.
-    virtual std::size_t run(const std::vector<CapturedStatement>& statements) = 0;
+    std::size_t run(const std::vector<CapturedStatement>& statements)
+    {
+        std::size_t rows = 0;
+        for (const CapturedStatement& s : statements) {
+            rows += runOne(s);
+        }
+        return rows;
+    }
+
+protected:
+    //! Runs one statement and returns the rows it read.
+    virtual std::size_t runOne(const CapturedStatement& statement) = 0;
 };
 
 std::unique_ptr<DirectSql> OpenDirectSqlite(const std::string& path);
