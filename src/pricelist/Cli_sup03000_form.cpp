@@ -285,25 +285,22 @@ void TfrmConsListPrec::pgcPadraoEnter()
 
 // --- Item prices ------------------------------------------------------------------------------
 
-namespace {
-
-//! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
-std::string adjustmentBranch(const TMaskEdit& medFilial)
+std::string TfrmConsListPrec::adjustmentBranch() const
 {
-    return (Consiste::EmptyString(medFilial.text()) ? Brimora::FiliProc() : medFilial.text())
+    return (Consiste::EmptyString(medFilial->text()) ? Brimora::FiliProc() : medFilial->text())
         .toStdString();
 }
 
-} // namespace
-
 void TfrmConsListPrec::cdsProdutoCalcFields()
 {
-    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
+    calculateComparison(data.cdsProduto, bestProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorCalcFields()
 {
-    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
+    calculateComparison(data.cdsFornecedor, bestFornecedor);
 }
 
 // --- The filter panel drives loading ------------------------------------------------------------
@@ -399,6 +396,7 @@ void TfrmConsListPrec::connectHandlers()
     connectOrderPrice();
     connectPaymentTerms();
     connectSearch();
+    connectComparison();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -4,6 +4,7 @@
 // over the unit's files by concern (layout, set-up and lifecycle, loading, filters).
 #pragma once
 
+#include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
 #include "tfrmpadraosimples.h"
 
@@ -108,6 +109,10 @@ public:
     void dbgProdutoKeyDown(int key);
     void dbgFornecedorKeyDown(int key);
 
+    // Comparison tools (Cli_sup03000_comparison.cpp).
+    void markBestPrices(platform::TClientDataSet& table);
+    void showPriceBreakdown(platform::TClientDataSet& table);
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -209,6 +214,11 @@ public:
     TDBEdit* dbeParc = nullptr;
     QLabel* lblProxMes = nullptr;
     QLabel* lblAcordo = nullptr;
+    QLabel* lblComposicaoPreco = nullptr;
+
+    // Best price of each product of the two views, found at each load.
+    Cli_sup03000::BestPrices bestProduto;
+    Cli_sup03000::BestPrices bestFornecedor;
 
     // Private state of the screen, readable by tests and by the other screens of the module.
     int inContPesquisa = 0;
@@ -238,6 +248,15 @@ private:
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);
     void showPayment(const platform::TClientDataSet& table);
+    //! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
+    std::string adjustmentBranch() const;
+
+    // Cli_sup03000_comparison.cpp
+    void connectComparison();
+    Cli_sup03000::BestPrices& bestPricesOf(const platform::TClientDataSet& table);
+    void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
+                        const std::string& field);
+    QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;

@@ -64,6 +64,7 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
             (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
+    paintBestPrice(table, canvas, field);
     GridCanvas::FillRect(canvas, rect);
     if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
         GridCanvas::SetFontColor(canvas, kMaroon);
@@ -109,11 +110,13 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
 void TfrmConsListPrec::cdsProdutoAfterScroll()
 {
     showPayment(data.cdsProduto);
+    showPriceBreakdown(data.cdsProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
 {
     showPayment(data.cdsFornecedor);
+    showPriceBreakdown(data.cdsFornecedor);
 }
 
 void TfrmConsListPrec::dbgProdutoDblClick()

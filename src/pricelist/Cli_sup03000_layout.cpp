@@ -334,6 +334,7 @@ void TfrmConsListPrec::buildViews()
         {"VRPRECUNIITM", 56, true, nullptr, true},
         {"VRPRECUNIFILIAL", 0, false},
         {"VRPRECAJUST", 0, false},
+        {"PCACIMAMELHOR", 0, true},
         {"VRPRECECOITM", 74, true, nullptr, true},
         {"VRPRECOITMPI", 0, true},
         {"VRPRECOVNDORDEM", 0, false},
@@ -347,16 +348,17 @@ void TfrmConsListPrec::buildViews()
         {"QTDIASPRAZOEXPED", 0, false},
     };
     const Col fornecedorCols[] = {
-        {"NMFANTFORN", 147, true},  {"CDARVPROD", 0, false},
-        {"NMPRODUTO", 112, true},   {"NMMARCA", 91, true},
-        {"CDPRODARVOL", 0, false},  {"NMPRODUTOOL", 0, false},
-        {"VRPRECUNIITM", 58, true}, {"VRPRECUNIFILIAL", 0, false},
-        {"VRPRECAJUST", 0, false},  {"VRPRECECOITM", 0, true},
-        {"VRPRECOITMPI", 0, true},  {"VRPRECOVNDORDEM", 0, false},
-        {"VRMINITCOLE", 60, false}, {"QTMINITCOLE", 59, false},
-        {"SGUNIDADE", 28, false},   {"IDPRECALT", 0, true, "Disp."},
-        {"NRSEQPRELIST", 91, true}, {"DTINIVALITM", 67, false},
-        {"DTFINVALITM", 67, false}, {"QTDIASPRAZOEXPED", 0, false},
+        {"NMFANTFORN", 147, true},       {"CDARVPROD", 0, false},
+        {"NMPRODUTO", 112, true},        {"NMMARCA", 91, true},
+        {"CDPRODARVOL", 0, false},       {"NMPRODUTOOL", 0, false},
+        {"VRPRECUNIITM", 58, true},      {"VRPRECUNIFILIAL", 0, false},
+        {"VRPRECAJUST", 0, false},       {"PCACIMAMELHOR", 0, true},
+        {"VRPRECECOITM", 0, true},       {"VRPRECOITMPI", 0, true},
+        {"VRPRECOVNDORDEM", 0, false},   {"VRMINITCOLE", 60, false},
+        {"QTMINITCOLE", 59, false},      {"SGUNIDADE", 28, false},
+        {"IDPRECALT", 0, true, "Disp."}, {"NRSEQPRELIST", 91, true},
+        {"DTINIVALITM", 67, false},      {"DTFINVALITM", 67, false},
+        {"QTDIASPRAZOEXPED", 0, false},
     };
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
         for (const Col& c : cols) {
@@ -424,6 +426,7 @@ void TfrmConsListPrec::buildDetailPanel()
     pgtoFixo->addStretch();
 
     lblAcordo = named(new QLabel(QStringLiteral("Obs.: Acordo em negrito"), p), "lblAcordo");
+    lblComposicaoPreco = named(new QLabel(p), "lblComposicaoPreco");
 
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
@@ -458,4 +461,5 @@ void TfrmConsListPrec::buildDetailPanel()
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);
     rows->addLayout(row3, 2, 0);
+    rows->addWidget(lblComposicaoPreco, 3, 0);
 }
