@@ -146,6 +146,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
 
 TDBGrid::~TDBGrid()
 {
+    // Views over this grid's model (frozen columns) read the columns, which die before QWidget
+    // deletes the children: they go first.
+    qDeleteAll(findChildren<QTableView*>(Qt::FindDirectChildrenOnly));
     m_model->setDataSource(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "tablescan.h"
 #include "tdbgrid.h"
 #include "tdbgridcelltips.h"
+#include "tdbgridfrozen.h"
 #include "tdbgridsort.h"
 
 #include <QLabel>
@@ -106,6 +107,8 @@ void TfrmConsListPrec::connectComparison()
                 return best.percentKeys(scan);
             return std::optional<std::vector<double>>();
         };
+        // Product code and product stay in place (in the supplier view behind the supplier).
+        new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);
         new TDBGridCellTips(*grid, [this, &table](TDBGrid&, TColumn& column) {
             return priceCellTip(table, column);
         });

@@ -462,4 +462,5 @@ void TfrmConsListPrec::buildDetailPanel()
     rows->addLayout(row2, 1, 0);
     rows->addLayout(row3, 2, 0);
     rows->addWidget(lblComposicaoPreco, 3, 0);
+    pgcDados->setMinimumHeight(pgcDados->minimumHeight() + fontMetrics().height() + 2);
 }

@@ -1,14 +1,18 @@
-// Header-click sort and computed cell tooltips of the data-bound grid, offscreen over a real
-// in-memory table: three clicks cycle ascending, descending and index order; the table keeps its
-// order and its current row; a reload drops the sort.
+// Header-click sort, computed cell tooltips and frozen leading columns of the data-bound grid,
+// offscreen over a real in-memory table: three clicks cycle ascending, descending and index
+// order; the table keeps its order and its current row; a reload drops the sort; the frozen
+// columns scroll up and down with the grid and act on it.
 #include "clientdataset.h"
 #include "tablescan.h"
 #include "tdbgrid.h"
 #include "tdbgridcelltips.h"
+#include "tdbgridfrozen.h"
 #include "tdbgridmodel.h"
 #include "tdbgridsort.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using platform::TClientDataSet;
@@ -185,6 +189,46 @@ private slots:
         QCOMPARE(tips->textAt(0, 0), QString());
         QCOMPARE(tips->textAt(9, 1), QString());
         QCOMPARE(m_table->RecNo(), 1); // reading a tip moves nothing
+    }
+
+    void frozenColumnsStayAndActOnTheGrid()
+    {
+        for (int i = 0; i < 60; ++i) {
+            m_table->Append();
+            m_table->FieldByName("CODIGO").SetAsString(i < 10 ? "1" + std::to_string(i)
+                                                              : std::to_string(i + 30));
+            m_table->FieldByName("NOME").SetAsString("ITEM " + std::to_string(i));
+            m_table->Post();
+        }
+        m_grid->Columns()[1]->SetWidth(300);
+        m_grid->Columns()[3]->SetWidth(400);
+        m_grid->resize(400, 200);
+        auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
+        QTableView& view = frozen->View();
+        QCOMPARE(view.objectName(), QString("dbgItemFixas"));
+        QVERIFY(!view.isColumnHidden(0) && !view.isColumnHidden(1));
+        QVERIFY(view.isColumnHidden(2) && view.isColumnHidden(3));
+        QCOMPARE(view.columnWidth(1), 300);
+        QCOMPARE(view.width(), m_grid->columnWidth(0) + 300 + 1);
+
+        m_grid->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->maximum());
+        m_grid->verticalScrollBar()->setValue(20);
+        QCOMPARE(view.verticalScrollBar()->value(), 20);
+        QCOMPARE(view.x(), m_grid->frameWidth());
+
+        // A click on a frozen cell moves the table; a title click sorts the grid.
+        const QModelIndex cell = m_grid->model().index(25, 1);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(cell).center());
+        QCOMPARE(m_table->RecNo(), 26);
+        QCOMPARE(m_grid->currentIndex().row(), 25);
+        QHeaderView* header = view.horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+        QCOMPARE(m_sort->SortColumn(), 1);
+        QCOMPARE(m_sort->SortDirection(), TDBGridSort::Direction::Ascending);
+        m_grid->horizontalHeader()->viewport()->repaint();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 1);
     }
 
 private:
