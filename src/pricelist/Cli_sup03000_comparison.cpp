@@ -5,13 +5,22 @@
 #include "Cli_sup03000_form.h"
 #include "format.h"
 #include "gridcanvas.h"
+#include "hostclock.h"
+#include "hostevents.h"
 #include "tablescan.h"
+#include "tdateeditplus.h"
 #include "tdbgrid.h"
 #include "tdbgridcelltips.h"
+#include "tdbgridexport.h"
 #include "tdbgridfrozen.h"
 #include "tdbgridsort.h"
+#include "tmaskedit.h"
+#include "tspinedit.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -93,6 +102,50 @@ void TfrmConsListPrec::showPriceBreakdown(TClientDataSet& table)
         breakdownLine(itemPriceBreakdown(table, data.cdsPerAjusteForn, branch), branch));
 }
 
+TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
+{
+    auto date = [](platform::TDateTime d) {
+        return d == 0 ? QString()
+                      : QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy", d));
+    };
+    auto joined = [](const QString& code, const QString& name) {
+        return name.isEmpty() ? code : code + QStringLiteral(" - ") + name;
+    };
+    TGridExportSpec spec;
+    spec.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
+                 (&table == &data.cdsProduto ? QStringLiteral("por Produto")
+                                             : QStringLiteral("por Fornecedor"));
+    spec.header = {
+        {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
+        {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()
+                                       ? QStringLiteral("Todas")
+                                       : joined(medFilial->text(), edtFilial->text())},
+        {QStringLiteral("Validade a partir de"), date(depValidadeCol->GetDate())},
+        {QStringLiteral("Lista de preço"),
+         QStringLiteral("semana %1 a %2, de %3 a %4")
+             .arg(speValInicial->text(), speValFinal->text(), date(depValInicial->GetDate()),
+                  date(depValFinal->GetDate()))},
+        {QStringLiteral("Comprador"),
+         data.cdsListasPr.Active() && !data.cdsListasPr.IsEmpty()
+             ? QString::fromStdString(data.cdsListasPr.FieldByName("NMOPERADOR").AsString())
+             : stCdOperador},
+        {QStringLiteral("Data da exportação"),
+         QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
+    };
+    spec.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
+                              return bestPricesOf(table).markOfRecord(table).best
+                                         ? QStringLiteral("Sim")
+                                         : QString();
+                          }}};
+    return spec;
+}
+
+void TfrmConsListPrec::mnuExportarClick()
+{
+    TDBGrid* grid = pgcPadrao->currentWidget() == tshProduto ? dbgProduto : dbgFornecedor;
+    TDBGridExport::of(*grid)->Export();
+}
+
 void TfrmConsListPrec::connectComparison()
 {
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
@@ -109,10 +162,17 @@ void TfrmConsListPrec::connectComparison()
         };
         // Product code and product stay in place (in the supplier view behind the supplier).
         new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);
+        auto* exporter = new TDBGridExport(*grid);
+        exporter->Spec = [this, &table] { return exportSpec(table); };
         new TDBGridCellTips(*grid, [this, &table](TDBGrid&, TColumn& column) {
             return priceCellTip(table, column);
         });
     }
+    mnuExportar = new QAction(QStringLiteral("Exportar..."), this);
+    mnuExportar->setObjectName(QStringLiteral("mnuExportar"));
+    mnuOperacao->insertAction(mnuSair, mnuExportar);
+    connect(mnuExportar, &QAction::triggered, this,
+            [this] { HostEvents::fire([this] { mnuExportarClick(); }, this); });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
         showPriceBreakdown(pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto
                                                                     : data.cdsFornecedor);

@@ -33,6 +33,7 @@ class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
+struct TGridExportSpec;
 struct TWaitSpec;
 
 class TfrmConsListPrec : public TfrmPadraoSimples
@@ -112,6 +113,7 @@ public:
     // Comparison tools (Cli_sup03000_comparison.cpp).
     void markBestPrices(platform::TClientDataSet& table);
     void showPriceBreakdown(platform::TClientDataSet& table);
+    void mnuExportarClick();
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
@@ -152,6 +154,7 @@ public:
     QLabel* imgNOk = nullptr;
     QAction* mnuProduto = nullptr;
     QAction* mnuFornecedor = nullptr;
+    QAction* mnuExportar = nullptr;
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -257,6 +260,7 @@ private:
     void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
                         const std::string& field);
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
+    TGridExportSpec exportSpec(platform::TClientDataSet& table);
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;
