@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <cmath>
 #include <set>
 
@@ -228,6 +229,10 @@ void TDBGridExport::Export()
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
         dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
+    const TGridExportSpec offered = Spec ? Spec() : TGridExportSpec{};
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!offered.fileName.isEmpty())
+        dialog.selectFile(offered.fileName + QStringLiteral(".xlsx"));
     if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

@@ -26,7 +26,8 @@ struct TGridExtraColumn
 
 struct TGridExportSpec
 {
-    QString title;                                   //!< first line of the header block
+    QString title;    //!< first line of the header block
+    QString fileName; //!< the name the file dialog offers, without the suffix
     std::vector<std::pair<QString, QString>> header; //!< label, value lines under the title
     std::vector<TGridExtraColumn> extraColumns;      //!< after the grid's columns
 };

@@ -115,6 +115,8 @@ TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
     spec.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
                  (&table == &data.cdsProduto ? QStringLiteral("por Produto")
                                              : QStringLiteral("por Fornecedor"));
+    spec.fileName = &table == &data.cdsProduto ? QStringLiteral("lista-de-preco-por-produto")
+                                               : QStringLiteral("lista-de-preco-por-fornecedor");
     spec.header = {
         {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
         {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()

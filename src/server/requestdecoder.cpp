@@ -38,9 +38,9 @@ std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
     return s;
 }
 
-const std::array<MethodEntry, 7>& methods()
+const std::array<MethodEntry, 8>& methods()
 {
-    static const std::array<MethodEntry, 7> table = {{
+    static const std::array<MethodEntry, 8> table = {{
         {Method::GetParaSupri, "GetParaSupri", {{"CDFILIAL", ArgKind::Text, 4}}},
         {Method::GetPesqListas,
          "GetPesqListas",
@@ -59,6 +59,12 @@ const std::array<MethodEntry, 7>& methods()
           {"CDMARCA", ArgKind::Text, 5}}},
         {Method::SetItemCole, "SetItemCole", withPrice(kItemKey)},
         {Method::GetMovopItemCot, "GetMovopItemCot", kItemKey},
+        {Method::GetPrazoPgtoLista,
+         "GetPrazoPgtoLista",
+         {{"CDREGIAO", ArgKind::Text, 3},
+          {"DTINIVALITM", ArgKind::Date},
+          {"DTFINVALITM", ArgKind::Date},
+          {"CDOPERADOR", ArgKind::Text, 12}}},
     }};
     return table;
 }
