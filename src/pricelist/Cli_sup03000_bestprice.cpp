@@ -38,6 +38,11 @@ const std::vector<FieldSpec>& comparisonFields()
          .kind = TFieldKind::Calculated,
          .label = "% acima do melhor",
          .displayFormat = "0.0 %"},
+        {.name = "VRPRECAVISTA",
+         .type = TFieldType::Float,
+         .kind = TFieldKind::Calculated,
+         .label = "Preço a vista equiv.",
+         .displayFormat = "#,##0.00000"},
     };
     return fields;
 }

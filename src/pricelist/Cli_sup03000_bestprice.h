@@ -19,8 +19,8 @@ class TTableScan;
 
 namespace Cli_sup03000 {
 
-//! The fields the two views' tables carry beside the item record: PCACIMAMELHOR ("% acima do
-//! melhor", calculated).
+//! The fields the two views' tables carry beside the item record, both calculated:
+//! PCACIMAMELHOR ("% acima do melhor") and VRPRECAVISTA ("Preço a vista equiv.").
 const std::vector<FieldSpec>& comparisonFields();
 
 //! The price the buyer pays for a row: its adjusted price V (the branch unit price in branch

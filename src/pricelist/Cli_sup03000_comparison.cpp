@@ -3,14 +3,17 @@
 // sorting a view by a click on a column title.
 #include "Cli_sup03000_breakdown.h"
 #include "Cli_sup03000_form.h"
+#include "brimora.h"
 #include "format.h"
 #include "gridcanvas.h"
 #include "hostclock.h"
 #include "hostevents.h"
+#include "remotecall.h"
 #include "tablescan.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
 #include "tdbgridcelltips.h"
+#include "tdbgridcolumnmenu.h"
 #include "tdbgridexport.h"
 #include "tdbgridfrozen.h"
 #include "tdbgridsort.h"
@@ -45,12 +48,41 @@ BestPrices& TfrmConsListPrec::bestPricesOf(const TClientDataSet& table)
     return &table == &data.cdsProduto ? bestProduto : bestFornecedor;
 }
 
-void TfrmConsListPrec::markBestPrices(TClientDataSet& table)
+void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
 {
-    if (table.Active())
-        bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
-    else
+    if (!table.Active()) {
         bestPricesOf(table).clear();
+        return;
+    }
+    bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
+    TDBGrid* grid = &table == &data.cdsProduto ? dbgProduto : dbgFornecedor;
+    if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible())
+        ensurePaymentTerms();
+}
+
+void TfrmConsListPrec::ensurePaymentTerms()
+{
+    const QString region = medCdRegiao->text();
+    const platform::TDateTime first = depValInicial->GetDate();
+    const platform::TDateTime last = depValFinal->GetDate();
+    const std::string selection = QStringLiteral("%1|%2|%3|%4")
+                                      .arg(region)
+                                      .arg(first)
+                                      .arg(last)
+                                      .arg(stCdOperador)
+                                      .toStdString();
+    if (paymentTerms.selection() == selection)
+        return;
+    paymentTerms.clear();
+    CallServerInto(*netConsListPrec,
+                   TWaitSpec{nullptr, 6,
+                             QStringLiteral("Recebendo prazos de pagamento dos itens da lista...")},
+                   QStringLiteral("GetPrazoPgtoLista"),
+                   TRemoteArgs() << region << first << last << stCdOperador, cdsPrazoPgtoLista);
+    paymentTerms.load(cdsPrazoPgtoLista, selection);
+    // The cached calculated values of the current rows were computed without the terms.
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->viewport()->update();
 }
 
 void TfrmConsListPrec::paintBestPrice(TClientDataSet& table, QPainter& canvas,
@@ -77,6 +109,15 @@ QString TfrmConsListPrec::priceCellTip(TClientDataSet& table, TColumn& column)
             .arg(QString::fromStdString(platform::FormatFloat("0.0 %", *mark.percentAbove)),
                  QString::fromStdString(platform::FormatFloat(
                      "#,##0.00000", *best.bestOf(table.FieldByName("CDPRODUTO").AsString()))));
+    }
+    if (field == "VRPRECAVISTA") {
+        const std::optional<std::vector<Instalment>> schedule =
+            itemSchedule(table, paymentTerms, HostClock::Today());
+        if (!schedule)
+            return QStringLiteral("Sem prazos de pagamento conhecidos para o item");
+        const platform::TField& value = table.FieldByName("VRPRECAVISTA");
+        return scheduleTooltip(*schedule, Brimora::Session().monthlyRate,
+                               value.IsNull() ? std::nullopt : std::optional(value.AsFloat()));
     }
     if (!isPayablePriceColumn(field))
         return {};
@@ -150,8 +191,18 @@ void TfrmConsListPrec::mnuExportarClick()
 
 void TfrmConsListPrec::connectComparison()
 {
+    defineFields(cdsPrazoPgtoLista, PaymentTerms::fields());
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
         TClientDataSet& table = grid == dbgProduto ? data.cdsProduto : data.cdsFornecedor;
+        // "Preço a vista equiv." is shown on request, from the column titles' menu.
+        TColumn* presentValue = grid->ColumnByField("VRPRECAVISTA");
+        presentValue->SetVisible(false);
+        auto* columns = new TDBGridColumnMenu(*grid);
+        columns->AddOptional(*presentValue);
+        columns->OnToggled = [this](TColumn& column, bool visible) {
+            if (visible && column.FieldName() == "VRPRECAVISTA")
+                ensurePaymentTerms();
+        };
         auto* sort = new TDBGridSort(*grid);
         sort->CalculatedKeys = [this, &table](const std::string& field,
                                               const platform::TTableScan& scan) {

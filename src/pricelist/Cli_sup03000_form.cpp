@@ -295,12 +295,16 @@ void TfrmConsListPrec::cdsProdutoCalcFields()
 {
     calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsProduto, bestProduto);
+    calculatePresentValue(data.cdsProduto, paymentTerms, HostClock::Today(),
+                          Brimora::Session().monthlyRate);
 }
 
 void TfrmConsListPrec::cdsFornecedorCalcFields()
 {
     calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsFornecedor, bestFornecedor);
+    calculatePresentValue(data.cdsFornecedor, paymentTerms, HostClock::Today(),
+                          Brimora::Session().monthlyRate);
 }
 
 // --- The filter panel drives loading ------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_presentvalue.h"
 #include "tfrmpadraosimples.h"
 
 #include <functional>
@@ -111,9 +112,13 @@ public:
     void dbgFornecedorKeyDown(int key);
 
     // Comparison tools (Cli_sup03000_comparison.cpp).
-    void markBestPrices(platform::TClientDataSet& table);
+    //! The comparison of a freshly loaded view: best prices, and the payment terms when its
+    //! "Preço a vista equiv." is shown.
+    void compareAfterLoad(platform::TClientDataSet& table);
     void showPriceBreakdown(platform::TClientDataSet& table);
     void mnuExportarClick();
+    //! Fetches the payment terms of the loaded selection unless they are at hand.
+    void ensurePaymentTerms();
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
@@ -222,6 +227,9 @@ public:
     // Best price of each product of the two views, found at each load.
     Cli_sup03000::BestPrices bestProduto;
     Cli_sup03000::BestPrices bestFornecedor;
+    // Payment terms of every item of the load, fetched when "Preço a vista equiv." is shown.
+    platform::TClientDataSet cdsPrazoPgtoLista{"cdsPrazoPgtoLista"};
+    Cli_sup03000::PaymentTerms paymentTerms;
 
     // Private state of the screen, readable by tests and by the other screens of the module.
     int inContPesquisa = 0;

@@ -335,6 +335,7 @@ void TfrmConsListPrec::buildViews()
         {"VRPRECUNIFILIAL", 0, false},
         {"VRPRECAJUST", 0, false},
         {"PCACIMAMELHOR", 0, true},
+        {"VRPRECAVISTA", 0, true},
         {"VRPRECECOITM", 74, true, nullptr, true},
         {"VRPRECOITMPI", 0, true},
         {"VRPRECOVNDORDEM", 0, false},
@@ -348,17 +349,17 @@ void TfrmConsListPrec::buildViews()
         {"QTDIASPRAZOEXPED", 0, false},
     };
     const Col fornecedorCols[] = {
-        {"NMFANTFORN", 147, true},       {"CDARVPROD", 0, false},
-        {"NMPRODUTO", 112, true},        {"NMMARCA", 91, true},
-        {"CDPRODARVOL", 0, false},       {"NMPRODUTOOL", 0, false},
-        {"VRPRECUNIITM", 58, true},      {"VRPRECUNIFILIAL", 0, false},
-        {"VRPRECAJUST", 0, false},       {"PCACIMAMELHOR", 0, true},
-        {"VRPRECECOITM", 0, true},       {"VRPRECOITMPI", 0, true},
-        {"VRPRECOVNDORDEM", 0, false},   {"VRMINITCOLE", 60, false},
-        {"QTMINITCOLE", 59, false},      {"SGUNIDADE", 28, false},
-        {"IDPRECALT", 0, true, "Disp."}, {"NRSEQPRELIST", 91, true},
-        {"DTINIVALITM", 67, false},      {"DTFINVALITM", 67, false},
-        {"QTDIASPRAZOEXPED", 0, false},
+        {"NMFANTFORN", 147, true},  {"CDARVPROD", 0, false},
+        {"NMPRODUTO", 112, true},   {"NMMARCA", 91, true},
+        {"CDPRODARVOL", 0, false},  {"NMPRODUTOOL", 0, false},
+        {"VRPRECUNIITM", 58, true}, {"VRPRECUNIFILIAL", 0, false},
+        {"VRPRECAJUST", 0, false},  {"PCACIMAMELHOR", 0, true},
+        {"VRPRECAVISTA", 0, true},  {"VRPRECECOITM", 0, true},
+        {"VRPRECOITMPI", 0, true},  {"VRPRECOVNDORDEM", 0, false},
+        {"VRMINITCOLE", 60, false}, {"QTMINITCOLE", 59, false},
+        {"SGUNIDADE", 28, false},   {"IDPRECALT", 0, true, "Disp."},
+        {"NRSEQPRELIST", 91, true}, {"DTINIVALITM", 67, false},
+        {"DTFINVALITM", 67, false}, {"QTDIASPRAZOEXPED", 0, false},
     };
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
         for (const Col& c : cols) {

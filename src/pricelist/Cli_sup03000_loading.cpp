@@ -68,7 +68,7 @@ void TfrmConsListPrec::AbreQuerys()
                       const QString m = QString::fromStdString(name);
                       return CallServer(*netConsListPrec, waitSpec(m), m, remoteArgs(a));
                   });
-        markBestPrices(viewTable(data, view));
+        compareAfterLoad(viewTable(data, view));
     }
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})

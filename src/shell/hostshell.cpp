@@ -51,6 +51,7 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;
     session.webPort = o.serverPort;
+    session.monthlyRate = o.monthlyRate;
     session.token.clear();
     session.processingDate = HostDatabase::processingDate;
     return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
