@@ -22,7 +22,10 @@ public:
     //! Width of a column in average characters; before the first row.
     virtual void setColumnWidth(int column, double characters) = 0;
     virtual void text(int column, const QString& value, bool bold = false) = 0;
-    //! A number: XLSX stores the value with an Excel number format, CSV writes shown.
+    //! Whether numbers are written as their shown text (CSV) rather than as values (XLSX).
+    virtual bool numbersAsText() const = 0;
+    //! A number: XLSX stores the value with an Excel number format, CSV writes shown (which
+    //! the caller only needs to form when numbersAsText()).
     virtual void number(int column, double value, const std::string& excelFormat,
                         const QString& shown) = 0;
     //! Ends the current row; the next cell goes to the next row.

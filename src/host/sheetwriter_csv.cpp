@@ -22,6 +22,7 @@ public:
     }
 
     void setColumnWidth(int, double) override {}
+    bool numbersAsText() const override { return true; }
 
     void text(int column, const QString& value, bool) override { put(column, value); }
 

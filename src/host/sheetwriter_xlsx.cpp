@@ -38,6 +38,8 @@ public:
                              static_cast<lxw_col_t>(column), characters, nullptr);
     }
 
+    bool numbersAsText() const override { return false; }
+
     void text(int column, const QString& value, bool bold) override
     {
         if (value.isEmpty())

@@ -42,20 +42,18 @@ QString shownText(const TField* field)
     return field ? QString::fromStdString(field->DisplayText()) : QString();
 }
 
-//! One cell of the row being read: a number or date as a value under its format, else the text.
-void writeCell(TSheetWriter& out, int column, const TField* field)
+//! One cell of the row being read: a number or date as a value under its format (excelFormat
+//! for numbers), else the text.
+void writeCell(TSheetWriter& out, int column, const TField* field, const std::string& excelFormat)
 {
     if (!field || field->IsNull())
         return;
-    const QString shown = shownText(field);
     if (!field->OnGetText) {
+        const QString shown = out.numbersAsText() ? shownText(field) : QString();
         switch (field->DataType()) {
         case TFieldType::Float:
         case TFieldType::Integer:
-            out.number(
-                column, field->AsFloat(),
-                ExcelNumberFormat(field->DisplayFormat.empty() ? "General" : field->DisplayFormat),
-                shown);
+            out.number(column, field->AsFloat(), excelFormat, shown);
             return;
         case TFieldType::DateTime: {
             // Day numbers from 30/12/1899 are Excel's own dates (from March 1900 on).
@@ -69,7 +67,7 @@ void writeCell(TSheetWriter& out, int column, const TField* field)
             break;
         }
     }
-    out.text(column, shown);
+    out.text(column, shownText(field));
 }
 
 QString oneLine(QString text)
@@ -113,6 +111,15 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
             out->text(c++, extra.title, true);
         out->endRow();
 
+        // Fields and formats once per export, not once per cell.
+        std::vector<const TField*> fields;
+        std::vector<std::string> formats;
+        for (const int column : columns) {
+            const TField* field = grid.Columns()[static_cast<std::size_t>(column)]->Field();
+            fields.push_back(field);
+            formats.push_back(ExcelNumberFormat(
+                !field || field->DisplayFormat.empty() ? "General" : field->DisplayFormat));
+        }
         const int rows = table && table->Active() ? model.rowCount() : 0;
         for (int row = 0; row < rows; ++row) {
             if (progress && row % kProgressStep == 0 && !progress(row, rows)) {
@@ -120,9 +127,9 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
                 return false;
             }
             auto scope = table->ReadRecord(model.recNoOf(row));
-            c = 0;
-            for (const int column : columns)
-                writeCell(*out, c++, grid.Columns()[static_cast<std::size_t>(column)]->Field());
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                writeCell(*out, static_cast<int>(i), fields[i], formats[i]);
+            c = static_cast<int>(fields.size());
             for (const TGridExtraColumn& extra : spec.extraColumns)
                 out->text(c++, extra.value());
             out->endRow();

@@ -4,7 +4,9 @@
 #include "tablescan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using platform::TClientDataSet;
@@ -104,11 +106,46 @@ const std::optional<PriceAdjustment>& AdjustmentIndex::find(std::string_view sup
 
 void BestPrices::clear()
 {
-    m_productIds.clear();
+    m_products.reset(0);
     m_bestOfProduct.clear();
-    m_valueOfRow.clear();
-    m_hasPrice.clear();
-    m_productOfRow.clear();
+    m_adjustments.reset();
+    m_rows = 0;
+}
+
+template <typename F>
+bool BestPrices::forEachRow(const platform::TTableScan& scan, bool byPosition, F&& visit) const
+{
+    const platform::TColumn* unitPrice = scan.column("VRPRECUNIITM");
+    const platform::TColumn* pi = scan.column("VRPERPIFORN");
+    const platform::TColumn* supplier = scan.column("CDFORNECED");
+    const platform::TColumn* product = scan.column("CDPRODUTO");
+    if (!unitPrice || !pi || !supplier || !product || !m_adjustments)
+        return false;
+    // Packets repeat a supplier on many rows: its adjustment is looked up once per distinct code.
+    TextIds supplierIds(256);
+    std::vector<const std::optional<PriceAdjustment>*> adjustmentOfSupplier;
+    const std::size_t count = byPosition ? scan.positionCount() : scan.storedRows();
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t row = byPosition ? scan.rowAt(i) : static_cast<std::uint32_t>(i);
+        if (!byPosition && i + kAhead < count && !product->isNull(i + kAhead))
+            m_products.prefetch(product->text(i + kAhead));
+        if (!byPosition && !scan.live(row))
+            continue;
+        const std::string_view code =
+            supplier->isNull(row) ? std::string_view() : supplier->text(row);
+        bool added = false;
+        const std::uint32_t supplierId = supplierIds.idOf(code, added);
+        if (added)
+            adjustmentOfSupplier.push_back(&m_adjustments->find(code));
+        const bool priceNull = unitPrice->isNull(row);
+        const double p = priceNull ? 0 : unitPrice->numbers[row];
+        const double rate = pi->isNull(row) ? 0 : pi->numbers[row];
+        const double value = adjustedPrice(p, rate, *adjustmentOfSupplier[supplierId]);
+        visit(i, product->isNull(row) ? std::string_view() : product->text(row),
+              payablePrice(priceNull, value), value);
+    }
+    return true;
 }
 
 void BestPrices::compute(const TClientDataSet& items, TClientDataSet& periods,
@@ -116,59 +153,28 @@ void BestPrices::compute(const TClientDataSet& items, TClientDataSet& periods,
 {
     clear();
     const platform::TTableScan scan(items);
-    const platform::TColumn* unitPrice = scan.column("VRPRECUNIITM");
-    const platform::TColumn* pi = scan.column("VRPERPIFORN");
-    const platform::TColumn* supplier = scan.column("CDFORNECED");
-    const platform::TColumn* product = scan.column("CDPRODUTO");
-    if (!unitPrice || !pi || !supplier || !product)
-        return;
-    const AdjustmentIndex adjustments(periods, branch);
-
-    const std::size_t rows = scan.storedRows();
-    m_valueOfRow.resize(rows);
-    m_hasPrice.resize(rows);
-    m_productOfRow.resize(rows);
-    // Packets repeat a supplier on many rows: its adjustment is looked up once per distinct code.
-    std::unordered_map<std::string_view, const std::optional<PriceAdjustment>*> adjustmentOf;
-    std::unordered_map<std::string_view, std::uint32_t> productIdOf;
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        if (!scan.live(row))
-            continue;
-        const std::string_view code =
-            product->isNull(row) ? std::string_view() : product->text(row);
-        const auto [id, added] =
-            productIdOf.try_emplace(code, static_cast<std::uint32_t>(m_bestOfProduct.size()));
-        if (added)
-            m_bestOfProduct.push_back(kNoValue);
-        m_productOfRow[row] = id->second;
-
-        const std::string_view supplierCode =
-            supplier->isNull(row) ? std::string_view() : supplier->text(row);
-        auto found = adjustmentOf.find(supplierCode);
-        if (found == adjustmentOf.end())
-            found = adjustmentOf.emplace(supplierCode, &adjustments.find(supplierCode)).first;
-        const bool priceNull = unitPrice->isNull(row);
-        const double p = priceNull ? 0 : unitPrice->numbers[row];
-        const double i = pi->isNull(row) ? 0 : pi->numbers[row];
-        const double value = adjustedPrice(p, i, *found->second);
-        m_valueOfRow[row] = value;
-        if (const std::optional<double> payable = payablePrice(priceNull, value)) {
-            m_hasPrice[row] = 1;
-            double& best = m_bestOfProduct[id->second];
-            if (std::isnan(best) || *payable < best)
+    m_adjustments.emplace(periods, branch);
+    m_products.reset(scan.storedRows() / 4);
+    m_rows = scan.storedRows();
+    forEachRow(
+        scan, false,
+        [this](std::size_t, std::string_view product, std::optional<double> payable, double) {
+            bool added = false;
+            const std::uint32_t id = m_products.idOf(product, added);
+            if (added)
+                m_bestOfProduct.push_back(kNoValue);
+            double& best = m_bestOfProduct[id];
+            if (payable && (std::isnan(best) || *payable < best))
                 best = *payable;
-        }
-    }
-    for (const auto& [code, id] : productIdOf)
-        m_productIds.emplace(std::string(code), id);
+        });
 }
 
 std::optional<double> BestPrices::bestOf(std::string_view product) const
 {
-    const auto it = m_productIds.find(product);
-    if (it == m_productIds.end() || std::isnan(m_bestOfProduct[it->second]))
+    const std::uint32_t id = m_products.find(product);
+    if (id == TextIds::kNone || std::isnan(m_bestOfProduct[id]))
         return std::nullopt;
-    return m_bestOfProduct[it->second];
+    return m_bestOfProduct[id];
 }
 
 BestPriceMark BestPrices::markOfRecord(const TClientDataSet& items) const
@@ -181,28 +187,30 @@ BestPriceMark BestPrices::markOfRecord(const TClientDataSet& items) const
 
 std::optional<std::vector<double>> BestPrices::valueKeys(const platform::TTableScan& scan) const
 {
-    if (m_valueOfRow.size() != scan.storedRows())
+    if (scan.storedRows() != m_rows)
         return std::nullopt;
     std::vector<double> keys(scan.positionCount());
-    for (std::size_t pos = 0; pos < keys.size(); ++pos)
-        keys[pos] = m_valueOfRow[scan.rowAt(pos)];
+    if (!forEachRow(scan, true,
+                    [&](std::size_t pos, std::string_view, std::optional<double>, double value) {
+                        keys[pos] = value;
+                    }))
+        return std::nullopt;
     return keys;
 }
 
 std::optional<std::vector<double>> BestPrices::percentKeys(const platform::TTableScan& scan) const
 {
-    if (m_valueOfRow.size() != scan.storedRows())
+    if (scan.storedRows() != m_rows)
         return std::nullopt;
     std::vector<double> keys(scan.positionCount());
-    for (std::size_t pos = 0; pos < keys.size(); ++pos) {
-        const std::uint32_t row = scan.rowAt(pos);
-        const double best = m_bestOfProduct[m_productOfRow[row]];
-        const BestPriceMark mark =
-            bestPriceMark(m_hasPrice[row] ? std::optional(m_valueOfRow[row]) : std::nullopt,
-                          std::isnan(best) ? std::nullopt : std::optional(best));
-        // The best rows show no percentage but sort as 0, ahead of the dearer ones.
-        keys[pos] = mark.best ? 0 : mark.percentAbove.value_or(kNoValue);
-    }
+    if (!forEachRow(
+            scan, true,
+            [&](std::size_t pos, std::string_view product, std::optional<double> payable, double) {
+                const BestPriceMark mark = bestPriceMark(payable, bestOf(product));
+                // The best rows show no percentage but sort as 0, ahead of the dearer.
+                keys[pos] = mark.best ? 0 : mark.percentAbove.value_or(kNoValue);
+            }))
+        return std::nullopt;
     return keys;
 }
 

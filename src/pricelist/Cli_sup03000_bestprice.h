@@ -5,12 +5,12 @@
 
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "Cli_sup03000_textids.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -70,19 +70,16 @@ public:
     std::optional<std::vector<double>> percentKeys(const platform::TTableScan& scan) const;
 
 private:
-    struct Hash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const
-        {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_productIds;
+    //! Calls visit(i, product, payable price, V) for every live stored row (i: the row) or
+    //! every index position (i: the position), prices formed as compute forms them; false when
+    //! the table lacks a field or nothing was computed.
+    template <typename F>
+    bool forEachRow(const platform::TTableScan& scan, bool byPosition, F&& visit) const;
+
+    TextIds m_products;                  //!< CDPRODUTO -> index in m_bestOfProduct
     std::vector<double> m_bestOfProduct; //!< NaN: no price
-    std::vector<double> m_valueOfRow;    //!< V per stored row
-    std::vector<std::uint8_t> m_hasPrice;
-    std::vector<std::uint32_t> m_productOfRow;
+    std::optional<AdjustmentIndex> m_adjustments;
+    std::size_t m_rows = 0; //!< stored rows of the table computed
 };
 
 //! Writes PCACIMAMELHOR of the row being calculated in items, after calculateItemPrices.

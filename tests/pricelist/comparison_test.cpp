@@ -1,6 +1,7 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_breakdown.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_textids.h"
 #include "format.h"
 #include "itempacket.h"
 #include "tablescan.h"
@@ -165,6 +166,28 @@ TEST_F(BestPriceMarks, PassAgreesWithTheCalculatedFieldRowByRow)
     for (data.cdsProduto.First(); !data.cdsProduto.Eof(); data.cdsProduto.Next())
         EXPECT_EQ(keys[static_cast<std::size_t>(data.cdsProduto.RecNo() - 1)],
                   data.cdsProduto.FieldByName("VRPRECAJUST").AsFloat());
+}
+
+// Codes are numbered in the order met, through the table's growth, short and long alike.
+TEST(TextIds, NumbersEveryDistinctCodeOnce)
+{
+    TextIds ids(4);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 500; ++i)
+        codes.push_back(i % 7 == 0 ? std::string(30, 'A') + std::to_string(i) : std::to_string(i));
+    codes.emplace_back();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            bool added = false;
+            EXPECT_EQ(ids.idOf(codes[i], added), i) << codes[i];
+            EXPECT_EQ(added, pass == 0);
+        }
+    }
+    EXPECT_EQ(ids.size(), codes.size());
+    EXPECT_EQ(ids.find("76"), 76U);
+    EXPECT_EQ(ids.find(std::string(30, 'A') + "7"), 7U);
+    EXPECT_EQ(ids.find("nao existe"), TextIds::kNone);
+    EXPECT_EQ(ids.find(std::string(30, 'A')), TextIds::kNone);
 }
 
 TEST(BestPriceMark, BranchModeReadsTheSameValue)
