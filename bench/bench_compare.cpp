@@ -248,12 +248,15 @@ void BM_ReadExportedCells(benchmark::State& state)
 {
     View& v = view();
     TClientDataSet& table = v.data.cdsProduto;
+    std::vector<const platform::TField*> fields;
+    for (const auto& column : v.grid.Columns())
+        fields.push_back(column->Field());
     const double seconds = timedLoop(state, [&] {
         std::size_t bytes = 0;
         for (int row = 0; row < v.grid.model().rowCount(); ++row) {
             auto scope = table.ReadRecord(v.grid.model().recNoOf(row));
-            for (const auto& column : v.grid.Columns())
-                bytes += column->Field()->DisplayText().size();
+            for (const platform::TField* field : fields)
+                bytes += field->DisplayText().size();
         }
         benchmark::DoNotOptimize(bytes);
     });
