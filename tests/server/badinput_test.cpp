@@ -166,6 +166,12 @@ std::string chunked(std::size_t total, std::size_t chunk)
     return out + "0\r\n\r\n";
 }
 
+// A valid chunked body followed by the trailer lines given (CRLF between them).
+std::string withTrailer(const std::string& trailer)
+{
+    return "5\r\n{\"arg\r\nc\r\ns\":[\"0006\"]}\r\n0\r\n" + trailer + "\r\n\r\n";
+}
+
 TEST_P(BadInputTest, MalformedHttpIsAnsweredAndTheServerGoesOn)
 {
     const std::string body = R"({"args":["0001"]})";
@@ -206,6 +212,39 @@ TEST_P(BadInputTest, MalformedHttpIsAnsweredAndTheServerGoesOn)
         {"body shorter than declared", post("Content-Length: 100\r\n", body), 408},
         {"header never ends", "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a",
          408},
+        // Trailers count against the header limit, however they are made up.
+        {"trailer field of 64 KiB",
+         post("Transfer-Encoding: chunked\r\n", withTrailer("X-T: " + std::string(65536, 'a'))),
+         431},
+        {"trailer name of 64 KiB",
+         post("Transfer-Encoding: chunked\r\n", withTrailer(std::string(65536, 'N') + ": a")), 431},
+        {"many trailer fields over 8 KiB", post("Transfer-Encoding: chunked\r\n", withTrailer([] {
+                                                    std::string t;
+                                                    for (int i = 0; i < 100; ++i) {
+                                                        t += (i ? "\r\n" : "") +
+                                                             ("X-T" + std::to_string(i) + ": ") +
+                                                             std::string(100, 'v');
+                                                    }
+                                                    return t;
+                                                }())),
+         431},
+        // Only "chunked" frames a body; anything else would leave the body to be read as the
+        // next request.
+        {"transfer-encoding gzip", post("Transfer-Encoding: gzip\r\n", body), 501},
+        {"transfer-encoding identity", post("Transfer-Encoding: identity\r\n", body), 501},
+        {"transfer-encoding gzip, chunked",
+         post("Transfer-Encoding: gzip, chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"), 501},
+        {"transfer-encoding xchunked", post("Transfer-Encoding: xchunked\r\n", body), 501},
+        {"transfer-encoding chunked twice",
+         post("Transfer-Encoding: chunked, chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"), 400},
+        {"transfer-encoding in two fields",
+         post("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+              "5\r\nhello\r\n0\r\n\r\n"),
+         400},
+        {"empty transfer-encoding", post("Transfer-Encoding: \r\n", body), 400},
+        {"folded header value", post("X-Folded: a\r\n b\r\nContent-Length: 17\r\n", body), 400},
+        {"folded after an empty value", post("X-Folded:\r\n\tb\r\nContent-Length: 17\r\n", body),
+         400},
     };
     for (const RawCase& c : cases) {
         TestConnection connection(port());
@@ -226,6 +265,23 @@ TEST_P(BadInputTest, ChunkedBodiesWithinTheLimitAreAccepted)
                                          "5\r\n{\"arg\r\nc\r\ns\":[\"0006\"]}\r\n0\r\n\r\n"));
     ASSERT_EQ(r.status, 200) << r.transportError << r.body;
     EXPECT_EQ(r.json()["result"]["rows"][0][0], "S");
+
+    HttpResult trailed = Exchange(port(), post("Transfer-Encoding: chunked\r\n",
+                                               withTrailer("X-Checksum: 1234\r\nX-Other: a b")));
+    ASSERT_EQ(trailed.status, 200) << trailed.transportError << trailed.body;
+    EXPECT_EQ(trailed.json()["result"]["rows"][0][0], "S");
+}
+
+TEST_P(BadInputTest, ABodyWithAnUnknownCodingIsNeverReadAsTheNextRequest)
+{
+    const std::string smuggled = "GET /health HTTP/1.1\r\nHost: a\r\n\r\n";
+    TestConnection d(port());
+    ASSERT_TRUE(d.send(post("Transfer-Encoding: gzip\r\n", smuggled)));
+    HttpResult answer = d.read(2s);
+    EXPECT_EQ(answer.status, 501) << answer.transportError;
+    EXPECT_EQ(answer.json()["error"]["code"], "CODIFICACAO_NAO_SUPORTADA");
+    HttpResult second = d.read(1500ms);
+    EXPECT_EQ(second.status, 0) << "the body was answered as a request: " << second.headers;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest,
