@@ -170,6 +170,8 @@ void HttpSession::readHeader()
     m_verb = "-";
     m_target = "-";
     m_rows = 0;
+    m_logDetail.clear();
+    m_notes.clear();
     m_parser.emplace(m_buffer, m_server.limits().headerBytes, m_server.limits().bodyBytes);
     // One deadline for the whole header, however slowly its bytes arrive.
     armReadDeadline(m_server.limits().headerTimeout);
@@ -298,6 +300,8 @@ void HttpSession::process()
             Reply reply = answer(request);
             slot.reset();
             m_rows = reply.rows;
+            m_logDetail = std::move(reply.logDetail);
+            m_notes = std::move(reply.notes);
             send(reply.status, std::move(reply.body), keepAlive, reply.allow);
             return;
         }
@@ -310,6 +314,8 @@ void HttpSession::process()
                    [self, reply = std::move(reply), keepAlive, work = std::move(work)]() mutable {
                        self->guarded([&] {
                            self->m_rows = reply.rows;
+                           self->m_logDetail = std::move(reply.logDetail);
+                           self->m_notes = std::move(reply.notes);
                            self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
                        });
                    });
@@ -345,7 +351,10 @@ void HttpSession::onWritten(beast::error_code ec, unsigned status)
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
             .count();
-    m_server.log().write(m_peer, m_verb, m_target, status, m_rows, ms);
+    m_server.log().write(m_peer, m_verb, m_target, status, m_rows, ms, m_logDetail);
+    for (const std::string& note : m_notes) {
+        m_server.log().note(m_peer, note);
+    }
     if (ec) {
         close();
     } else if (!m_response.keep_alive()) {
@@ -361,7 +370,7 @@ Reply HttpSession::answer(const Request& request) noexcept
         return m_server.handler().handle(request.method_string(), request.target(),
                                          request[http::field::authorization], request.body());
     } catch (...) {
-        return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}};
+        return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}};
     }
 }
 

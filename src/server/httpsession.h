@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -74,6 +75,8 @@ private:
     std::string m_verb;
     std::string m_target;
     std::size_t m_rows = 0;
+    std::string m_logDetail;
+    std::vector<std::string> m_notes;
     std::chrono::steady_clock::time_point m_started;
 };
 

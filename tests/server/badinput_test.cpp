@@ -2,6 +2,8 @@
 // and arguments, unknown modules and methods, and malformed HTTP sent as raw bytes.
 #include "serverfixture.h"
 
+#include <cstdio>
+
 using namespace servertest;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -97,6 +99,12 @@ TEST_P(BadInputTest, BadCallsAreRefusedAndChangeNothing)
          "ARGUMENTO_INVALIDO"},
         {"no such item", "SetItemCole", "{\"args\":[10," + kItemKey + "]}", 400,
          "ITEM_NAO_ENCONTRADO"},
+        {"order price 1e308", "SetItemCole", "{\"args\":[1e308," + item + "]}", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"order price 999 999 999 999 999", "SetItemCole",
+         "{\"args\":[999999999999999," + item + "]}", 400, "ARGUMENTO_INVALIDO"},
+        {"order price a cent over the maximum", "SetItemCole",
+         "{\"args\":[1000000000.00," + item + "]}", 400, "ARGUMENTO_INVALIDO"},
         // Module and method
         {"unknown method", "DropTables", R"({"args":[]})", 404, "METODO_DESCONHECIDO"},
         {"method by another case", "getparasupri", R"({"args":["0001"]})", 404,
@@ -113,6 +121,70 @@ TEST_P(BadInputTest, BadCallsAreRefusedAndChangeNothing)
     EXPECT_EQ(orderPrices(), pricesBefore);
     EXPECT_EQ(QueryText(m_server->storage(), "SELECT COUNT(*) FROM FILIAL"), "8");
     expectStillServing();
+
+    HttpResult largest = Call(port(), "SetItemCole", "{\"args\":[999999999.99," + item + "]}");
+    EXPECT_EQ(largest.status, 200) << "the maximum itself is a price: " << largest.body;
+}
+
+// The buyer reads the message of a refused argument as the screen names things; the position
+// and column name of the argument go to the access log instead.
+class ArgumentMessageTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.accessLog = m_log;
+        s.callLimits.maxOrderPrice = 1000;
+        return s;
+    }
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        std::fclose(m_log);
+    }
+    std::FILE* m_log = std::tmpfile();
+};
+
+TEST_P(ArgumentMessageTest, MessagesUseTheScreensWordsAndTheLogKeepsThePosition)
+{
+    const std::string item = R"("0001","0000000013","00009","002","000004","0000000165")";
+    struct Case
+    {
+        const char* method;
+        std::string body;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"SetItemCole", "{\"args\":[-0.01," + item + "]}",
+         "O preço de venda à ordem não pode ser negativo."},
+        {"SetItemCole", "{\"args\":[\"10\"," + item + "]}",
+         "O preço de venda à ordem deve ser um número."},
+        {"SetItemCole", "{\"args\":[1000.01," + item + "]}",
+         "O preço de venda à ordem não pode passar de 1.000,00."},
+        {"GetParaSupri", R"({"args":["00001"]})", "A filial tem 5 caracteres; o máximo é 4."},
+        {"GetParaSupri", R"({"args":[1]})", "A filial deve ser um texto."},
+        {"GetPesqListas", R"({"args":["002","0001",-1]})",
+         "A data de validade está fora do intervalo de 30/12/1899 a 31/12/9999."},
+        {"GetProduto", R"({"args":[46370,46376,1,"002","SUP","0001","T","","false",false]})",
+         "A opção de ordenar pelo preço P.I. deve ser true ou false."},
+    };
+    for (const Case& c : cases) {
+        HttpResult r = Call(port(), c.method, c.body);
+        ASSERT_EQ(r.status, 400) << c.body << r.transportError;
+        EXPECT_EQ(r.json()["error"]["message"], c.message) << c.body;
+    }
+    m_server->stop();
+
+    std::rewind(m_log);
+    std::string log;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
+        log.append(buf, n);
+    }
+    EXPECT_NE(log.find("SetItemCole 400 rows=0 ms="), std::string::npos) << log;
+    EXPECT_NE(log.find("argumento=1:VRPRECOVNDORDEM"), std::string::npos) << log;
+    EXPECT_NE(log.find("argumento=9:ORDPRECOPI"), std::string::npos) << log;
 }
 
 TEST_P(BadInputTest, TargetsOutsideTheModuleAreRefused)
@@ -285,6 +357,9 @@ TEST_P(BadInputTest, ABodyWithAnUnknownCodingIsNeverReadAsTheNextRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ArgumentMessageTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 
