@@ -6,6 +6,7 @@
 #include "hostdatabase.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "tnetconnection.h"
 #include "uiservice.h"
 
 #include <QApplication>
@@ -53,6 +54,10 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.webPort = o.serverPort;
     session.token.clear();
     session.processingDate = HostDatabase::processingDate;
+    TNetLimits limits = TNetConnection::defaultLimits();
+    limits.callTimeoutMs = o.callTimeoutSeconds * 1000;
+    limits.maxAnswerBytes = static_cast<std::size_t>(o.maxAnswerMiB) << 20;
+    TNetConnection::setDefaultLimits(limits);
     return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
 }
 
