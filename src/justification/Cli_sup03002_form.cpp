@@ -7,6 +7,7 @@
 #include "databinding.h"
 #include "format.h"
 #include "languageresources.h"
+#include "tdbgrid.h"
 #include "tmessages.h"
 
 #include <QLabel>
@@ -14,7 +15,9 @@
 
 namespace {
 const QString kScreenCode = QStringLiteral("SUP03002");
-}
+// A column is no wider than this at opening; a longer text shows whole in its tooltip.
+constexpr int kMaxColumnWidth = 420;
+} // namespace
 
 TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
 {
@@ -22,17 +25,22 @@ TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
     SetHelpContext(12801716);
     SetHelpFile(QStringLiteral("SUPHELP.HLP"));
     lblCodTela->setText(kScreenCode);
-    // Single border: no resizing, no maximise or context-help buttons, only the system menu.
+    // Resizable and maximisable, so that long descriptions and justifications can be read; no
+    // context-help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
 
     Cli_sup03002::defineJusAltCotFields(cdsJusAltCot);
     dtsJustAltCot.SetDataSet(&cdsJusAltCot);
     cdsJusAltCot.AfterScroll = [this](platform::TClientDataSet&) { cdsJusAltCotAfterScroll(); };
+    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) {
+        dbgPadrao->FitColumnsToContent(kMaxColumnWidth);
+    };
 
     buildLayout();
-    setFixedSize(776, 349);
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 300)));
+    resize(776, 349);
 }
 
 TfrmAltItemCot::~TfrmAltItemCot()
