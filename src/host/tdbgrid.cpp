@@ -293,7 +293,7 @@ void TDBGrid::FitColumnsToContent(int maxWidth)
                 m_model->data(m_model->index(row, static_cast<int>(i)), Qt::DisplayRole).toString();
             width = std::max(width, fm.horizontalAdvance(text));
         }
-        column.SetWidth(std::min(width + kMargin, maxWidth));
+        column.SetWidth(std::max(column.Width(), std::min(width + kMargin, maxWidth)));
     }
 }
 

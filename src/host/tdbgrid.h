@@ -141,8 +141,9 @@ public:
     void RestoreColumns();
     //! The width the grid shows for a column: the user's, else the design's.
     int ShownWidth(const TColumn& column) const;
-    //! Sets the design width of every visible column to what its title and the texts of its
-    //! first rows need, at most maxWidth (a cut text shows whole in the cell's tooltip).
+    //! Widens the design width of every visible column to what its title and the texts of its
+    //! first rows need, up to maxWidth (a cut text shows whole in the cell's tooltip); a column
+    //! never gets narrower than the design made it.
     void FitColumnsToContent(int maxWidth);
 
     DrawColumnCellEvent OnDrawColumnCell; //!< after the grid's own drawing of a data cell

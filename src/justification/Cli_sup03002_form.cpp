@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 const QString kScreenCode = QStringLiteral("SUP03002");
@@ -34,9 +36,7 @@ TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
     Cli_sup03002::defineJusAltCotFields(cdsJusAltCot);
     dtsJustAltCot.SetDataSet(&cdsJusAltCot);
     cdsJusAltCot.AfterScroll = [this](platform::TClientDataSet&) { cdsJusAltCotAfterScroll(); };
-    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) {
-        dbgPadrao->FitColumnsToContent(kMaxColumnWidth);
-    };
+    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) { fitToContent(); };
 
     buildLayout();
     setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 300)));
@@ -57,6 +57,20 @@ void TfrmAltItemCot::FormCreate()
                               QStringLiteral("Justificativa de Alteração da Cotação")));
     msgPadrao->setLines(
         texts.messageLines(kScreenCode, {QStringLiteral("Dados|Cotação / Região / Fornecedor: ")}));
+}
+
+void TfrmAltItemCot::fitToContent()
+{
+    dbgPadrao->FitColumnsToContent(kMaxColumnWidth);
+    int columns = 0;
+    for (const auto& column : dbgPadrao->Columns()) {
+        columns += dbgPadrao->ShownWidth(*column);
+    }
+    // The grid's frames and its vertical scroll bar beside the columns.
+    constexpr int kGridChrome = 40;
+    const QScreen* display = screen();
+    const int available = display ? display->availableGeometry().width() : width();
+    resize(std::clamp(columns + kGridChrome, width(), std::max(width(), available)), height());
 }
 
 void TfrmAltItemCot::btnOkClick()
