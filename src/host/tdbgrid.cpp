@@ -377,7 +377,7 @@ void TDBGrid::followTable()
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid()) {
+    if (m_following || !current.isValid() || m_model->isResetting()) {
         return;
     }
     const int oldColumn = m_selectedIndex;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -127,6 +128,9 @@ void TfrmConsListPrec::buildLayout()
     clientLayout()->addWidget(panLista);
     clientLayout()->addWidget(pgcPadrao, 1);
     clientLayout()->addWidget(pgcDados);
+    stbStatus = named(new QStatusBar(this), "stbStatus");
+    stbStatus->setSizeGripEnabled(false);
+    clientLayout()->addWidget(stbStatus);
 }
 
 void TfrmConsListPrec::buildToolBarAdditions()
