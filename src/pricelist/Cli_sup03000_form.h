@@ -249,6 +249,8 @@ private:
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);
     void showPayment(const platform::TClientDataSet& table);
+    //! The payment mode of the current row of the view shown (nothing while it is not loaded).
+    void showPaymentOfShownView();
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;

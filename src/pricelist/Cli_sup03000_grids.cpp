@@ -93,14 +93,31 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
         edtFormPgto->setText(*p.text);
 }
 
+// The panel describes the current row of the view shown: a table of the other view that moves
+// (a load, a search) leaves it alone, and a switch of views shows the new view's row.
 void TfrmConsListPrec::cdsProdutoAfterScroll()
 {
-    showPayment(data.cdsProduto);
+    if (pgcPadrao->currentWidget() == tshProduto)
+        showPayment(data.cdsProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
 {
-    showPayment(data.cdsFornecedor);
+    if (pgcPadrao->currentWidget() == tshFornecedor)
+        showPayment(data.cdsFornecedor);
+}
+
+void TfrmConsListPrec::showPaymentOfShownView()
+{
+    const TClientDataSet& table =
+        pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto : data.cdsFornecedor;
+    if (table.Active()) {
+        showPayment(table);
+        return;
+    }
+    panPelaForma->hide();
+    panPgtoFixo->hide();
+    edtFormPgto->clear();
 }
 
 void TfrmConsListPrec::dbgProdutoDblClick()

@@ -3,6 +3,7 @@
 // one-row-per-product reduction, 0001 and 0004 show the OL columns, 0008 has no region).
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03002.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
 #include "errorservice.h"
@@ -244,6 +245,9 @@ private slots:
         if (branchMode)
             QVERIFY(!s.edtNmRegiao->text().isEmpty());
         QVERIFY(m_ui->messages.isEmpty());
+        // Nothing loaded, nothing to pay: no payment panel, no payment-term button.
+        QVERIFY(!s.panPelaForma->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto));
         // The shell's window opens the screen at its design size: the controls must fit in it,
         // or the filter panel's boxes cut the region and branch names.
         QVERIFY2(s.minimumSizeHint().width() <= s.DesignSize().width(),
@@ -485,6 +489,40 @@ private slots:
                           (c.red() > 150 && c.green() < 60 && c.blue() < 60);
             }
         QVERIFY(picture);
+    }
+
+    void paymentPanelFollowsTheShownView()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QVERIFY(s.data.cdsProduto.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        s.mnuFornecedor->trigger();
+        QVERIFY(s.data.cdsFornecedor.Locate("IDTPFOPGTCOL", {std::string("F")}));
+        struct Shown
+        {
+            bool pelaForma;
+            bool pgtoFixo;
+            QString text;
+        };
+        auto shown = [&s] {
+            return Shown{s.panPelaForma->isVisibleTo(s.tshPrazoPgto),
+                         s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto), s.edtFormPgto->text()};
+        };
+        QCOMPARE(shown().pgtoFixo, true);
+        const QPoint fixedAt = s.panPgtoFixo->mapTo(s.tshPrazoPgto, QPoint());
+        for (int round = 0; round < 2; ++round) {
+            s.mnuProduto->trigger();
+            QCOMPARE(shown().pelaForma, true);
+            QCOMPARE(shown().pgtoFixo, false);
+            QCOMPARE(shown().text, QStringLiteral("Pela Forma de Pagamento"));
+            QCOMPARE(s.panPelaForma->mapTo(s.tshPrazoPgto, QPoint()), fixedAt); // the same place
+            s.mnuFornecedor->trigger();
+            QCOMPARE(shown().pelaForma, false);
+            QCOMPARE(shown().pgtoFixo, true);
+            QCOMPARE(shown().text, QStringLiteral("Pagamento Fixo no dia"));
+        }
     }
 
     // --- Order price ---------------------------------------------------------------------
@@ -733,6 +771,8 @@ private slots:
         s.dbgProduto->setFocus();
         QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(m_ui->dialogs, 1);
+        // Cancelled, the viewer's own close path releases it.
+        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
@@ -741,6 +781,7 @@ private slots:
         s.dbgFornecedor->setFocus();
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
+        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
     }
 
     // --- Payment terms -------------------------------------------------------------------
