@@ -449,7 +449,7 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (previous.row() != current.row()) {
         viewport()->update();
     }
-    if (m_following || !current.isValid()) {
+    if (m_following || !current.isValid() || m_model->isResetting()) {
         return;
     }
     const int oldColumn = m_selectedIndex;
