@@ -571,9 +571,9 @@ private slots:
                                            << "MACA"
                                            << "NMPRODUTO"
                                            << "MACA";
-        QTest::newRow("accent kept") << 0 << QString::fromUtf8("macarrã")
-                                     << QString::fromUtf8("MACARRã") << "NMPRODUTO"
-                                     << "";
+        QTest::newRow("accent kept")
+            << 0 << QString::fromUtf8("macarrã") << QString::fromUtf8("MACARRã") << "NMPRODUTO"
+            << "";
     }
 
     void search()
@@ -636,11 +636,23 @@ private slots:
         auto select = [&s](TDBGrid* grid, const char* field) {
             grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
         };
+        // The buyer closes each viewer, and its close releases it.
+        QPointer<QDialog> viewer;
+        m_ui->answer = [&viewer](QDialog& shown) {
+            viewer = &shown;
+            shown.reject();
+            return QDialog::Rejected;
+        };
+        auto released = [&viewer] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return viewer.isNull();
+        };
         m_ui->clear();
         select(s.dbgProduto, "NMPRODUTO");
         s.dbgProduto->setFocus();
         QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(released());
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
@@ -649,6 +661,8 @@ private slots:
         s.dbgFornecedor->setFocus();
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
+        QVERIFY(released());
+        m_ui->answer = nullptr;
     }
 
     // --- Payment terms -------------------------------------------------------------------
