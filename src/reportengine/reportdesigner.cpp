@@ -159,6 +159,7 @@ QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
     dialog.setTextValue(title);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.resize(420, dialog.sizeHint().height());
     if (UiService().execModal(dialog) != QDialog::Accepted) {
         return {};
     }

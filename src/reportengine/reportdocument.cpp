@@ -1,6 +1,8 @@
 #include "reportdocument.h"
 
+#include "brimora.h"
 #include "consiste.h"
+#include "editmask.h"
 #include "errors.h"
 #include "format.h"
 #include "hostclock.h"
@@ -69,6 +71,15 @@ QString plainText(const platform::TVariant& value)
     return {};
 }
 
+QString productCode(const QString& code)
+{
+    const QString mask = Brimora::DBPict(Brimora::TPictType::Produto);
+    return mask.isEmpty() || code.trimmed().isEmpty()
+               ? code
+               : QString::fromStdString(
+                     platform::FormatMaskText(mask.toStdString(), code.toStdString()));
+}
+
 QString formatted(const platform::TVariant& value, TColumnFormat format)
 {
     if (std::holds_alternative<std::monostate>(value)) {
@@ -78,6 +89,8 @@ QString formatted(const platform::TVariant& value, TColumnFormat format)
     switch (format) {
     case TColumnFormat::Text:
         return plainText(value);
+    case TColumnFormat::Product:
+        return productCode(plainText(value));
     case TColumnFormat::Number:
         if (const double* d = std::get_if<double>(&value)) {
             return QString::fromStdString(platform::FormatFloat("#,##0.00", *d));
@@ -115,9 +128,10 @@ QString paramText(const TParam& param, TColumnFormat format)
         return {};
     }
     if (param.ValueKind() == TParamKind::Text) {
-        return param.AsString();
+        return format == TColumnFormat::Product ? productCode(param.AsString()) : param.AsString();
     }
-    if (param.Kind() == TParamKind::DateTime || format != TColumnFormat::Text) {
+    if (param.Kind() == TParamKind::DateTime ||
+        (format != TColumnFormat::Text && format != TColumnFormat::Product)) {
         const platform::TVariant v = param.Value().toDouble();
         return formatted(v, format == TColumnFormat::Text ? TColumnFormat::Date : format);
     }
@@ -126,8 +140,9 @@ QString paramText(const TParam& param, TColumnFormat format)
 
 bool formatNamed(const QString& name, TColumnFormat& format)
 {
-    for (TColumnFormat f : {TColumnFormat::Text, TColumnFormat::Date, TColumnFormat::Weekday,
-                            TColumnFormat::Time, TColumnFormat::DateTime, TColumnFormat::Number}) {
+    for (TColumnFormat f :
+         {TColumnFormat::Text, TColumnFormat::Date, TColumnFormat::Weekday, TColumnFormat::Time,
+          TColumnFormat::DateTime, TColumnFormat::Number, TColumnFormat::Product}) {
         if (FormatName(f) == name) {
             format = f;
             return true;
@@ -167,15 +182,19 @@ void TReportDocument::beginPage(QPainter& painter) const
 
 void TReportDocument::buildColumns()
 {
+    // Columns wider together than the paper: the wrapping ones are narrowed alike (their texts
+    // take more lines); dates, times and numbers keep their width.
     const qreal printable = m_paper.width() - 2 * m_margin;
-    qreal total = 0;
+    qreal fixed = 0;
+    qreal wrapping = 0;
     for (const TLayoutColumn& c : m_layout.columns) {
         if (c.visible) {
-            total += c.widthMm * kUnitsPerMm;
+            (c.format == TColumnFormat::Text ? wrapping : fixed) += c.widthMm * kUnitsPerMm;
         }
     }
-    // Columns wider together than the paper are narrowed alike; their texts wrap instead.
-    const qreal shrink = total > printable ? printable / total : 1.0;
+    const qreal shrink = fixed + wrapping > printable && wrapping > 0
+                             ? std::max(0.2, (printable - fixed) / wrapping)
+                             : 1.0;
     qreal x = m_margin;
     for (const TLayoutColumn& c : m_layout.columns) {
         if (!c.visible) {
@@ -188,7 +207,8 @@ void TReportDocument::buildColumns()
                     .arg(c.field, m_layout.title)
                     .toStdString());
         }
-        const qreal width = c.widthMm * kUnitsPerMm * shrink;
+        const qreal width =
+            c.widthMm * kUnitsPerMm * (c.format == TColumnFormat::Text ? shrink : 1.0);
         m_columns.push_back({&c, field, x, width});
         x += width;
     }

@@ -10,13 +10,14 @@ namespace ReportEngine {
 
 namespace {
 
-const std::array<std::pair<TColumnFormat, const char*>, 6> kFormats{{
+const std::array<std::pair<TColumnFormat, const char*>, 7> kFormats{{
     {TColumnFormat::Text, "texto"},
     {TColumnFormat::Date, "data"},
     {TColumnFormat::Weekday, "diasemana"},
     {TColumnFormat::Time, "hora"},
     {TColumnFormat::DateTime, "datahora"},
     {TColumnFormat::Number, "numero"},
+    {TColumnFormat::Product, "produto"},
 }};
 
 [[noreturn]] void fail(const QString& source, int line, const QString& reason)
@@ -264,7 +265,7 @@ private:
         if (!formatFromName(cells[3].trimmed(), column.format)) {
             fail(m_source, m_line,
                  QStringLiteral("formato '%1' desconhecido (use texto, data, diasemana, hora, "
-                                "datahora ou numero)")
+                                "datahora, numero ou produto)")
                      .arg(cells[3].trimmed()));
         }
         if (cells.size() == 5) {

@@ -21,7 +21,8 @@ enum class TColumnFormat
     Weekday,  //!< weekday name of a date
     Time,     //!< hh:nn
     DateTime, //!< dd/mm/yyyy hh:nn
-    Number    //!< #,##0.00, right-aligned
+    Number,   //!< #,##0.00, right-aligned
+    Product   //!< a product code through the session's product-code mask
 };
 
 struct TLayoutParameter

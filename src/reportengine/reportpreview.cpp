@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -21,10 +23,12 @@ constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 const double kSteps[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 
-QAction* action(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, const QString& text,
-                const QKeySequence& key = {})
+//! A tool-bar action showing the short label, with the full text and its key as tip.
+QAction* action(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, const QString& label,
+                const QString& text, const QKeySequence& key = {})
 {
     QAction* a = bar->addAction(bar->style()->standardIcon(icon), text);
+    a->setIconText(label);
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(key.isEmpty() ? text
                                 : QStringLiteral("%1 (%2)").arg(
@@ -44,14 +48,17 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
 {
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(QStringLiteral("Visualização - %1").arg(title));
-    resize(980, 700);
+    const QRect screen = parent ? parent->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(screen.size() * 0.9);
 
     tlbPreview = new QToolBar(this);
     tlbPreview->setObjectName(QStringLiteral("tlbPreview"));
-    actPrimeira = action(tlbPreview, "actPrimeira", QStyle::SP_MediaSkipBackward,
-                         QStringLiteral("Primeira página"), Qt::Key_Home);
-    actAnterior = action(tlbPreview, "actAnterior", QStyle::SP_MediaSeekBackward,
-                         QStringLiteral("Página anterior"), Qt::Key_PageUp);
+    actPrimeira =
+        action(tlbPreview, "actPrimeira", QStyle::SP_MediaSkipBackward, QStringLiteral("Primeira"),
+               QStringLiteral("Primeira página"), Qt::Key_Home);
+    actAnterior =
+        action(tlbPreview, "actAnterior", QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"),
+               QStringLiteral("Página anterior"), Qt::Key_PageUp);
     spePagina = new QSpinBox(tlbPreview);
     spePagina->setObjectName(QStringLiteral("spePagina"));
     spePagina->setRange(1, std::max(1, document.pageCount()));
@@ -60,12 +67,13 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
     lblPaginas = new QLabel(QStringLiteral(" de %1 ").arg(document.pageCount()), tlbPreview);
     lblPaginas->setObjectName(QStringLiteral("lblPaginas"));
     tlbPreview->addWidget(lblPaginas);
-    actProxima = action(tlbPreview, "actProxima", QStyle::SP_MediaSeekForward,
-                        QStringLiteral("Próxima página"), Qt::Key_PageDown);
+    actProxima =
+        action(tlbPreview, "actProxima", QStyle::SP_MediaSeekForward, QStringLiteral("Próxima"),
+               QStringLiteral("Próxima página"), Qt::Key_PageDown);
     actUltima = action(tlbPreview, "actUltima", QStyle::SP_MediaSkipForward,
-                       QStringLiteral("Última página"), Qt::Key_End);
+                       QStringLiteral("Última"), QStringLiteral("Última página"), Qt::Key_End);
     tlbPreview->addSeparator();
-    actMenosZoom = action(tlbPreview, "actMenosZoom", QStyle::SP_ArrowDown,
+    actMenosZoom = action(tlbPreview, "actMenosZoom", QStyle::SP_ArrowDown, QString(),
                           QStringLiteral("Diminuir zoom"), QKeySequence::ZoomOut);
     cbbZoom = new QComboBox(tlbPreview);
     cbbZoom->setObjectName(QStringLiteral("cbbZoom"));
@@ -76,21 +84,18 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
     }
     cbbZoom->setCurrentIndex(1);
     tlbPreview->addWidget(cbbZoom);
-    actMaisZoom = action(tlbPreview, "actMaisZoom", QStyle::SP_ArrowUp,
+    actMaisZoom = action(tlbPreview, "actMaisZoom", QStyle::SP_ArrowUp, QString(),
                          QStringLiteral("Aumentar zoom"), QKeySequence::ZoomIn);
     tlbPreview->addSeparator();
-    actImprimir = action(tlbPreview, "actImprimir", QStyle::SP_DesktopIcon,
-                         QStringLiteral("Imprimir..."), QKeySequence::Print);
+    actImprimir =
+        action(tlbPreview, "actImprimir", QStyle::SP_DesktopIcon, QStringLiteral("Imprimir"),
+               QStringLiteral("Imprimir..."), QKeySequence::Print);
     actSalvarPdf = action(tlbPreview, "actSalvarPdf", QStyle::SP_DialogSaveButton,
-                          QStringLiteral("Salvar como PDF..."), QKeySequence::Save);
+                          QStringLiteral("Salvar como PDF"), QStringLiteral("Salvar como PDF..."),
+                          QKeySequence::Save);
     tlbPreview->addSeparator();
-    actFechar =
-        action(tlbPreview, "actFechar", QStyle::SP_DialogCloseButton, QStringLiteral("Fechar"));
-    for (QAction* a : tlbPreview->actions()) {
-        if (!a->text().isEmpty()) {
-            a->setIconText(a->text());
-        }
-    }
+    actFechar = action(tlbPreview, "actFechar", QStyle::SP_DialogCloseButton,
+                       QStringLiteral("Fechar"), QStringLiteral("Fechar"));
     tlbPreview->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     scbPagina = new QScrollArea(this);
@@ -100,6 +105,8 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
     lblPagina = new QLabel(scbPagina);
     lblPagina->setObjectName(QStringLiteral("lblPagina"));
     scbPagina->setWidget(lblPagina);
+    // The fitting zooms follow the visible area, which is known only once it is laid out.
+    scbPagina->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -209,14 +216,16 @@ void TReportPreview::updateControls()
     }
 }
 
-void TReportPreview::resizeEvent(QResizeEvent* event)
+bool TReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (m_fit == Fit::Page) {
-        fitPage();
-    } else if (m_fit == Fit::Width) {
-        fitWidth();
+    if (watched == scbPagina->viewport() && event->type() == QEvent::Resize) {
+        if (m_fit == Fit::Page) {
+            fitPage();
+        } else if (m_fit == Fit::Width) {
+            fitWidth();
+        }
     }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace ReportEngine

@@ -52,7 +52,7 @@ public:
     QLabel* lblPagina;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Fit
