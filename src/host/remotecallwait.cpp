@@ -76,7 +76,9 @@ protected:
             cancel();
             return true;
         }
-        if (insideWaitPanel(target)) {
+        // Input from the window system reaches a window first, which hands it to the widget under
+        // the pointer or with the focus: it is judged there, where the wait panel is known.
+        if (type != QEvent::Shortcut && (!target->isWidgetType() || insideWaitPanel(target))) {
             return false;
         }
         event->accept(); // an accepted shortcut override keeps menus' shortcuts from firing

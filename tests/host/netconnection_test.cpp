@@ -320,14 +320,18 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
         QVERIFY(panel);
         paintsLater = panel->paintCount();
         buttonShown = panel->cancelButton()->isVisible();
-        QTest::mouseClick(other, Qt::LeftButton);
-        QTest::keyClick(other, Qt::Key_Space);
+        // Through the window, as the window system delivers them.
+        QWindow* window = form.windowHandle();
+        const auto centreOf = [&](QWidget* w) { return w->mapTo(&form, w->rect().center()); };
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(other));
+        other->setFocus();
+        QTest::keyClick(window, Qt::Key_Space);
         form.close();
         formStayed = form.isVisible();
         if (end == "esc") {
-            QTest::keyClick(other, Qt::Key_Escape);
+            QTest::keyClick(window, Qt::Key_Escape);
         } else if (end == "button") {
-            QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(panel->cancelButton()));
         }
     });
     QElapsedTimer clock;
@@ -351,7 +355,8 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     QCOMPARE(ui.waits, (QStringList{"shown:Recebendo itens...", "hidden"}));
 
     // Input after the wait reaches the form again, and the next call opens a new connection.
-    QTest::mouseClick(other, Qt::LeftButton);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      other->mapTo(&form, other->rect().center()));
     QCOMPARE(clicks, 1);
     QVERIFY(!net.Connected());
 }
