@@ -1,6 +1,7 @@
 // What the user makes of a grid's columns, with the real mouse on the grid's titles: kept over
 // reloads and in the user's settings file, put back by "Restaurar colunas".
 #include "hostapplication.h"
+#include "pesquisar.h"
 #include "tdbgrid.h"
 #include "testui.h"
 
@@ -95,7 +96,7 @@ QList<int> Widths(TDBGrid& grid)
 QList<int> VisualOrder(TDBGrid& grid)
 {
     QList<int> order;
-    for (int visual = 0; visual < 4; ++visual) {
+    for (int visual = 0; visual < Header(grid).count(); ++visual) {
         order << Header(grid).logicalIndex(visual);
     }
     return order;
@@ -247,6 +248,44 @@ private slots:
         if (inMdiFrame) {
             area->removeSubWindow(&screen->widget);
         }
+    }
+
+    void lookupsOverOtherTablesKeepTheirOwnOrder()
+    {
+        // Every lookup dialog's grid is frmPesquisa's dbgPesquisa, whatever table it lists.
+        AnsweringUi ui;
+        TClientDataSet regions("cdsRegiao");
+        regions.AddField("CDREGIAO", platform::TFieldType::String, 3);
+        regions.AddField("NMREGIAO", platform::TFieldType::String, 20);
+        regions.CreateDataSet();
+        regions.Append();
+        regions.FieldByName("CDREGIAO").SetAsString("001");
+        regions.FieldByName("NMREGIAO").SetAsString("Sul");
+        regions.Post();
+        TDataSource dtsRegions("dtsRegiao");
+        dtsRegions.SetDataSet(&regions);
+
+        QList<int> seen;
+        auto lookUp = [&](TDataSource& dts, bool moveLastToFront) {
+            seen.clear();
+            ui.answer = [&](QDialog& dialog) {
+                auto* grid = dialog.findChild<TDBGrid*>(QStringLiteral("dbgPesquisa"));
+                if (moveLastToFront) {
+                    DragToFront(*grid, int(grid->Columns().size()) - 1);
+                }
+                seen = VisualOrder(*grid);
+                dialog.reject();
+            };
+            Pesquisar(dts, QStringLiteral("Lista"), false, true);
+        };
+        lookUp(*m_dts, true);
+        QCOMPARE(seen, (QList<int>{3, 0, 1, 2}));
+        lookUp(dtsRegions, true);
+        QCOMPARE(seen, (QList<int>{1, 0}));
+        lookUp(*m_dts, false);
+        QCOMPARE(seen, (QList<int>{3, 0, 1, 2}));
+        lookUp(dtsRegions, false);
+        QCOMPARE(seen, (QList<int>{1, 0}));
     }
 
 private:
