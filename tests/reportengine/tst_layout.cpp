@@ -349,9 +349,10 @@ private slots:
         QTest::addColumn<int>("backend");
         QTest::addColumn<Values>("values");
         QTest::addColumn<QStringList>("rows"); // product code and time of each row, in order
-        for (const auto& [name, backend] :
-             {std::pair{"sqlite", HostFixture::Backend::Sqlite},
-              std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+        for (const auto& backendRow : {std::pair{"sqlite", HostFixture::Backend::Sqlite},
+                                       std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+            const char* name = backendRow.first;
+            const HostFixture::Backend backend = backendRow.second;
             const auto row = [&](const char* what) -> QTestData& {
                 return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(backend);
             };
