@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -127,6 +128,9 @@ void TfrmConsListPrec::buildLayout()
     clientLayout()->addWidget(panLista);
     clientLayout()->addWidget(pgcPadrao, 1);
     clientLayout()->addWidget(pgcDados);
+    stbStatus = named(new QStatusBar(this), "stbStatus");
+    stbStatus->setSizeGripEnabled(false);
+    clientLayout()->addWidget(stbStatus);
 }
 
 void TfrmConsListPrec::buildToolBarAdditions()
@@ -400,7 +404,12 @@ void TfrmConsListPrec::buildDetailPanel()
     edtFormPgto->setFocusPolicy(Qt::ClickFocus);
     edtFormPgto->setMinimumWidth(160);
 
-    panPelaForma = named(new QFrame(p), "panPelaForma");
+    // The two payment panels share one place; the current row's payment mode shows one of them
+    // at most, and none before a row is loaded.
+    auto* payment = new QWidget(p);
+    auto* place = new QGridLayout(payment);
+    place->setContentsMargins(0, 0, 0, 0);
+    panPelaForma = named(new QFrame(payment), "panPelaForma");
     dbeCdFormPgto = detailEdit(panPelaForma, "dbeCdFormPgto", "NMFORMPGTO", 160);
     sbtFormPgto = named(new QToolButton(panPelaForma), "sbtFormPgto");
     sbtFormPgto->setToolTip(QStringLiteral("Pesquisar"));
@@ -410,7 +419,7 @@ void TfrmConsListPrec::buildDetailPanel()
     pelaForma->addWidget(dbeCdFormPgto, 1);
     pelaForma->addWidget(sbtFormPgto);
 
-    panPgtoFixo = named(new QFrame(p), "panPgtoFixo");
+    panPgtoFixo = named(new QFrame(payment), "panPgtoFixo");
     dbeDiaFixo = detailEdit(panPgtoFixo, "dbeDiaFixo", "NRDIAPGFXCOL", 30);
     dbeParc = detailEdit(panPgtoFixo, "dbeParc", "NRPARCPGTCOL", 30);
     auto* pgtoFixo = new QHBoxLayout(panPgtoFixo);
@@ -422,6 +431,10 @@ void TfrmConsListPrec::buildDetailPanel()
     lblProxMes = named(new QLabel(QStringLiteral("(1ª Próx. mês)"), panPgtoFixo), "lblProxMes");
     pgtoFixo->addWidget(lblProxMes);
     pgtoFixo->addStretch();
+    place->addWidget(panPelaForma, 0, 0);
+    place->addWidget(panPgtoFixo, 0, 0);
+    panPelaForma->hide();
+    panPgtoFixo->hide();
 
     lblAcordo = named(new QLabel(QStringLiteral("Obs.: Acordo em negrito"), p), "lblAcordo");
 
@@ -450,10 +463,7 @@ void TfrmConsListPrec::buildDetailPanel()
     auto* row3 = new QHBoxLayout;
     row3->addWidget(new QLabel(QStringLiteral("Forma Pgto."), p));
     row3->addWidget(edtFormPgto);
-    // The two payment panels share one place: the current row's payment mode shows one of them
-    // at most.
-    row3->addWidget(panPelaForma, 1);
-    row3->addWidget(panPgtoFixo, 1);
+    row3->addWidget(payment, 1);
     row3->addWidget(lblAcordo);
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);

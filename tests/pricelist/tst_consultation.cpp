@@ -3,6 +3,7 @@
 // one-row-per-product reduction, 0001 and 0004 show the OL columns, 0008 has no region).
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03002.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
 #include "errorservice.h"
@@ -28,8 +29,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +55,14 @@ platform::TDateTime day(int y, int m, int d)
 platform::TDateTime processingDate(const QString& branch)
 {
     return day(2026, 12, 1) + branch.toInt();
+}
+
+//! A loopback port on which nothing listens: a server that is down.
+int unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 } // namespace
@@ -234,6 +245,9 @@ private slots:
         if (branchMode)
             QVERIFY(!s.edtNmRegiao->text().isEmpty());
         QVERIFY(m_ui->messages.isEmpty());
+        // Nothing loaded, nothing to pay: no payment panel, no payment-term button.
+        QVERIFY(!s.panPelaForma->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto));
         // The shell's window opens the screen at its design size: the controls must fit in it,
         // or the filter panel's boxes cut the region and branch names.
         QVERIFY2(s.minimumSizeHint().width() <= s.DesignSize().width(),
@@ -305,14 +319,14 @@ private slots:
         QCOMPARE(lists[0], nlohmann::json::array(
                                {region.toStdString(), branch.toStdString(), FromQDate(kToday)})
                                .dump());
-        // The newest list (next week's collection, Monday to Sunday) fills both pairs and the
-        // buyer; its Sunday already belongs to the following week.
-        QCOMPARE(s.depValInicial->GetDate(), day(2026, 12, 21));
-        QCOMPARE(s.depValFinal->GetDate(), day(2026, 12, 27));
+        // The newest list (next week's collection, Sunday to Saturday) fills both pairs and the
+        // buyer: one week.
+        QCOMPARE(s.depValInicial->GetDate(), day(2026, 12, 20));
+        QCOMPARE(s.depValFinal->GetDate(), day(2026, 12, 26));
         QCOMPARE(s.speValInicial->value(), 51);
-        QCOMPARE(s.speValFinal->value(), 52);
-        QCOMPARE(s.edtValInicial->text(), QStringLiteral("Seg"));
-        QCOMPARE(s.edtValFinal->text(), QStringLiteral("Dom"));
+        QCOMPARE(s.speValFinal->value(), 51);
+        QCOMPARE(s.edtValInicial->text(), QStringLiteral("Dom"));
+        QCOMPARE(s.edtValFinal->text(), QString::fromUtf8("Sáb"));
         QVERIFY(!s.stCdOperador.isEmpty());
         // The pick leaves the cursor in the panel, so that leaving it loads the view.
         QWidget* focused = QApplication::focusWidget();
@@ -348,8 +362,8 @@ private slots:
         QCOMPARE(items.size(), std::size_t(1));
         const auto args = nlohmann::json::parse(items[0]);
         const nlohmann::json expected = {
-            day(2026, 12, 21),
-            day(2026, 12, 27),
+            day(2026, 12, 20),
+            day(2026, 12, 26),
             branchMode ? processingDate(branch) : 1.0,
             region.toStdString(),
             branchMode ? "CMP" : "SUP",
@@ -477,6 +491,40 @@ private slots:
         QVERIFY(picture);
     }
 
+    void paymentPanelFollowsTheShownView()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QVERIFY(s.data.cdsProduto.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        s.mnuFornecedor->trigger();
+        QVERIFY(s.data.cdsFornecedor.Locate("IDTPFOPGTCOL", {std::string("F")}));
+        struct Shown
+        {
+            bool pelaForma;
+            bool pgtoFixo;
+            QString text;
+        };
+        auto shown = [&s] {
+            return Shown{s.panPelaForma->isVisibleTo(s.tshPrazoPgto),
+                         s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto), s.edtFormPgto->text()};
+        };
+        QCOMPARE(shown().pgtoFixo, true);
+        const QPoint fixedAt = s.panPgtoFixo->mapTo(s.tshPrazoPgto, QPoint());
+        for (int round = 0; round < 2; ++round) {
+            s.mnuProduto->trigger();
+            QCOMPARE(shown().pelaForma, true);
+            QCOMPARE(shown().pgtoFixo, false);
+            QCOMPARE(shown().text, QStringLiteral("Pela Forma de Pagamento"));
+            QCOMPARE(s.panPelaForma->mapTo(s.tshPrazoPgto, QPoint()), fixedAt); // the same place
+            s.mnuFornecedor->trigger();
+            QCOMPARE(shown().pelaForma, false);
+            QCOMPARE(shown().pgtoFixo, true);
+            QCOMPARE(shown().text, QStringLiteral("Pagamento Fixo no dia"));
+        }
+    }
+
     // --- Order price ---------------------------------------------------------------------
 
     void orderPrice_data()
@@ -551,6 +599,88 @@ private slots:
         }
     }
 
+    void orderPriceErrorKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault"); // empty: the value is refused before any post
+        QTest::addColumn<QString>("message");
+        QTest::newRow("negative, refused by the server")
+            << "-5"
+            << "refused"
+            << "O preço de venda à ordem não pode ser negativo.";
+        QTest::newRow("letters") << "abc"
+                                 << ""
+                                 << "'abc' não é um valor numérico válido.";
+        QTest::newRow("server down") << "7"
+                                     << "down"
+                                     << "Não foi possível conectar";
+    }
+
+    void orderPriceErrorKeepsTheEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        t.Next();
+        t.Next(); // not the first row: the focus must come back to this one
+        const int row = t.RecNo();
+        const int column =
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("VRPRECOVNDORDEM"));
+        s.dbgProduto->SetSelectedIndex(column);
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        if (fault == QLatin1String("refused"))
+            m_server->setFault("SetItemCole",
+                               {400, R"({"error":{"code":"x","message":"O preço de venda à )"
+                                     R"(ordem não pode ser negativo."}})"});
+        const int port = s.netConsListPrec->port();
+        if (fault == QLatin1String("down"))
+            s.netConsListPrec->setPort(unusedPort());
+        // A person reads the message in a real box: the focus leaves the screen and comes back.
+        m_ui->modalMessages = true;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor hands its text over once the key is done
+        if (!fault.isEmpty())
+            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        QApplication::processEvents();
+        m_ui->modalMessages = false;
+        s.netConsListPrec->setPort(port);
+
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages[0].contains(message), qPrintable(m_ui->messages[0]));
+        QVERIFY(t.Active());
+        QCOMPARE(t.RecNo(), row);
+        // The screen's focus (what it has again once it is the active window) is in the grid.
+        QTRY_VERIFY(s.focusWidget() == s.dbgProduto || s.dbgProduto->isAncestorOf(s.focusWidget()));
+        QCOMPARE(s.dbgProduto->currentIndex().row(), row - 1);
+        QCOMPARE(s.dbgProduto->currentIndex().column(), column);
+        QCOMPARE(s.stbStatus->currentMessage(),
+                 QString::fromUtf8("Preço de venda à ordem não gravado."));
+        if (fault.isEmpty()) {
+            // Refused before the post: the typed text is still in the open editor.
+            auto* reopened = qobject_cast<QLineEdit*>(s.focusWidget());
+            QVERIFY(reopened);
+            QCOMPARE(reopened->text(), typed);
+        } else {
+            QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), typed.toDouble());
+            QCOMPARE(t.ChangeCount(), 1);
+            if (fault == QLatin1String("refused")) { // the call named the item edited
+                const auto args = nlohmann::json::parse(m_server->argsOf("SetItemCole").at(0));
+                QCOMPARE(args[0].get<double>(), typed.toDouble());
+                QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+            }
+        }
+    }
+
     // --- Incremental search ----------------------------------------------------------------
 
     void search_data()
@@ -571,9 +701,9 @@ private slots:
                                            << "MACA"
                                            << "NMPRODUTO"
                                            << "MACA";
-        QTest::newRow("accent kept") << 0 << QString::fromUtf8("macarrã")
-                                     << QString::fromUtf8("MACARRã") << "NMPRODUTO"
-                                     << "";
+        QTest::newRow("accent kept")
+            << 0 << QString::fromUtf8("macarrã") << QString::fromUtf8("MACARRã") << "NMPRODUTO"
+            << "";
     }
 
     void search()
@@ -636,11 +766,25 @@ private slots:
         auto select = [&s](TDBGrid* grid, const char* field) {
             grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
         };
+        // The buyer closes each viewer, and its close releases it.
+        QPointer<QDialog> viewer;
+        m_ui->answer = [&viewer](QDialog& shown) {
+            viewer = &shown;
+            shown.reject();
+            return QDialog::Rejected;
+        };
+        auto released = [&viewer] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return viewer.isNull();
+        };
         m_ui->clear();
         select(s.dbgProduto, "NMPRODUTO");
         s.dbgProduto->setFocus();
         QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(m_ui->dialogs, 1);
+        // Cancelled, the viewer's own close path releases it.
+        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
+        QVERIFY(released());
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
@@ -649,6 +793,9 @@ private slots:
         s.dbgFornecedor->setFocus();
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
+        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
+        QVERIFY(released());
+        m_ui->answer = nullptr;
     }
 
     // --- Payment terms -------------------------------------------------------------------
