@@ -42,8 +42,11 @@ QVariant BindValue(const TParam& param)
                 .toStdString());
     };
     switch (param.Kind()) {
-    case TParamKind::Text:
-        return value.toString();
+    case TParamKind::Text: {
+        // An empty text given is a text; only a parameter given nothing is NULL.
+        const QString text = value.toString();
+        return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+    }
     case TParamKind::DateTime:
         return numeric ? QVariant(dateTimeText(value.toDouble())) : refuse();
     case TParamKind::Integer:
