@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -525,6 +527,54 @@ private slots:
         }
     }
 
+    void columnsAndEditsShowTheirContentWhole()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // every column shown
+        typeRegion(s, QStringLiteral("002"));
+        s.medFilial->setFocus();
+        QTest::keyClicks(s.medFilial, QStringLiteral("0003"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        auto fits = [](const QLineEdit* edit) {
+            return edit->fontMetrics().horizontalAdvance(edit->text()) <=
+                   edit->contentsRect().width() - 4;
+        };
+        for (const QLineEdit* edit : {s.edtNmRegiao, s.edtFilial})
+            QVERIFY2(fits(edit), qPrintable(edit->objectName() + ": " + edit->text()));
+        s.mnuFornecedor->trigger();
+        s.mnuProduto->trigger();
+        for (auto [grid, table] : {std::pair{s.dbgProduto, &s.data.cdsProduto},
+                                   std::pair{s.dbgFornecedor, &s.data.cdsFornecedor}}) {
+            if (grid == s.dbgFornecedor)
+                s.mnuFornecedor->trigger();
+            const QFontMetrics titles(grid->horizontalHeader()->font());
+            QFont bold = grid->font();
+            bold.setBold(true);
+            const QFontMetrics normal(grid->font()), agreement(bold);
+            for (const auto& column : grid->Columns()) {
+                if (!column->Visible())
+                    continue;
+                const QString where =
+                    grid->objectName() + " " + QString::fromStdString(column->FieldName());
+                QVERIFY2(titles.horizontalAdvance(column->Title()) < column->Width(),
+                         qPrintable(where + " title"));
+                for (table->First(); !table->Eof(); table->Next()) {
+                    const QString text = QString::fromStdString(column->Field()->EditText());
+                    const bool isAgreement = table->FieldByName("ACORDO").AsString() == "S";
+                    const int width =
+                        (isAgreement ? agreement : normal).horizontalAdvance(text) + 3;
+                    QVERIFY2(width <= column->Width(), qPrintable(where + ": " + text));
+                }
+            }
+            // The detail panel's edits, row by row.
+            for (table->First(); !table->Eof(); table->Next())
+                for (const QLineEdit* edit : s.tshPrazoPgto->findChildren<QLineEdit*>())
+                    if (edit->isVisibleTo(s.tshPrazoPgto))
+                        QVERIFY2(fits(edit), qPrintable(edit->objectName() + ": " + edit->text()));
+        }
+    }
+
     // --- Order price ---------------------------------------------------------------------
 
     void orderPrice_data()
@@ -1014,6 +1064,7 @@ private slots:
             << QDate(2026, 6, 1) << "53" << 52 << QDate(2026, 12, 27);
         QTest::newRow("60 becomes 53 then 52")
             << QDate(2026, 6, 1) << "60" << 52 << QDate(2026, 12, 27);
+        QTest::newRow("0 becomes 1") << QDate(2026, 6, 1) << "0" << 1 << QDate(2026, 1, 4);
         QTest::newRow("53 in a 53-week year")
             << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
         QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
