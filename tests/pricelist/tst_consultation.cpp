@@ -9,6 +9,7 @@
 #include "errorservice.h"
 #include "hostapplication.h"
 #include "hostclock.h"
+#include "itempacket.h"
 #include "recordinguiservice.h"
 #include "screencreation.h"
 #include "serverfixture.h"
@@ -26,7 +27,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -38,6 +41,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +63,91 @@ platform::TDateTime processingDate(const QString& branch)
 {
     return day(2026, 12, 1) + branch.toInt();
 }
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+//! Checks VRPRECAJUST and VRPRECUNIFILIAL of every row against the price formula, with the first
+//! adjustment of the row's supplier for branch (codes compared whatever their letter case);
+//! returns how many rows an adjustment changed. IDJUSTALTCOT stays empty.
+int pricesFollowAdjustments(platform::TClientDataSet& items, platform::TClientDataSet& adjustments,
+                            const std::string& branch)
+{
+    int adjusted = 0;
+    for (items.First(); !items.Eof(); items.Next()) {
+        const long double p = items.FieldByName("VRPRECUNIITM").AsFloat();
+        const long double i = items.FieldByName("VRPERPIFORN").AsFloat();
+        const std::string supplier = upper(items.FieldByName("CDFORNECED").AsString());
+        long double expected = p;
+        for (adjustments.First(); !adjustments.Eof(); adjustments.Next()) {
+            if (upper(adjustments.FieldByName("CDFORNECED").AsString()) != supplier ||
+                upper(adjustments.FieldByName("CDFILIAL").AsString()) != upper(branch))
+                continue;
+            const long double a = adjustments.FieldByName("VRPERAJTFORNFIL").AsFloat();
+            expected = adjustments.FieldByName("IDCONSPERPIAJPR").AsString() == "S"
+                           ? (a * p) / 100 + (p - (i * p) / 100)
+                           : p + (a * p) / 100;
+            break;
+        }
+        const QString where = QString::fromStdString(supplier + " " + branch);
+        [&] {
+            QCOMPARE(items.FieldByName("VRPRECAJUST").AsFloat(), static_cast<double>(expected));
+            QCOMPARE(items.FieldByName("VRPRECUNIFILIAL").AsFloat(), static_cast<double>(expected));
+            QVERIFY(items.FieldByName("IDJUSTALTCOT").IsNull());
+        }();
+        if (QTest::currentTestFailed()) {
+            qWarning("prices of supplier %s", qPrintable(where));
+            return 0;
+        }
+        adjusted += static_cast<double>(expected) != static_cast<double>(p);
+    }
+    return adjusted;
+}
+
+//! The pixels of a grid cell that differ from its background (the colour most of it has).
+struct Ink
+{
+    Ink(const QImage& image, const QRect& rect) : cell(rect)
+    {
+        QHash<QRgb, int> colours;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ++colours[image.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+            if (it.value() > colours.value(background))
+                background = it.key();
+        // The cell's inside: its last column and row are grid lines.
+        for (int y = rect.top(); y < rect.bottom(); ++y)
+            for (int x = rect.left(); x < rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const QColor b(background);
+                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) +
+                        std::abs(c.blue() - b.blue()) >
+                    60) {
+                    pixels << c;
+                    box |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+            }
+    }
+    //! Red clearly above green and blue: maroon text and its smoothed edges.
+    bool reddish() const
+    {
+        return std::any_of(pixels.cbegin(), pixels.cend(), [](const QColor& c) {
+            return c.red() - std::max(c.green(), c.blue()) > 50;
+        });
+    }
+
+    QRect cell;
+    QRect box;
+    QList<QColor> pixels;
+    int count = 0;
+};
 
 //! A loopback port on which nothing listens: a server that is down.
 int unusedPort()
@@ -345,19 +435,13 @@ private slots:
             m_ui->waitTexts.contains(QStringLiteral("Recebendo produtos da lista de preços...")));
         QCOMPARE(s.dbeProduto->DataSource(), &s.dtsPadrao);
         QCOMPARE(s.dbeProduto->text().isEmpty(), false);
-        // Both computed prices of every row, the same value, adjusted for the demo suppliers.
-        int adjusted = 0;
-        for (s.data.cdsProduto.First(); !s.data.cdsProduto.Eof(); s.data.cdsProduto.Next()) {
-            const platform::TClientDataSet& t = s.data.cdsProduto;
-            QCOMPARE(t.FieldByName("VRPRECAJUST").AsFloat(),
-                     t.FieldByName("VRPRECUNIFILIAL").AsFloat());
-            QVERIFY(!t.FieldByName("VRPRECAJUST").IsNull());
-            QVERIFY(t.FieldByName("IDJUSTALTCOT").IsNull());
-            adjusted +=
-                t.FieldByName("VRPRECAJUST").AsFloat() != t.FieldByName("VRPRECUNIITM").AsFloat();
-        }
+        // Both computed prices of every row follow the adjustment of the processing branch: the
+        // branch edit is empty outside branch mode and holds that branch in branch mode.
         QVERIFY(s.data.cdsPerAjusteForn.RecordCount() > 0);
-        QVERIFY(adjusted > 0);
+        QVERIFY(pricesFollowAdjustments(s.data.cdsProduto, s.data.cdsPerAjusteForn,
+                                        branch.toStdString()) > 0);
+        if (QTest::currentTestFailed())
+            return;
 
         // The ten arguments as the server received them.
         const auto items = m_server->argsOf("GetProduto");
@@ -439,6 +523,10 @@ private slots:
         QCOMPARE(args[6].get<std::string>(), std::string("N"));
         QCOMPARE(args[9].get<bool>(), true);
         QCOMPARE(s.stCdFilial, QStringLiteral("0003"));
+        // The prices follow the adjustments of the branch typed, not the processing branch's.
+        QVERIFY(pricesFollowAdjustments(s.data.cdsProduto, s.data.cdsPerAjusteForn, "0003") > 0);
+        if (QTest::currentTestFailed())
+            return;
         // The branch typed is not what the price lists are asked for.
         QCOMPARE(
             nlohmann::json::parse(m_server->argsOf("GetPesqListas").at(0))[1].get<std::string>(),
@@ -472,25 +560,74 @@ private slots:
                 QCOMPARE(s.dbeTipoForn->text(), QStringLiteral("Jurídica"));
         }
         QVERIFY2(modes.size() > 1, "the demo data should hold several payment modes");
+    }
 
-        // The "Disp." column carries the tick or the bar of every row.
-        t.First();
-        s.dbgProduto->resize(3000, 400); // every column in sight
-        const QImage shot = s.dbgProduto->viewport()->grab().toImage();
-        const int column = s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("IDPRECALT"));
-        const int x0 = s.dbgProduto->columnViewportPosition(column);
-        const int width = s.dbgProduto->columnWidth(column);
-        QVERIFY(x0 >= 0 && width > 0);
-        const QRect firstCell(x0, s.dbgProduto->rowViewportPosition(0), width,
-                              s.dbgProduto->rowHeight(0));
-        bool picture = false;
-        for (int y = firstCell.top(); y <= firstCell.bottom() && !picture; ++y)
-            for (int x = firstCell.left(); x <= firstCell.right() && !picture; ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                picture = (c.green() > 100 && c.red() < 60 && c.blue() < 60) ||
-                          (c.red() > 150 && c.green() < 60 && c.blue() < 60);
-            }
-        QVERIFY(picture);
+    void cellDrawing()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // minimums shown
+        auto text = [](const char* t) { return pricelisttest::Value(std::string(t)); };
+        // One product, four rows in code order: agreement and marked minimum value; a
+        // lower-case agreement and a marked minimum quantity; then two more "Disp." values.
+        const std::vector<pricelisttest::ItemRow> rows = {
+            {{"CDARVPROD", text("01")},
+             {"NMPRODUTO", text("ARROZ")},
+             {"IDPRECALT", text("S")},
+             {"ACORDO", text("S")},
+             {"VRMINITCOLE", 1234.5},
+             {"IDVRMINFORN", text("R")},
+             {"QTMINITCOLE", 5.0},
+             {"IDQTMINFORN", text("N")},
+             {"VRPRECUNIITM", 100.0}},
+            {{"CDARVPROD", text("02")},
+             {"NMPRODUTO", text("ARROZ")},
+             {"IDPRECALT", text("N")},
+             {"ACORDO", text("s")},
+             {"VRMINITCOLE", 1234.5},
+             {"IDVRMINFORN", text("S")},
+             {"QTMINITCOLE", 5.0},
+             {"IDQTMINFORN", text("R")},
+             {"VRPRECUNIITM", 100.0}},
+            {{"CDARVPROD", text("03")}, {"NMPRODUTO", text("ARROZ")}, {"IDPRECALT", text("s")}},
+            {{"CDARVPROD", text("04")}, {"NMPRODUTO", text("ARROZ")}},
+        };
+        TDBGrid& grid = *s.dbgProduto;
+        s.data.cdsProduto.LoadFromPacket(pricelisttest::itemPacket(rows));
+        grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("CDARVPROD")));
+        grid.resize(3000, 400); // every column in sight
+        const QImage shot = grid.viewport()->grab().toImage();
+        auto cell = [&](int row, const char* field) {
+            const int column = grid.IndexOfColumn(grid.ColumnByField(field));
+            return Ink(shot,
+                       QRect(grid.columnViewportPosition(column), grid.rowViewportPosition(row),
+                             grid.columnWidth(column), grid.rowHeight(row)));
+        };
+
+        // The tick for "S" only; a lower-case s and an empty value give the bar. Every pixel
+        // drawn is the picture's own colour: no olive background, no smoothed fringe.
+        for (int row = 0; row < 4; ++row) {
+            const Ink disp = cell(row, "IDPRECALT");
+            const QColor picture = row == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0);
+            QVERIFY(disp.count > 0);
+            QCOMPARE(disp.pixels.count(picture), disp.count);
+        }
+        // Maroon where the supplier marked the minimum, each marker for its own column.
+        QVERIFY(cell(0, "VRMINITCOLE").reddish());
+        QVERIFY(!cell(1, "VRMINITCOLE").reddish());
+        QVERIFY(!cell(0, "QTMINITCOLE").reddish());
+        QVERIFY(cell(1, "QTMINITCOLE").reddish());
+        // Bold for "S" only: the same name takes more ink in the agreement's row.
+        const Ink agreement = cell(0, "NMPRODUTO"), lowerCase = cell(1, "NMPRODUTO"),
+                  none = cell(2, "NMPRODUTO");
+        QVERIFY2(agreement.count > lowerCase.count * 11 / 10,
+                 qPrintable(QStringLiteral("%1 %2").arg(agreement.count).arg(lowerCase.count)));
+        QCOMPARE(lowerCase.count, none.count);
+        // A price (right-aligned by its field) is written left-aligned, 3 pixels in.
+        const Ink price = cell(1, "VRPRECUNIITM");
+        QVERIFY2(price.box.left() - price.cell.left() >= 3 &&
+                     price.box.left() - price.cell.left() <= 5,
+                 qPrintable(QString::number(price.box.left() - price.cell.left())));
+        QVERIFY(price.box.top() - price.cell.top() >= 3);
+        QVERIFY(price.cell.right() - price.box.right() > 10);
     }
 
     void paymentPanelFollowsTheShownView()
