@@ -786,6 +786,69 @@ private slots:
         }
     }
 
+    void orderPriceEditsOnlyItsCellAndAnAcceptedPostMergesARefusal()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        TDBGrid& grid = *s.dbgProduto;
+        auto select = [&grid](const char* field) {
+            grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField(field)));
+        };
+        auto typeOrderPrice = [&](const QString& typed) {
+            select("VRPRECOVNDORDEM");
+            QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+            QApplication::processEvents();
+        };
+
+        // Typing into the product name changes nothing and opens no editor.
+        const std::string name = t.FieldByName("NMPRODUTO").AsString();
+        select("NMPRODUTO");
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        grid.setFocus();
+        QTest::keyClicks(&grid, QStringLiteral("XY"));
+        QApplication::processEvents();
+        QVERIFY(!grid.IsEditing());
+        QCOMPARE(t.FieldByName("NMPRODUTO").AsString(), name);
+        QTest::mouseClick(s.sbtCancelar, Qt::LeftButton);
+        QCOMPARE(t.ChangeCount(), 0);
+
+        // A post without a change still sends the value the row has.
+        select("VRPRECOVNDORDEM");
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        auto calls = m_server->argsOf("SetItemCole");
+        QCOMPARE(calls.size(), std::size_t(1));
+        auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args[0].get<double>(), t.FieldByName("VRPRECOVNDORDEM").AsFloat());
+        QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+        QCOMPARE(s.stbStatus->currentMessage(), QStringLiteral("Preço de venda à ordem gravado."));
+
+        // A refused value stays pending, until the next accepted post of another row merges it.
+        m_server->setFault("SetItemCole", {400, R"({"error":{"code":"x","message":"Recusado."}})"});
+        typeOrderPrice(QStringLiteral("8"));
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Recusado.")});
+        QCOMPARE(t.ChangeCount(), 1);
+        const int refusedRow = t.RecNo();
+        m_server->clearFaults();
+        t.Next();
+        typeOrderPrice(QStringLiteral("9"));
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(3));
+        QCOMPARE(t.ChangeCount(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 9.0);
+        t.SetRecNo(refusedRow);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 8.0);
+    }
+
     void orderPriceErrorKeepsTheEdit_data()
     {
         QTest::addColumn<QString>("typed");
@@ -930,6 +993,40 @@ private slots:
         QCOMPARE(s.inContPesquisa, 0);
     }
 
+    void searchLocatesOnceOnTheEleventhTickAfterTheLastKey()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        t.Last();
+        const QString target = QString::fromStdString(t.FieldByName("NMPRODUTO").AsString());
+        t.First();
+        const QString prefix = target.left(5);
+        QVERIFY(!QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()).startsWith(prefix));
+
+        // Ticks since the last change of the text; the screen's own handler runs first.
+        int ticks = 0;
+        connect(s.medProduto, &QLineEdit::textChanged, this, [&ticks] { ticks = 0; });
+        connect(s.tmrPesquisa, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        std::vector<int> locates; // ticks counted before the one that located
+        const auto previous = t.AfterScroll;
+        t.AfterScroll = [&](platform::TClientDataSet& table) {
+            locates.push_back(ticks);
+            previous(table);
+        };
+        s.medProduto->setFocus();
+        QTest::keyClicks(s.medProduto, prefix.left(4));
+        QTest::qWait(40); // a short pause inside the typing: no search yet
+        QTest::keyClicks(s.medProduto, prefix.mid(4));
+        QTRY_VERIFY(!s.tmrPesquisa->isActive());
+        t.AfterScroll = previous;
+        QCOMPARE(locates, std::vector<int>{10}); // one locate, on the 11th tick
+        QVERIFY(QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()).startsWith(prefix));
+        QCOMPARE(s.inContPesquisa, 0);
+    }
+
     void leavingTheSearchChecksTheFilters()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
@@ -1023,6 +1120,58 @@ private slots:
         QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Prazos indisponíveis.")});
         QCOMPARE(m_ui->dialogs, 0);
         QCOMPARE(s.data.cdsPrazoPgto.FieldByName("CDPRODUTO").AsString(), product);
+    }
+
+    void paymentTermsReuseComparesSupplierAndProductExactly()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        auto text = [](const char* t) { return pricelisttest::Value(std::string(t)); };
+        auto item = [&](const char* code, const char* supplier, const char* product,
+                        const char* brand) {
+            return pricelisttest::ItemRow{
+                {"CDFILIAL", text("0001")},   {"NRCOLEPRECO", text("0000000001")},
+                {"CDREGIAO", text("002")},    {"CDFORNECED", text(supplier)},
+                {"CDPRODUTO", text(product)}, {"CDMARCA", text(brand)},
+                {"CDARVPROD", text(code)},    {"NMPRODUTO", text("ARROZ")},
+                {"NMFANTFORN", text("ALFA")}, {"IDTPFOPGTCOL", text("V")}};
+        };
+        // In code order: the first item, another brand of it, its supplier's code in lower case,
+        // another product of the supplier.
+        s.data.cdsProduto.LoadFromPacket(pricelisttest::itemPacket(
+            {item("01", "F1", "P1", "B1"), item("02", "F1", "P1", "B2"),
+             item("03", "f1", "P1", "B1"), item("04", "F1", "P2", "B1")}));
+        s.data.cdsFornecedor.LoadFromPacket(
+            pricelisttest::itemPacket({item("01", "F3", "P3", "B1")}));
+        // The server answers with terms of the item asked for.
+        auto answerFor = [&](const platform::TClientDataSet& row) {
+            const std::string terms = pricelisttest::packetOf(
+                Cli_sup03000::prazoPgtoFields(),
+                {{{"CDFORNECED", text(row.FieldByName("CDFORNECED").AsString().c_str())},
+                  {"CDPRODUTO", text(row.FieldByName("CDPRODUTO").AsString().c_str())},
+                  {"VRPERCPGTCOL", 100.0},
+                  {"NRDIASPGTCOL", 28.0}}});
+            m_server->setFault("GetPrazoPgto", {200, R"({"result":)" + terms + "}"});
+        };
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        const int fetches[] = {1, 1, 2, 3}; // after a click on each row
+        for (int row = 0; row < 4; ++row) {
+            t.SetRecNo(row + 1);
+            answerFor(t);
+            s.sbtFormPgto->click();
+            QCOMPARE(m_server->argsOf("GetPrazoPgto").size(), std::size_t(fetches[row]));
+        }
+        QCOMPARE(m_ui->dialogs, 4);
+
+        // The supplier page asks for its own current item, and reuses it.
+        s.mnuFornecedor->trigger();
+        answerFor(s.data.cdsFornecedor);
+        s.sbtFormPgto->click();
+        s.sbtFormPgto->click();
+        const auto calls = m_server->argsOf("GetPrazoPgto");
+        QCOMPARE(calls.size(), std::size_t(4));
+        const auto args = nlohmann::json::parse(calls.back());
+        QCOMPARE(args[3].get<std::string>(), std::string("F3"));
+        QCOMPARE(args[4].get<std::string>(), std::string("P3"));
     }
 
     // --- One row per product -----------------------------------------------------------------
