@@ -130,6 +130,14 @@ TDBEdit* detailEdit(QWidget* parent, const char* name, const char* field, const 
     return edit;
 }
 
+//! A code or number of the detail panel keeps its width; the names take the room left.
+TDBEdit* fixedWidth(TDBEdit* edit)
+{
+    edit->setSizePolicy(QSizePolicy::Fixed, edit->sizePolicy().verticalPolicy());
+    edit->setFixedWidth(edit->minimumWidth());
+    return edit;
+}
+
 } // namespace
 
 void TfrmConsListPrec::buildLayout()
@@ -427,21 +435,25 @@ void TfrmConsListPrec::buildDetailPanel()
 
     QWidget* p = tshPrazoPgto;
     // Each edit shows its typical content whole; the names stretch into the room left.
-    dbeProduto = detailEdit(p, "dbeProduto", "CDARVPROD", QStringLiteral("00.00.0000-00"));
-    dbeMarca = detailEdit(p, "dbeMarca", "CDMARCA", QStringLiteral("00000"));
-    dbeCdRegiao = detailEdit(p, "dbeCdRegiao", "CDREGIAO", QStringLiteral("000"));
+    dbeProduto =
+        fixedWidth(detailEdit(p, "dbeProduto", "CDARVPROD", QStringLiteral("00.00.0000-00")));
+    dbeMarca = fixedWidth(detailEdit(p, "dbeMarca", "CDMARCA", QStringLiteral("00000")));
+    dbeCdRegiao = fixedWidth(detailEdit(p, "dbeCdRegiao", "CDREGIAO", QStringLiteral("000")));
     dbeNmRegiao = detailEdit(p, "dbeNmRegiao", "NMREGIAO", QStringLiteral("Nordeste"));
-    dbeQtdeDisp = detailEdit(p, "dbeQtdeDisp", "QTDISPPRODMARC", QStringLiteral("99999,99"));
-    dbeTipoForn = detailEdit(p, "dbeTipoForn", "IDTPIJURFORN", QStringLiteral("Insc. Jurídica"));
-    dbeNrInsc = detailEdit(p, "dbeNrInsc", "NRINSJURFORN", QStringLiteral("00.000.000/0000-00"));
+    dbeQtdeDisp =
+        fixedWidth(detailEdit(p, "dbeQtdeDisp", "QTDISPPRODMARC", QStringLiteral("99999,99")));
+    dbeTipoForn =
+        fixedWidth(detailEdit(p, "dbeTipoForn", "IDTPIJURFORN", QStringLiteral("Insc. Jurídica")));
+    dbeNrInsc = fixedWidth(
+        detailEdit(p, "dbeNrInsc", "NRINSJURFORN", QStringLiteral("00.000.000/0000-00")));
     dbeNmRazSoc =
         detailEdit(p, "dbeNmRazSoc", "NMRAZSOCFORN", QStringLiteral("DISTRIBUIDORA ALFA LTDA"));
-    dbeFone = detailEdit(p, "dbeFone", "NRTELEFORN", QStringLiteral("(00) 0000-0000"));
+    dbeFone = fixedWidth(detailEdit(p, "dbeFone", "NRTELEFORN", QStringLiteral("(00) 0000-0000")));
 
     edtFormPgto = named(new QLineEdit(p), "edtFormPgto");
     edtFormPgto->setReadOnly(true);
     edtFormPgto->setFocusPolicy(Qt::ClickFocus);
-    edtFormPgto->setMinimumWidth(widthFor(edtFormPgto, QStringLiteral("Sem Forma de Pagamento")));
+    edtFormPgto->setFixedWidth(widthFor(edtFormPgto, QStringLiteral("Sem Forma de Pagamento")));
 
     // The two payment panels share one place; the current row's payment mode shows one of them
     // at most, and none before a row is loaded.
@@ -456,12 +468,13 @@ void TfrmConsListPrec::buildDetailPanel()
     sbtFormPgto->setText(QStringLiteral("..."));
     auto* pelaForma = new QHBoxLayout(panPelaForma);
     pelaForma->setContentsMargins(0, 0, 0, 0);
-    pelaForma->addWidget(dbeCdFormPgto, 1);
+    pelaForma->addWidget(dbeCdFormPgto);
     pelaForma->addWidget(sbtFormPgto);
 
     panPgtoFixo = named(new QFrame(payment), "panPgtoFixo");
-    dbeDiaFixo = detailEdit(panPgtoFixo, "dbeDiaFixo", "NRDIAPGFXCOL", QStringLiteral("28"));
-    dbeParc = detailEdit(panPgtoFixo, "dbeParc", "NRPARCPGTCOL", QStringLiteral("12"));
+    dbeDiaFixo =
+        fixedWidth(detailEdit(panPgtoFixo, "dbeDiaFixo", "NRDIAPGFXCOL", QStringLiteral("28")));
+    dbeParc = fixedWidth(detailEdit(panPgtoFixo, "dbeParc", "NRPARCPGTCOL", QStringLiteral("12")));
     auto* pgtoFixo = new QHBoxLayout(panPgtoFixo);
     pgtoFixo->setContentsMargins(0, 0, 0, 0);
     pgtoFixo->addWidget(dbeDiaFixo);
@@ -503,7 +516,8 @@ void TfrmConsListPrec::buildDetailPanel()
     auto* row3 = new QHBoxLayout;
     row3->addWidget(new QLabel(QStringLiteral("Forma Pgto."), p));
     row3->addWidget(edtFormPgto);
-    row3->addWidget(payment, 1);
+    row3->addWidget(payment);
+    row3->addStretch(1);
     row3->addWidget(lblAcordo);
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);
