@@ -93,7 +93,8 @@ int pricesFollowAdjustments(platform::TClientDataSet& items, platform::TClientDa
                            : p + (a * p) / 100;
             break;
         }
-        const QString where = QString::fromStdString(supplier + " " + branch);
+        const QString where =
+            QString::fromStdString(supplier) + QLatin1Char(' ') + QString::fromStdString(branch);
         [&] {
             QCOMPARE(items.FieldByName("VRPRECAJUST").AsFloat(), static_cast<double>(expected));
             QCOMPARE(items.FieldByName("VRPRECUNIFILIAL").AsFloat(), static_cast<double>(expected));
