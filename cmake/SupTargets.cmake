@@ -50,7 +50,7 @@ function(sup_add_gtest name)
     gtest_discover_tests(${name}
         TEST_PREFIX "${A_TEST_PREFIX}"
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${A_ENV}" LABELS "${A_LABELS}")
+        PROPERTIES ENVIRONMENT "${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_qttest name)
@@ -60,7 +60,7 @@ function(sup_add_qttest name)
     target_link_libraries(${name} PRIVATE ${A_LINKS} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV}" LABELS "${A_LABELS}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_benchmark name)

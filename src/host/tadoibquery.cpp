@@ -165,6 +165,11 @@ QStringList TADOIBQuery::paramNames() const
 
 void TADOIBQuery::setParam(const QString& name, const QString& value)
 {
+    setParamValue(name, value);
+}
+
+void TADOIBQuery::setParamValue(const QString& name, const QVariant& value)
+{
     const QString key = name.toUpper();
     if (!paramNames().contains(key)) {
         throw platform::EPlatformError(QStringLiteral("Parâmetro '%1' não encontrado em %2.")

@@ -396,6 +396,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
         int sequence = 0;
         const double thisSunday = sundayOf(today);
         bool midnightWritten = false;
+        Random extraChanges(options.seed + 1);
         for (const Region& region : kRegions) {
             for (int week = -2; week <= 1; ++week) {
                 double sunday = thisSunday + 7 * week;
@@ -410,6 +411,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                     int count = weekItems / 2 + (b == 0 ? weekItems % 2 : 0);
                     int activeProducts = std::clamp(count / 4, 1, productCount);
                     int offset = rnd.below(productCount);
+                    bool listChanged = false;
                     for (int k = 0; k < count; ++k) {
                         int product = (offset + k % activeProducts) % productCount;
                         int round = k / activeProducts;
@@ -469,11 +471,17 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                                     share});
                             }
                         }
-                        if (week <= 0 && rnd.chance(8)) {
-                            int records = 1 + rnd.below(3);
+                        // Drawn changes come from the main generator, as they always have;
+                        // a list the draw leaves without any (every list of next week) gets
+                        // one for its last item from a generator of its own, so that the
+                        // report and the viewer show rows on whichever list a buyer picks.
+                        const bool drawn = week <= 0 && rnd.chance(8);
+                        if (drawn || (k == count - 1 && !listChanged)) {
+                            Random& draw = drawn ? rnd : extraChanges;
+                            int records = 1 + draw.below(3);
                             for (int r = 0; r < records; ++r) {
-                                double when = collected + 0.1 + r * 0.37 + rnd.below(600) / 1440.0;
-                                if (!midnightWritten) {
+                                double when = collected + 0.1 + r * 0.37 + draw.below(600) / 1440.0;
+                                if (drawn && !midnightWritten) {
                                     when = std::floor(collected) + 1; // a change at 00:00:00
                                     midnightWritten = true;
                                 }
@@ -487,8 +495,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                 changeRows.push_back({branch, number, cdMarca, region.code, cdForn,
                                                       cdProduto, IsoDateTime(when),
                                                       region.buyers[r % 2], what,
-                                                      kChangeReasons[rnd.below(4)]});
+                                                      kChangeReasons[draw.below(4)]});
                             }
+                            listChanged = true;
                         }
                     }
                 }

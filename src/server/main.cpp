@@ -97,7 +97,9 @@ int serve(Storage& storage, const ServerOptions& o)
         }
     }
     AccessLog log(logFile);
-    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024);
+    CallLimits callLimits;
+    callLimits.maxOrderPrice = o.maxOrderPrice;
+    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024, callLimits);
     HttpServer http(config, handler, log);
     http.start();
     http.stopOnSignals();

@@ -29,6 +29,7 @@ struct ServerOptions
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds dbTimeout{5000};
     int maxConnections = 256;
+    double maxOrderPrice = 999999999.99; //!< largest order price SetItemCole stores
     std::size_t answerCacheMiB = 256;
     int ioThreads = DefaultIoThreads();
     int workers = 4;

@@ -1051,6 +1051,17 @@ private slots:
         auto select = [&s](TDBGrid* grid, const char* field) {
             grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
         };
+        // The buyer closes each viewer, and its close releases it.
+        QPointer<QDialog> viewer;
+        m_ui->answer = [&viewer](QDialog& shown) {
+            viewer = &shown;
+            shown.reject();
+            return QDialog::Rejected;
+        };
+        auto released = [&viewer] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return viewer.isNull();
+        };
         m_ui->clear();
         select(s.dbgProduto, "NMPRODUTO");
         s.dbgProduto->setFocus();
@@ -1058,6 +1069,7 @@ private slots:
         QCOMPARE(m_ui->dialogs, 1);
         // Cancelled, the viewer's own close path releases it.
         QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
+        QVERIFY(released());
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
@@ -1067,6 +1079,8 @@ private slots:
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
         QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
+        QVERIFY(released());
+        m_ui->answer = nullptr;
     }
 
     // --- Payment terms -------------------------------------------------------------------

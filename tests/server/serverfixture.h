@@ -6,6 +6,7 @@
 
 #include "accesslog.h"
 #include "httpserver.h"
+#include "requestdecoder.h"
 #include "requesthandler.h"
 #include "sqlconnection.h"
 #include "testclient.h"
@@ -40,6 +41,7 @@ struct ServerSetup
     std::size_t answerCacheBytes = 64 * 1024 * 1024; // on, as appserver runs by default
     std::chrono::milliseconds dbTimeout{3000};
     std::FILE* accessLog = nullptr;
+    server::CallLimits callLimits;
 };
 
 //! The database of one test: created on construction, removed on destruction.

@@ -1,0 +1,111 @@
+#include "reportrunner.h"
+
+#include "dtmdbgeral.h"
+#include "errors.h"
+#include "hostclock.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace ReportEngine {
+
+namespace {
+
+[[noreturn]] void fail(const QString& source, const QString& reason)
+{
+    throw platform::EPlatformError(
+        QStringLiteral("Relatório '%1': %2").arg(source, reason).toStdString());
+}
+
+QString dateTimeText(platform::TDateTime value)
+{
+    const QDate day = ToQDate(value);
+    const double fraction = value - std::floor(value);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(
+        static_cast<int>(std::lround(fraction * 86'400'000.0)) % 86'400'000);
+    return QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QVariant BindValue(const TParam& param)
+{
+    if (param.IsNull()) {
+        return {};
+    }
+    const QVariant value = param.Value();
+    const bool numeric = param.ValueKind() != TParamKind::Text;
+    const auto refuse = [&]() -> QVariant {
+        throw platform::EPlatformError(
+            QStringLiteral("o parâmetro %1 é do tipo %2 e recebeu o valor '%3'.")
+                .arg(param.Name(), ParamKindName(param.Kind()), value.toString())
+                .toStdString());
+    };
+    switch (param.Kind()) {
+    case TParamKind::Text:
+        return value.toString();
+    case TParamKind::DateTime:
+        return numeric ? QVariant(dateTimeText(value.toDouble())) : refuse();
+    case TParamKind::Integer:
+        return numeric ? QVariant(value.toLongLong()) : refuse();
+    case TParamKind::Float:
+        return numeric ? QVariant(value.toDouble()) : refuse();
+    }
+    return {};
+}
+
+std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString& source,
+                                     const TReportDesigner::QueryParamsEvent& beforeParams)
+{
+    auto run = std::make_unique<TReportRun>();
+    run->printedAt = HostClock::Now();
+    for (const TLayoutParameter& p : layout.parameters) {
+        run->params.CreateParam(p.name, p.kind);
+    }
+    bool handled = false;
+    if (beforeParams) {
+        beforeParams(run->params, handled);
+    }
+
+    run->query = std::make_unique<TADOIBQuery>(QStringLiteral("qryRelatorio"));
+    TADOIBQuery& query = *run->query;
+    query.setSQL(layout.queryFor(dtmDBGeral::database().driverName()));
+    for (const QString& name : query.paramNames()) {
+        const TParam* param = run->params.FindParam(name);
+        if (!param) {
+            fail(source, QStringLiteral("a consulta usa o parâmetro :%1, que o relatório não "
+                                        "declara em [parameters].")
+                             .arg(name));
+        }
+        QVariant value;
+        try {
+            value = BindValue(*param);
+        } catch (const platform::EPlatformError& e) {
+            fail(source, QString::fromUtf8(e.what()));
+        }
+        query.setParamValue(name, value);
+    }
+    try {
+        query.Open();
+    } catch (const platform::EPlatformError& e) {
+        fail(source, QString::fromUtf8(e.what()));
+    }
+    if (const TLayoutGroup* group = layout.activeGroup()) {
+        platform::TClientDataSet& rows = run->rows();
+        for (const QString& field : group->fields) {
+            if (!rows.FindField(field.toStdString())) {
+                fail(source, QStringLiteral("o agrupamento '%1' usa o campo %2, que a consulta "
+                                            "não traz.")
+                                 .arg(group->name, field));
+            }
+        }
+        // Rows keep the query's order inside each group: the index sort is stable.
+        rows.AddIndex({.name = "GRUPO",
+                       .fields = group->fields.join(QLatin1Char(';')).toStdString(),
+                       .descFields = ""});
+        rows.SetIndexName("GRUPO");
+    }
+    return run;
+}
+
+} // namespace ReportEngine
