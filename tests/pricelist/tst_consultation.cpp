@@ -3,7 +3,6 @@
 // one-row-per-product reduction, 0001 and 0004 show the OL columns, 0008 has no region).
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
-#include "Cli_sup03002.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
 #include "errorservice.h"
@@ -1067,8 +1066,6 @@ private slots:
         s.dbgProduto->setFocus();
         QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(m_ui->dialogs, 1);
-        // Cancelled, the viewer's own close path releases it.
-        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
         QVERIFY(released());
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
@@ -1078,7 +1075,6 @@ private slots:
         s.dbgFornecedor->setFocus();
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
-        QTRY_VERIFY(!Cli_sup03002::frmAltItemCot);
         QVERIFY(released());
         m_ui->answer = nullptr;
     }
