@@ -43,7 +43,6 @@
 #include <curl/curl.h>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <sstream>
 #include <thread>
 
