@@ -157,12 +157,13 @@ TEST_P(MethodsTest, GetPesqListasGivesListsValidFromTheDateNewestFirst)
     json packet = r.json()["result"];
     expectPacket(packet, kListFields);
     const json& rows = packet["rows"];
-    // Two buyers, the current and the next week; the past weeks have ended before today.
+    // Two buyers, the current and the next week (Sunday to Saturday); the past weeks have ended
+    // before today.
     ASSERT_EQ(rows.size(), 4u) << rows;
-    EXPECT_EQ(rows[0][2], "21/12/2026");
-    EXPECT_EQ(rows[0][3], "27/12/2026");
-    EXPECT_EQ(rows[3][2], "14/12/2026");
-    EXPECT_EQ(rows[3][3], "20/12/2026");
+    EXPECT_EQ(rows[0][2], "20/12/2026");
+    EXPECT_EQ(rows[0][3], "26/12/2026");
+    EXPECT_EQ(rows[3][2], "13/12/2026");
+    EXPECT_EQ(rows[3][3], "19/12/2026");
     std::set<std::string> buyers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         buyers.insert(rows[i][0].get<std::string>());

@@ -26,10 +26,10 @@ enum class BackendKind
     Postgres
 };
 
-//! The day the demo data is dated around: Wednesday 16/12/2026; its week runs from Monday
-//! 14/12 (host day 46370) to Sunday 20/12 (46376).
+//! The day the demo data is dated around: Wednesday 16/12/2026; its week runs from Sunday
+//! 13/12 (host day 46369) to Saturday 19/12 (46375).
 double TestToday();
-constexpr double kWeekStart = 46370, kWeekEnd = 46376;
+constexpr double kWeekStart = 46369, kWeekEnd = 46375;
 
 struct ServerSetup
 {
