@@ -173,7 +173,7 @@ QStringList TfrmDadosGerRel::ReportNames() const
 
 QString TfrmDadosGerRel::chosenReport() const
 {
-    const QString title = cbbReportNames->currentText();
+    QString title = cbbReportNames->currentText();
     if (title.isEmpty()) {
         MensErro(msgPadrao->Msg(QStringLiteral("Rel_NSel")), true);
     }
@@ -187,7 +187,8 @@ void TfrmDadosGerRel::RunReport(TReportAction action)
                                 msgPadrao->Msg(QStringLiteral("Rel_Indisp")));
         return;
     }
-    const QString saved = m_designer->Execute(action, ReportCode(), chosenReport());
+    // No layout listed is the designer's to report: it names the folder it looked in.
+    const QString saved = m_designer->Execute(action, ReportCode(), cbbReportNames->currentText());
     if (!saved.isEmpty()) {
         RefreshReportNames(saved);
     }

@@ -163,7 +163,7 @@ QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
     if (UiService().execModal(dialog) != QDialog::Accepted) {
         return {};
     }
-    const QString newTitle = dialog.textValue();
+    QString newTitle = dialog.textValue();
     if (!acceptTitle(code, newTitle)) {
         return {};
     }

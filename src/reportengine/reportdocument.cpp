@@ -256,11 +256,12 @@ QString TReportDocument::cellText(const Column& column) const
     return formatted(column.field->Value(), column.layout->format);
 }
 
-QString TReportDocument::groupKey() const
+std::vector<platform::TVariant> TReportDocument::groupKey() const
 {
-    QString key;
+    std::vector<platform::TVariant> key;
+    key.reserve(m_groupFields.size());
     for (const platform::TField* f : m_groupFields) {
-        key += plainText(f->Value()) + QChar(0x1F);
+        key.push_back(f->Value());
     }
     return key;
 }
@@ -282,8 +283,8 @@ qreal TReportDocument::groupHeaderHeight()
 {
     const TLayoutGroup* group = m_layout.activeGroup();
     const QString text = expand(group->header, false) + QStringLiteral(" (continuação)");
-    const auto lines = m_bold.wrap(text, m_paper.width() - 2 * m_margin - 2 * m_padding).size();
-    return static_cast<qreal>(lines) * m_bold.lineHeight() + 2 * m_padding;
+    const int lines = m_bold.lineCount(text, m_paper.width() - 2 * m_margin - 2 * m_padding);
+    return lines * m_bold.lineHeight() + 2 * m_padding;
 }
 
 void TReportDocument::paginate()
@@ -311,16 +312,16 @@ void TReportDocument::paginate()
     m_groupStarts.resize(static_cast<std::size_t>(count));
     m_pages.push_back({0, false});
     const bool grouped = !m_groupFields.empty();
-    QString previousKey;
+    std::vector<platform::TVariant> previousKey;
     qreal used = 0;
     for (int row = 0; row < count; ++row) {
         const auto scope = m_rows.ReadRecord(row + 1);
         const qreal h = rowHeight();
         bool starts = false;
         if (grouped) {
-            const QString key = groupKey();
+            std::vector<platform::TVariant> key = groupKey();
             starts = row == 0 || key != previousKey;
-            previousKey = key;
+            previousKey = std::move(key);
         }
         m_rowHeights[static_cast<std::size_t>(row)] = static_cast<float>(h);
         m_groupStarts[static_cast<std::size_t>(row)] = starts;

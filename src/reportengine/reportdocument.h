@@ -56,7 +56,7 @@ private:
     void buildColumns();
     void paginate();
     QString cellText(const Column& column) const;
-    QString groupKey() const;
+    std::vector<platform::TVariant> groupKey() const;
     QString expand(const QString& text, bool fromParams) const;
     //! Heights of the row and of its group's header, for the row in the read scope.
     qreal rowHeight();

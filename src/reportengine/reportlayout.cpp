@@ -37,6 +37,16 @@ bool formatFromName(const QString& name, TColumnFormat& format)
     return false;
 }
 
+//! "A, B, C" as a list of field names.
+QStringList fieldList(const QString& value)
+{
+    QStringList fields;
+    for (const QString& f : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        fields << f.trimmed();
+    }
+    return fields;
+}
+
 //! "key = value"; false when the line has no '='.
 bool keyValue(const QString& line, QString& key, QString& value)
 {
@@ -187,6 +197,8 @@ private:
         } else if (key == QLatin1String("group")) {
             m_layout.group = value;
             m_groupLine = m_line;
+        } else if (key == QLatin1String("order")) {
+            m_layout.order = fieldList(value);
         } else {
             fail(m_source, m_line, QStringLiteral("chave '%1' desconhecida em [report]").arg(key));
         }
@@ -235,10 +247,7 @@ private:
         if (key == QLatin1String("label")) {
             group.label = value;
         } else if (key == QLatin1String("fields")) {
-            group.fields.clear();
-            for (const QString& f : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                group.fields << f.trimmed();
-            }
+            group.fields = fieldList(value);
         } else if (key == QLatin1String("header")) {
             group.header = value;
         } else {
@@ -361,6 +370,9 @@ QString WriteLayout(const TReportLayout& layout)
                                                  : QStringLiteral("retrato")));
     if (!layout.group.isEmpty()) {
         line(QStringLiteral("group = ") + layout.group);
+    }
+    if (!layout.order.isEmpty()) {
+        line(QStringLiteral("order = ") + layout.order.join(QStringLiteral(", ")));
     }
     line({});
     line(QStringLiteral("[parameters]"));

@@ -65,7 +65,8 @@ struct TReportLayout
     QString code;
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    QString group; //!< name of the grouping in use; empty: none
+    QString group;     //!< name of the grouping in use; empty: none
+    QStringList order; //!< result fields the rows are sorted by, inside the groups
     std::vector<TLayoutParameter> parameters;
     std::vector<TLayoutFilter> filters;
     //! The query by database: "" for any, "sqlite" and "postgres" where they need their own.

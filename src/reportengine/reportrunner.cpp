@@ -42,8 +42,11 @@ QVariant BindValue(const TParam& param)
                 .toStdString());
     };
     switch (param.Kind()) {
-    case TParamKind::Text:
-        return value.toString();
+    case TParamKind::Text: {
+        // An empty text given is a text; only a parameter given nothing is NULL.
+        const QString text = value.toString();
+        return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+    }
     case TParamKind::DateTime:
         return numeric ? QVariant(dateTimeText(value.toDouble())) : refuse();
     case TParamKind::Integer:
@@ -90,20 +93,26 @@ std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString&
     } catch (const platform::EPlatformError& e) {
         fail(source, QString::fromUtf8(e.what()));
     }
+    // The engine sorts, not the database: grouping by another field needs it anyway, and the
+    // index's stable sort is cheaper than the database's sorter on a large report.
+    QStringList sortFields;
     if (const TLayoutGroup* group = layout.activeGroup()) {
-        platform::TClientDataSet& rows = run->rows();
-        for (const QString& field : group->fields) {
-            if (!rows.FindField(field.toStdString())) {
-                fail(source, QStringLiteral("o agrupamento '%1' usa o campo %2, que a consulta "
-                                            "não traz.")
-                                 .arg(group->name, field));
-            }
+        sortFields = group->fields;
+    }
+    sortFields += layout.order;
+    platform::TClientDataSet& rows = run->rows();
+    for (const QString& field : sortFields) {
+        if (!rows.FindField(field.toStdString())) {
+            fail(source, QStringLiteral("o campo %1, do agrupamento ou da ordem do relatório, não "
+                                        "está no resultado da consulta.")
+                             .arg(field));
         }
-        // Rows keep the query's order inside each group: the index sort is stable.
-        rows.AddIndex({.name = "GRUPO",
-                       .fields = group->fields.join(QLatin1Char(';')).toStdString(),
+    }
+    if (!sortFields.isEmpty()) {
+        rows.AddIndex({.name = "ORDEM",
+                       .fields = sortFields.join(QLatin1Char(';')).toStdString(),
                        .descFields = ""});
-        rows.SetIndexName("GRUPO");
+        rows.SetIndexName("ORDEM");
     }
     return run;
 }

@@ -29,7 +29,7 @@ QString binaryFolder()
 //! reports/ beside the build (bin/ and lib/ sit next to it) or in the installation's share/.
 QString findShippedRoot()
 {
-    const QString env = qEnvironmentVariable("SUP_REPORTS_DIR");
+    QString env = qEnvironmentVariable("SUP_REPORTS_DIR");
     if (!env.isEmpty()) {
         return env;
     }
@@ -168,7 +168,7 @@ QString TReportStore::saveCopy(const TReportLayout& layout) const
         throw platform::EPlatformError(problem.toStdString());
     }
     const QString folder = userFolder(layout.code);
-    const QString path = userPath(layout.code, layout.title);
+    QString path = userPath(layout.code, layout.title);
     // The title passed the check; the file must still land in the user's folder itself.
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath()) {
         throw platform::EPlatformError(

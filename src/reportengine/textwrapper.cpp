@@ -2,65 +2,111 @@
 
 namespace ReportEngine {
 
-TTextWrapper::TTextWrapper(const QFont& font)
-    : m_font(font), m_metrics(font), m_spaceWidth(m_metrics.horizontalAdvance(QLatin1Char(' ')))
+TTextWrapper::TTextWrapper(const QFont& font) : m_font(font), m_metrics(font)
 {
+    for (std::size_t c = 0; c < m_latin.size(); ++c) {
+        m_latin[c] = m_metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
 }
 
-qreal TTextWrapper::wordWidth(const QString& word)
+qreal TTextWrapper::advance(QChar c)
 {
-    const auto it = m_widths.constFind(word);
-    if (it != m_widths.constEnd()) {
+    if (c.unicode() < m_latin.size()) {
+        return m_latin[c.unicode()];
+    }
+    const auto it = m_other.constFind(c.unicode());
+    if (it != m_other.constEnd()) {
         return *it;
     }
-    const qreal w = m_metrics.horizontalAdvance(word);
-    m_widths.insert(word, w);
+    return *m_other.insert(c.unicode(), m_metrics.horizontalAdvance(c));
+}
+
+qreal TTextWrapper::width(QStringView text)
+{
+    qreal w = 0;
+    for (QChar c : text) {
+        w += advance(c);
+    }
     return w;
 }
 
-void TTextWrapper::splitWord(const QString& word, qreal width, QStringList& lines)
+template <class Line> int TTextWrapper::walk(QStringView text, qreal width, Line&& line)
 {
-    QString piece;
-    for (const QChar c : word) {
-        if (!piece.isEmpty() && m_metrics.horizontalAdvance(piece + c) > width) {
-            lines << piece;
-            piece.clear();
+    int lines = 0;
+    const qsizetype n = text.size();
+    qsizetype start = 0; // first character of the line being filled
+    qsizetype end = 0;   // end of its last whole word
+    qreal used = 0;      // width up to end
+    qsizetype i = 0;
+    const auto addLine = [&](qsizetype from, qsizetype to) {
+        line(from, to - from);
+        ++lines;
+    };
+    while (i <= n) {
+        if (i == n || text[i] == QLatin1Char('\n')) {
+            addLine(start, end > start ? end : start);
+            start = end = i + 1;
+            used = 0;
+            ++i;
+            continue;
         }
-        piece += c;
-    }
-    if (!piece.isEmpty()) {
-        lines << piece;
-    }
-}
-
-QStringList TTextWrapper::wrap(const QString& text, qreal width)
-{
-    QStringList lines;
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        QString line;
-        qreal lineWidth = 0;
-        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const qreal w = wordWidth(word);
-            if (!line.isEmpty() && lineWidth + m_spaceWidth + w <= width) {
-                line += QLatin1Char(' ') + word;
-                lineWidth += m_spaceWidth + w;
-                continue;
-            }
-            if (!line.isEmpty()) {
-                lines << line;
-            }
-            if (w <= width) {
-                line = word;
-                lineWidth = w;
-            } else {
-                splitWord(word, width, lines);
-                line = lines.takeLast();
-                lineWidth = m_metrics.horizontalAdvance(line);
-            }
+        if (text[i] == QLatin1Char(' ')) {
+            ++i;
+            continue;
         }
-        lines << line;
+        // A word from i to j.
+        qsizetype j = i;
+        qreal word = 0;
+        while (j < n && text[j] != QLatin1Char(' ') && text[j] != QLatin1Char('\n')) {
+            word += advance(text[j]);
+            ++j;
+        }
+        const qreal gap = end > start ? advance(QLatin1Char(' ')) * static_cast<qreal>(i - end) : 0;
+        if (end > start && used + gap + word <= width) {
+            used += gap + word;
+            end = j;
+        } else {
+            if (end > start) {
+                addLine(start, end);
+            }
+            start = i;
+            used = 0;
+            // A word wider than the line is cut where it no longer fits, never dropped.
+            qsizetype k = i;
+            while (word > width && k < j) {
+                qreal piece = 0;
+                qsizetype m = k;
+                while (m < j && (m == k || piece + advance(text[m]) <= width)) {
+                    piece += advance(text[m]);
+                    ++m;
+                }
+                if (m == j) {
+                    break;
+                }
+                addLine(k, m);
+                word -= piece;
+                k = m;
+            }
+            start = k;
+            used = word;
+            end = j;
+        }
+        i = j;
     }
     return lines;
+}
+
+QStringList TTextWrapper::wrap(QStringView text, qreal width)
+{
+    QStringList lines;
+    walk(text, width,
+         [&](qsizetype from, qsizetype length) { lines << text.mid(from, length).toString(); });
+    return lines;
+}
+
+int TTextWrapper::lineCount(QStringView text, qreal width)
+{
+    return walk(text, width, [](qsizetype, qsizetype) {});
 }
 
 } // namespace ReportEngine

@@ -85,15 +85,18 @@ void HostFixture::fill()
     const QStringList statements{
         "INSERT INTO REGIAO VALUES ('001', 'SUL'), ('002', 'NORTE')",
         "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDREGIAO) VALUES ('0001', 'MATRIZ', '001')",
-        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES"
-        " ('0000000001', '10', 'ARROZ TIPO 1 5KG'), ('0000000002', '9', 'FEIJÃO CARIOCA 1KG'),"
-        " ('0000000003', '20', 'AÇÚCAR CRISTAL 5KG')",
+        QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES"
+                       " ('0000000001', '10', 'ARROZ TIPO 1 5KG'),"
+                       " ('0000000002', '9', 'FEIJÃO CARIOCA 1KG'),"
+                       " ('0000000003', '20', 'AÇÚCAR CRISTAL 5KG')"),
         "INSERT INTO OPERADOR VALUES ('COMP01', 'ANA COMPRADORA'), ('COMP02', 'BRUNO COMPRADOR')",
         "INSERT INTO FORNECEDOR (CDFORNECED, NMFANTFORN) VALUES ('F1', 'ATACADO BOM PREÇO')",
         "INSERT INTO MARCA VALUES ('001', 'TIO JOÃO')",
-        "INSERT INTO COLEPRECO VALUES ('0001', '1', '001', 'COMP01', '2026-12-13', '2026-12-19',"
-        " '2026-12-12 08:00:00'), ('0001', '2', '002', 'COMP02', '2026-12-13', '2026-12-19',"
-        " '2026-12-12 08:00:00')",
+        QStringLiteral("INSERT INTO COLEPRECO VALUES"
+                       " ('0001', '1', '001', 'COMP01', '2026-12-13', '2026-12-19',"
+                       " '2026-12-12 08:00:00'),"
+                       " ('0001', '2', '002', 'COMP02', '2026-12-13', '2026-12-19',"
+                       " '2026-12-12 08:00:00')"),
     };
     for (const QString& s : statements) {
         exec(s);

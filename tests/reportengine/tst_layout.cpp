@@ -6,23 +6,30 @@
 #include "errorservice.h"
 #include "hostclock.h"
 #include "hostfixture.h"
+#include "layouteditdialog.h"
 #include "reportdesigner.h"
 #include "reportdocument.h"
 #include "reportoutput.h"
 #include "reportpreview.h"
 #include "reportrunner.h"
+#include "textwrapper.h"
 #include "tfrmdadosgerrel.h"
 #include "tmessages.h"
 #include "uiservice.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -226,6 +233,90 @@ private slots:
         }
     }
 
+    // Wrapping
+
+    void wrapKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("widthInM"); // the width in letters "M"
+        QTest::addColumn<int>("lines");
+        QTest::newRow("empty") << "" << 10.0 << 1;
+        QTest::newRow("fits") << "Erro de digitação." << 40.0 << 1;
+        QTest::newRow("two words a line") << "um dois três quatro cinco seis" << 8.0 << 3;
+        QTest::newRow("new lines kept") << "primeira\nsegunda" << 40.0 << 2;
+        QTest::newRow("word wider than the column") << "PRODUTOSEMESPACOSMUITOLONGO" << 5.0 << 5;
+        QTest::newRow("long word after a short one") << "de ABCDEFGHIJKLMNOPQRSTUV" << 6.0 << 4;
+        QTest::newRow("blanks around") << "  texto  " << 40.0 << 1;
+    }
+    void wrapKeepsEveryCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, widthInM);
+        QFETCH(int, lines);
+        text.replace("\\n", "\n");
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(80);
+        TTextWrapper wrapper(font);
+        const qreal width = wrapper.width(u"M") * widthInM;
+        const QStringList got = wrapper.wrap(text, width);
+        QCOMPARE(got.size(), lines);
+        QCOMPARE(wrapper.lineCount(text, width), lines);
+        QString joined = got.join(QString());
+        joined.remove(' ');
+        QString expected = text;
+        expected.remove(' ').remove('\n');
+        QCOMPARE(joined, expected);
+        for (const QString& line : got) {
+            QVERIFY2(wrapper.width(line) <= width, qPrintable(line));
+        }
+    }
+
+    void layoutDialogKeepsACopyOfTheChanges()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        ui.answer = [](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit) {
+                return QDialog::Rejected;
+            }
+            if (edit->edtTitulo->text() != kShippedTitle + " (cópia)") {
+                return QDialog::Rejected;
+            }
+            edit->edtTitulo->setText("Por operador");
+            // Hide "Nome do operador", move "Justificativa" first, widen it, group by operator,
+            // portrait.
+            edit->tblColunas->item(4, TLayoutEditDialog::Shown)->setCheckState(Qt::Unchecked);
+            for (int i = 0; i < 6; ++i) {
+                edit->tblColunas->setCurrentCell(6 - i, TLayoutEditDialog::Heading);
+                edit->moveColumn(-1);
+            }
+            static_cast<QDoubleSpinBox*>(edit->tblColunas->cellWidget(0, TLayoutEditDialog::Width))
+                ->setValue(80);
+            edit->cbbAgrupamento->setCurrentIndex(edit->cbbAgrupamento->findText("Operador"));
+            edit->rbtRetrato->setChecked(true);
+            return QDialog::Accepted;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QStringLiteral("Por operador"));
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('|')));
+        const TReportLayout copy = TReportStore::load(*store().find(kCode, "Por operador"));
+        QCOMPARE(copy.group, QStringLiteral("operador"));
+        QCOMPARE(copy.orientation, QPageLayout::Portrait);
+        QCOMPARE(copy.columns.front().field, QStringLiteral("DSJUSTITMCOT"));
+        QCOMPARE(copy.columns.front().widthMm, 80.0);
+        // The three columns on the same field keep their own formats.
+        QCOMPARE(copy.columns[1].format, TColumnFormat::Date);
+        QCOMPARE(copy.columns[2].format, TColumnFormat::Weekday);
+        QCOMPARE(copy.columns[3].format, TColumnFormat::Time);
+        QCOMPARE(copy.columns[5].field, QStringLiteral("NMOPERADOR"));
+        QVERIFY(!copy.columns[5].visible);
+        // The shipped layout is as it was.
+        const TReportLayout shipped = TReportStore::load(*store().find(kCode, kShippedTitle));
+        QCOMPARE(shipped.group, QStringLiteral("item"));
+        QCOMPARE(shipped.columns.front().field, QStringLiteral("DTOPERAITMCOT"));
+    }
+
     // Titles of copies
 
     void titlesOfCopies_data()
@@ -349,9 +440,10 @@ private slots:
         QTest::addColumn<int>("backend");
         QTest::addColumn<Values>("values");
         QTest::addColumn<QStringList>("rows"); // product code and time of each row, in order
-        for (const auto& [name, backend] :
-             {std::pair{"sqlite", HostFixture::Backend::Sqlite},
-              std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+        for (const auto& backendRow : {std::pair{"sqlite", HostFixture::Backend::Sqlite},
+                                       std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+            const char* name = backendRow.first;
+            const HostFixture::Backend backend = backendRow.second;
             const auto row = [&](const char* what) -> QTestData& {
                 return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(backend);
             };
