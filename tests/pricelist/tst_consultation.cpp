@@ -854,16 +854,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fault"); // empty: the value is refused before any post
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("postByMoving"); // the buyer goes down a row instead of confirming
         QTest::newRow("negative, refused by the server")
             << "-5"
             << "refused"
-            << "O preço de venda à ordem não pode ser negativo.";
+            << "O preço de venda à ordem não pode ser negativo." << false;
+        QTest::newRow("refused, posted by moving to the next row")
+            << "-5"
+            << "refused"
+            << "O preço de venda à ordem não pode ser negativo." << true;
         QTest::newRow("letters") << "abc"
                                  << ""
-                                 << "'abc' não é um valor numérico válido.";
+                                 << "'abc' não é um valor numérico válido." << false;
         QTest::newRow("server down") << "7"
                                      << "down"
-                                     << "Não foi possível conectar";
+                                     << "Não foi possível conectar" << false;
     }
 
     void orderPriceErrorKeepsTheEdit()
@@ -871,6 +876,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        QFETCH(bool, postByMoving);
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         typeRegion(s, QStringLiteral("002"));
         s.chbOrdPrPI->setFocus();
@@ -899,7 +905,9 @@ private slots:
         m_ui->modalMessages = true;
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents(); // the editor hands its text over once the key is done
-        if (!fault.isEmpty())
+        if (postByMoving)
+            QTest::keyClick(s.dbgProduto, Qt::Key_Down);
+        else if (!fault.isEmpty())
             QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
         QApplication::processEvents();
         m_ui->modalMessages = false;
