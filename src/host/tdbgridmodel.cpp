@@ -215,10 +215,7 @@ void TDBGridModel::resetIfCountChanged()
     const TClientDataSet* ds = dataSet();
     const int count = tableRowCount();
     if (count != m_rowCount) {
-        beginResetModel();
-        m_rowCount = count;
-        dropSortIfStale();
-        endResetModel();
+        resetRows(true);
         m_grid.followTable();
     } else if (count > 0 && ds->RecNo() > 0) {
         const int row = rowOf(ds->RecNo());
@@ -226,25 +223,30 @@ void TDBGridModel::resetIfCountChanged()
     }
 }
 
-void TDBGridModel::activeChanged()
+void TDBGridModel::resetRows(bool keepSort)
 {
+    m_resetting = true;
     beginResetModel();
-    if (!m_sort.empty()) {
+    m_rowCount = tableRowCount();
+    if (!keepSort && !m_sort.empty()) {
         m_sort = {};
         emit sortDropped();
     }
-    m_rowCount = tableRowCount();
+    dropSortIfStale();
     endResetModel();
+    m_resetting = false;
+}
+
+void TDBGridModel::activeChanged()
+{
+    resetRows(false);
     m_grid.columnLayoutChanged();
     m_grid.followTable();
 }
 
 void TDBGridModel::dataSetChanged()
 {
-    beginResetModel();
-    m_rowCount = tableRowCount();
-    dropSortIfStale();
-    endResetModel();
+    resetRows(true);
     m_grid.followTable();
 }
 

@@ -43,6 +43,9 @@ public:
     void setScopedRow(int row) { m_scopedRow = row; }
     //! Rebuilds the columns (the grid's column list changed).
     void columnsReset();
+    //! While the rows are rebuilt, the view may pick a current cell of its own (an open editor
+    //! closes and the focus falls on the first cell): that is no move of the table's row.
+    bool isResetting() const { return m_resetting; }
 
     //! The table's RecNo shown at a view row (0-based), and the view row of a RecNo: the same
     //! place unless a sort order is set (tdbgridsort.h).
@@ -65,10 +68,13 @@ private:
     QString cellText(int row, int column, bool editText) const;
     void resetIfCountChanged();
     void dropSortIfStale();
+    //! Rebuilds the rows; a sort order stays when keepSort and the row count allows.
+    void resetRows(bool keepSort);
 
     TDBGrid& m_grid;
     platform::TDataSource* m_dataSource = nullptr;
     int m_rowCount = 0;
     int m_scopedRow = -1;
     platform::TSortIndex m_sort;
+    bool m_resetting = false;
 };

@@ -53,10 +53,11 @@ MethodResult GetPrazoPgtoLista(SqlConnection& db, const MethodCall& call)
     auto rows = db.query(kTermsOfListQuery, params);
     std::string out = "{\"result\":";
     platform::TPacketWriter packet(out, PaymentTermFields());
-    const std::size_t n = WriteRows(packet, *rows);
+    RowNotes notes;
+    const std::size_t n = WriteRows(packet, *rows, &notes);
     packet.finish();
     out += '}';
-    return {std::move(out), n};
+    return {std::move(out), n, std::move(notes)};
 }
 
 } // namespace server

@@ -12,10 +12,12 @@
 #include "screencreation.h"
 #include "serverfixture.h"
 #include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
 #include "tdbgrid.h"
 #include "tdbgridcolumnmenu.h"
 #include "tdbgridmodel.h"
 #include "tmaskedit.h"
+#include "tspinedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -209,7 +211,10 @@ private slots:
         QCOMPARE(lines.value(0), QStringLiteral("Consulta Lista de Preço - Online - por Produto"));
         QCOMPARE(lines.value(1), QStringLiteral("Região;002 - Sudeste"));
         QCOMPARE(lines.value(2), QStringLiteral("Filial;Todas"));
-        QVERIFY(lines.value(4).startsWith(QStringLiteral("Lista de preço;semana 51 a 52")));
+        // The price list as the filter panel shows it.
+        QCOMPARE(lines.value(4), QStringLiteral("Lista de preço;semana %1 a %2, de %3 a %4")
+                                     .arg(s.speValInicial->text(), s.speValFinal->text(),
+                                          s.depValInicial->text(), s.depValFinal->text()));
         QVERIFY(lines.value(5).startsWith(QStringLiteral("Comprador;")));
         QCOMPARE(lines.value(6), QStringLiteral("Data da exportação;16/12/2026 00:00"));
         const QStringList heads = lines.value(8).split(';');
