@@ -10,10 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <cmath>
@@ -183,9 +181,10 @@ TDBGridExport::TDBGridExport(TDBGrid& grid)
     m_action->setObjectName(QStringLiteral("actExportar"));
     connect(m_action, &QAction::triggered, this,
             [this] { HostEvents::fireFromSignal([this] { Export(); }, &m_grid); });
+    // The grid's context menu lists its actions, this one beside the grid's own.
     grid.addAction(m_action);
+    grid.setContextMenuPolicy(Qt::ActionsContextMenu);
     grid.installEventFilter(this);
-    grid.viewport()->installEventFilter(this);
 }
 
 TDBGridExport* TDBGridExport::of(const TDBGrid& grid)
@@ -198,14 +197,6 @@ bool TDBGridExport::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_grid && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         HostEvents::fireFromSignal([this] { CopySelection(); }, &m_grid);
-        return true;
-    }
-    if (watched == m_grid.viewport() && event->type() == QEvent::ContextMenu) {
-        // Every action of the grid, so that other entries stand beside this one.
-        QMenu menu(&m_grid);
-        menu.setObjectName(QStringLiteral("mnuGrade"));
-        menu.addActions(m_grid.actions());
-        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     return QObject::eventFilter(watched, event);
