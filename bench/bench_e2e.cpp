@@ -13,7 +13,8 @@
 //     --screenshot until it has shown the screen and exited peak_rss_MiB        the process's peak
 //     memory over the load, ratio_vs_packet against the
 //                         answer's bytes
-// Run: scripts/bench bench_e2e (SUP_E2E_ROWS="10000 100000 200000" by default).
+// Run: scripts/bench bench_e2e (SUP_E2E_ROWS="10000 100000 200000", SUP_E2E_ITERATIONS=3 by
+// default).
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_itemload.h"
 #include "brimora.h"
@@ -188,13 +189,16 @@ private:
 struct PeakMemory
 {
     static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
-    static double bytes()
+    static double bytes() { return status("VmHWM:"); }
+    //! The resident memory now.
+    static double now() { return status("VmRSS:"); }
+    static double status(const std::string& key)
     {
         std::ifstream status("/proc/self/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::stod(line.substr(6)) * 1024.0;
+            if (line.rfind(key, 0) == 0) {
+                return std::stod(line.substr(key.size())) * 1024.0;
             }
         }
         return 0;
@@ -319,7 +323,7 @@ void EndToEnd(benchmark::State& state, int rows)
         BareClient bare(server.port());
 
         double bareSum = 0, loadSum = 0, cachedSum = 0, cachedBareSum = 0, paintSum = 0;
-        double switchSum = 0, peak = 0;
+        double switchSum = 0, peak = 0, before = 0, after = 0;
         std::size_t packetBytes = 0;
         int round = 0;
         for (auto _ : state) {
@@ -331,11 +335,13 @@ void EndToEnd(benchmark::State& state, int rows)
             enterPanel(*s);
             bare.post("SetItemCole", writeArgs(keys, ++round));
             PeakMemory::reset();
+            before = PeakMemory::now();
             double paint = 0;
             start = Clock::now();
             leavePanel(*s, &paint);
             const double load = secondsSince(start);
             peak = std::max(peak, PeakMemory::bytes());
+            after = PeakMemory::now();
             state.SetIterationTime(load);
 
             enterPanel(*s);
@@ -370,6 +376,8 @@ void EndToEnd(benchmark::State& state, int rows)
         state.counters["view_switch_s"] = switchSum / n;
         state.counters["startup_s"] = startup;
         state.counters["peak_rss_MiB"] = peak / (1 << 20);
+        state.counters["rss_before_MiB"] = before / (1 << 20);
+        state.counters["rss_after_MiB"] = after / (1 << 20);
         state.counters["ratio_vs_packet"] = peak / static_cast<double>(packetBytes);
         if (ui.messages > 0) {
             state.SkipWithError("the screen showed a message; see above");
@@ -394,7 +402,9 @@ int main(int argc, char** argv)
     for (int items = 0; sizes >> items;) {
         benchmark::RegisterBenchmark(("E2E/" + std::to_string(items)).c_str(), EndToEnd, items)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(qEnvironmentVariableIntValue("SUP_E2E_ITERATIONS") > 0
+                             ? qEnvironmentVariableIntValue("SUP_E2E_ITERATIONS")
+                             : 3)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

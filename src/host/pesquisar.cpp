@@ -142,15 +142,21 @@ public:
         };
         m_search->installEventFilter(this);
 
-        int width = 40;
-        for (const auto& column : m_grid->Columns()) {
-            width += column->Width();
-        }
-        resize(std::clamp(width, 320, 900), 360);
         m_search->setFocus();
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // The grid, shown first, has laid the widths the user gave its columns over the design's.
+        int width = 40;
+        for (const auto& column : m_grid->Columns()) {
+            width += m_grid->ShownWidth(*column);
+        }
+        resize(std::clamp(width, 320, 900), 360);
+        QDialog::showEvent(event);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Arrow and page keys in the search edit move the list.

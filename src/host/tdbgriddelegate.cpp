@@ -12,6 +12,19 @@
 #include <algorithm>
 
 namespace {
+//! Background of the cells of the current row beside the current cell: the selection colour
+//! faded into the grid's background.
+QColor CurrentRowColor(const QPalette& palette, QPalette::ColorGroup group)
+{
+    const QColor highlight = palette.color(group, QPalette::Highlight);
+    const QColor base = palette.color(group, QPalette::Base);
+    constexpr float kShare = 0.3F; // of the selection colour: a tint that dark text reads on
+    auto mix = [&](float h, float b) { return b + (h - b) * kShare; };
+    return QColor::fromRgbF(mix(highlight.redF(), base.redF()),
+                            mix(highlight.greenF(), base.greenF()),
+                            mix(highlight.blueF(), base.blueF()));
+}
+
 //! Tells the model which row a ReadRecord scope is held on, for as long as the scope lives.
 class ScopedRowMark
 {
@@ -50,17 +63,6 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
 }
 
-QColor TDBGridDelegate::currentRowColor(const QPalette& palette, QPalette::ColorGroup group)
-{
-    const QColor highlight = palette.color(group, QPalette::Highlight);
-    const QColor base = palette.color(group, QPalette::Base);
-    constexpr float kShare = 0.3F; // of the selection colour: a tint that dark text reads on
-    auto mix = [&](float h, float b) { return b + (h - b) * kShare; };
-    return QColor::fromRgbF(mix(highlight.redF(), base.redF()),
-                            mix(highlight.greenF(), base.greenF()),
-                            mix(highlight.blueF(), base.blueF()));
-}
-
 TDBGridDelegate::CellLook TDBGridDelegate::lookOf(const QStyleOptionViewItem& option,
                                                   const QModelIndex& index) const
 {
@@ -75,7 +77,7 @@ TDBGridDelegate::CellLook TDBGridDelegate::lookOf(const QStyleOptionViewItem& op
     if (selected) {
         background = option.palette.color(group, QPalette::Highlight);
     } else if (currentRow) {
-        background = currentRowColor(option.palette, group);
+        background = CurrentRowColor(option.palette, group);
     }
     return {selected, background,
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text)};

@@ -25,10 +25,6 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    //! Background of the cells of the current row beside the current cell: the selection colour
-    //! faded into the grid's background.
-    static QColor currentRowColor(const QPalette& palette, QPalette::ColorGroup group);
-
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

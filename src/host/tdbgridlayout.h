@@ -46,13 +46,13 @@ public:
     //! Forgets what the user made and lays the design out again.
     void restoreDesign();
 
-    //! The settings group of the grid ("grids/<screen>/<grid>"); empty when the grid or its
-    //! screen has no name, and nothing is kept.
-    QString settingsGroup() const;
     //! The user's width of a field's column, or -1.
     int userWidth(const std::string& fieldName) const;
 
 private:
+    //! The settings group of the grid ("grids/<screen>/<grid>"); empty when the grid or its
+    //! screen has no name, and nothing is kept.
+    QString settingsGroup() const;
     void save() const;
     //! The field names of the grid's columns in design order.
     std::vector<QString> designFields() const;

@@ -348,5 +348,7 @@ private:
 //! The raw JSON texts of the elements of a JSON array, e.g. the packets of an array result, each
 //! with room for the parser's padding. Raises EDatabaseError when the text is not an array.
 std::vector<std::string> SplitJsonArray(TJsonText json);
+//! The same for a text that is not needed afterwards: the largest element keeps its buffer.
+std::vector<std::string> SplitJsonArray(std::string&& json);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "clientdataset.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -470,16 +471,20 @@ TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expecte
     return TPacketParser(tableName).read(json, expected);
 }
 
-std::vector<std::string> SplitJsonArray(TJsonText json)
+namespace {
+
+//! Where each element of a JSON array lies in the text: (offset, size) pairs.
+std::vector<std::pair<std::size_t, std::size_t>> arrayElements(TJsonText json)
 {
     od::parser parser;
     simdjson::padded_string copy;
     od::document doc;
     od::array items;
-    if (parser.iterate(inPlace(json, copy)).get(doc) || doc.get_array().get(items)) {
+    const simdjson::padded_string_view text = inPlace(json, copy);
+    if (parser.iterate(text).get(doc) || doc.get_array().get(items)) {
         throw EDatabaseError("Resultado do servidor não é uma lista JSON.");
     }
-    std::vector<std::string> out;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
     for (auto item : items) {
         od::value v;
         std::string_view raw;
@@ -491,12 +496,50 @@ std::vector<std::string> SplitJsonArray(TJsonText json)
             throw EDatabaseError("Resultado do servidor malformado: " +
                                  std::string(simdjson::error_message(e)) + ".");
         }
-        out.push_back(PaddedCopy(raw));
+        out.emplace_back(static_cast<std::size_t>(raw.data() - text.data()), raw.size());
     }
     const char* rest = nullptr;
     if (!doc.current_location().get(rest)) {
         throw EDatabaseError("Resultado do servidor malformado: conteúdo após a lista.");
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> SplitJsonArray(TJsonText json)
+{
+    std::vector<std::string> out;
+    for (const auto& [offset, size] : arrayElements(json)) {
+        out.push_back(PaddedCopy(json.text().substr(offset, size)));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitJsonArray(std::string&& json)
+{
+    const auto elements = arrayElements(json);
+    if (elements.empty()) {
+        return {};
+    }
+    // The largest element (the item packet of a load) keeps the buffer it came in.
+    const auto largest = static_cast<std::size_t>(
+        std::max_element(elements.begin(), elements.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; }) -
+        elements.begin());
+    std::vector<std::string> out(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i != largest) {
+            out[i] =
+                PaddedCopy(std::string_view(json).substr(elements[i].first, elements[i].second));
+        }
+    }
+    if (json.capacity() - json.size() < kJsonPadding) {
+        json.reserve(json.size() + kJsonPadding);
+    }
+    json.erase(elements[largest].first + elements[largest].second);
+    json.erase(0, elements[largest].first);
+    out[largest] = std::move(json);
     return out;
 }
 

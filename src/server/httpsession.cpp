@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kLinger{500};
 // Room in the read buffer beyond the header limit, for the framing lines of chunks and the
 // start of a pipelined request. It bounds what a trailer can hold in memory before it is
 // counted: one that does not fit is refused like a header over the limit.
-constexpr std::size_t kReadSlack = 16 * 1024;
+constexpr std::size_t kReadSlack = std::size_t{16} * 1024;
 
 std::string sizeText(std::size_t bytes)
 {
@@ -90,6 +90,9 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
 
 HttpSession::~HttpSession()
 {
+    if (m_admitted) {
+        m_server.admission().release(m_peer);
+    }
     m_server.forget(this);
 }
 
@@ -98,32 +101,49 @@ template <typename Step> void HttpSession::guarded(Step&& step) noexcept
     try {
         step();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "appserver: connection from %s ended by a fault: %s\n", m_peer.c_str(),
-                     e.what());
-        close();
+        endByFault(e.what());
     } catch (...) {
-        std::fprintf(stderr, "appserver: connection from %s ended by a fault\n", m_peer.c_str());
+        endByFault("unknown exception");
+    }
+}
+
+void HttpSession::endByFault(const char* what) noexcept
+{
+    std::fprintf(stderr, "appserver: connection from %s ended by a fault: %s\n", m_peer.c_str(),
+                 what);
+    try {
         close();
+    } catch (...) { // nothing is left to do for this connection; its socket goes with it
+        m_phase = Phase::Closed;
     }
 }
 
 void HttpSession::start() noexcept
 {
-    guarded([&] { readHeader(); });
+    guarded([&] {
+        switch (m_server.admission().admit(m_peer)) {
+        case ConnectionAdmission::Verdict::Admitted:
+            m_admitted = true;
+            readHeader();
+            return;
+        case ConnectionAdmission::Verdict::AddressFull:
+            reject("O servidor está com o número máximo de conexões abertas deste endereço. "
+                   "Feche conexões sem uso ou tente novamente em instantes.");
+            return;
+        case ConnectionAdmission::Verdict::Full:
+            reject("O servidor está com o número máximo de conexões abertas. "
+                   "Tente novamente em instantes.");
+            return;
+        }
+    });
 }
 
-void HttpSession::reject() noexcept
+void HttpSession::reject(const std::string& message)
 {
-    guarded([&] {
-        m_started = std::chrono::steady_clock::now();
-        m_verb = "-";
-        m_target = "-";
-        send(503,
-             ErrorBody("SERVIDOR_OCUPADO",
-                       "O servidor está com o número máximo de conexões abertas. "
-                       "Tente novamente em instantes."),
-             false);
-    });
+    m_started = std::chrono::steady_clock::now();
+    m_verb = "-";
+    m_target = "-";
+    send(503, ErrorBody("SERVIDOR_OCUPADO", message), false);
 }
 
 void HttpSession::postCloseIfIdle()
@@ -173,8 +193,9 @@ void HttpSession::readHeader()
     m_logDetail.clear();
     m_notes.clear();
     m_parser.emplace(m_buffer, m_server.limits().headerBytes, m_server.limits().bodyBytes);
-    // One deadline for the whole header, however slowly its bytes arrive.
-    armReadDeadline(m_server.limits().headerTimeout);
+    // One deadline for the whole header, however slowly its bytes arrive, and a shorter one
+    // for its first line: a connection that has not even sent that gives its slot back soon.
+    armReadDeadline(m_server.limits().headerTimeout, m_server.limits().requestLineTimeout);
     http::async_read_header(m_stream, m_buffer, *m_parser,
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                 self->guarded([&] {
@@ -212,25 +233,47 @@ void HttpSession::onHeader(beast::error_code ec, std::size_t headerBytes)
     readBody();
 }
 
-void HttpSession::armReadDeadline(std::chrono::milliseconds timeout)
+void HttpSession::armReadDeadline(std::chrono::milliseconds timeout,
+                                  std::chrono::milliseconds firstLine)
 {
     // Our own timer rather than the stream's: on expiry it cancels the read but keeps the
     // socket open, so that the client still gets a 408.
     m_timedOut = false;
     m_stream.expires_never();
-    m_deadline.expires_after(timeout);
+    m_readDeadline = std::chrono::steady_clock::now() + timeout;
+    m_awaitingFirstLine = firstLine.count() > 0 && firstLine < timeout;
+    m_deadline.expires_after(m_awaitingFirstLine ? firstLine : timeout);
     // A wait that fired just as its read finished must not cancel the next read.
-    unsigned generation = ++m_deadlineGeneration;
+    waitForDeadline(++m_deadlineGeneration);
+}
+
+void HttpSession::waitForDeadline(unsigned generation)
+{
     m_deadline.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
         self->guarded([&] {
-            if (!ec && generation == self->m_deadlineGeneration &&
-                (self->m_phase == Phase::Idle || self->m_phase == Phase::Reading)) {
-                self->m_timedOut = true;
-                beast::error_code ignored;
-                self->m_stream.socket().cancel(ignored);
+            if (ec || generation != self->m_deadlineGeneration ||
+                (self->m_phase != Phase::Idle && self->m_phase != Phase::Reading)) {
+                return;
             }
+            if (self->m_awaitingFirstLine && self->hasFirstLine()) {
+                self->m_awaitingFirstLine = false;
+                self->m_deadline.expires_at(self->m_readDeadline);
+                self->waitForDeadline(generation);
+                return;
+            }
+            self->m_timedOut = true;
+            beast::error_code ignored;
+            self->m_stream.socket().cancel(ignored);
         });
     });
+}
+
+bool HttpSession::hasFirstLine() const
+{
+    // The header being read stays in the buffer until it is complete.
+    auto data = m_buffer.data();
+    std::string_view read(static_cast<const char*>(data.data()), data.size());
+    return read.find('\n') != std::string_view::npos;
 }
 
 void HttpSession::readBody()
@@ -289,6 +332,7 @@ void HttpSession::failRead(beast::error_code ec)
 void HttpSession::process()
 {
     m_phase = Phase::Processing;
+    m_server.admission().completed(m_peer);
     m_stream.expires_never();
     auto request = m_parser->release();
     bool keepAlive = request.keep_alive();

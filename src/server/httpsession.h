@@ -27,9 +27,9 @@ public:
     HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
     ~HttpSession();
 
+    //! Admits the connection and reads its first request, or answers 503 and closes when the
+    //! server or the client's address has no slot left for it (ConnectionAdmission).
     void start() noexcept;
-    //! Answers 503 at once and closes: the connection cap is reached.
-    void reject() noexcept;
     //! From the server's shutdown, any thread: closes the connection on its own strand unless
     //! a request is in flight.
     void postCloseIfIdle();
@@ -45,10 +45,17 @@ private:
 
     //! Runs one step of the connection; whatever it raises ends this connection only.
     template <typename Step> void guarded(Step&& step) noexcept;
+    void endByFault(const char* what) noexcept;
     void waitForRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec, std::size_t headerBytes);
-    void armReadDeadline(std::chrono::milliseconds timeout);
+    void reject(const std::string& message);
+    //! The read underway ends in 408 after timeout, or after firstLine when no whole line has
+    //! arrived by then.
+    void armReadDeadline(std::chrono::milliseconds timeout,
+                         std::chrono::milliseconds firstLine = std::chrono::milliseconds(0));
+    void waitForDeadline(unsigned generation);
+    bool hasFirstLine() const;
     void readBody();
     void onBody(boost::beast::error_code ec);
     void process();
@@ -68,6 +75,9 @@ private:
     std::optional<RequestParser> m_parser;
     boost::beast::http::response<boost::beast::http::string_body> m_response;
     boost::asio::steady_timer m_deadline; // of the read underway
+    std::chrono::steady_clock::time_point m_readDeadline;
+    bool m_awaitingFirstLine = false;
+    bool m_admitted = false; // counted by the server's ConnectionAdmission
     bool m_timedOut = false;
     unsigned m_deadlineGeneration = 0;
     Phase m_phase = Phase::Idle;

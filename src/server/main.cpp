@@ -83,7 +83,10 @@ int serve(Storage& storage, const ServerOptions& o)
     config.limits.headerTimeout = o.headerTimeout;
     config.limits.bodyTimeout = o.bodyTimeout;
     config.limits.idleTimeout = o.idleTimeout;
+    config.limits.requestLineTimeout = o.requestLineTimeout;
     config.limits.maxConnections = o.maxConnections;
+    config.limits.maxConnectionsPerAddress = o.maxConnectionsPerAddress;
+    config.limits.reservedConnections = o.reservedConnections;
     config.ioThreads = o.ioThreads;
     config.workers = o.workers;
 

@@ -84,6 +84,12 @@ const std::vector<OptionEntry>& optionTable()
          [](ServerOptions& o, const std::string& v) {
              o.headerTimeout = millis("--header-timeout-ms", v);
          }},
+        {"--request-line-timeout-ms", "SUP_REQUEST_LINE_TIMEOUT_MS", "MS",
+         "deadline for the first line of a request, from its first byte or the connection's "
+         "opening (default 2000)",
+         [](ServerOptions& o, const std::string& v) {
+             o.requestLineTimeout = millis("--request-line-timeout-ms", v);
+         }},
         {"--body-timeout-ms", "SUP_BODY_TIMEOUT_MS", "MS",
          "deadline for the request body (default 30000)",
          [](ServerOptions& o, const std::string& v) {
@@ -102,6 +108,19 @@ const std::vector<OptionEntry>& optionTable()
         {"--max-connections", "SUP_MAX_CONNECTIONS", "N", "open connections at most (default 256)",
          [](ServerOptions& o, const std::string& v) {
              o.maxConnections = static_cast<int>(number("--max-connections", v, 1, 100000));
+         }},
+        {"--max-connections-per-address", "SUP_MAX_CONNECTIONS_PER_ADDRESS", "N",
+         "open connections at most from one client address (default 64)",
+         [](ServerOptions& o, const std::string& v) {
+             o.maxConnectionsPerAddress =
+                 static_cast<int>(number("--max-connections-per-address", v, 1, 100000));
+         }},
+        {"--reserved-connections", "SUP_RESERVED_CONNECTIONS", "N",
+         "connections kept for addresses that completed a request in the last ten minutes "
+         "(default a quarter of --max-connections)",
+         [](ServerOptions& o, const std::string& v) {
+             o.reservedConnections =
+                 static_cast<int>(number("--reserved-connections", v, 0, 100000));
          }},
         {"--max-order-price", "SUP_MAX_ORDER_PRICE", "AMOUNT",
          "largest order price stored; larger ones are refused (default 999999999.99)",

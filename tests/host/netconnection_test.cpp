@@ -376,6 +376,13 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused_data()
     QTest::newRow("nesting at the limit") << nested(31) << (1 << 20) << "";
     QTest::newRow("nested deeper than the limit")
         << nested(32) << (1 << 20) << "tem mais de 32 níveis de listas e objetos";
+    // Escaped backslashes and quotes across the gauge's sixteen-byte blocks.
+    const QString escapes = QStringLiteral(R"(\\\"[{)").repeated(50);
+    QTest::newRow("escapes, then nesting at the limit")
+        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(30)) << (1 << 20) << "";
+    QTest::newRow("escapes, then nesting deeper than the limit")
+        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(31)) << (1 << 20)
+        << "tem mais de 32 níveis";
     QTest::newRow("brackets inside texts are not nesting")
         << QStringLiteral("\"\\\"%1\"").arg(QString(100, u'[')) << (1 << 20) << "";
 }

@@ -280,6 +280,21 @@ private slots:
         };
         lookUp(*m_dts, true);
         QCOMPARE(seen, (QList<int>{3, 0, 1, 2}));
+        // A column the user widened widens the next list dialog with it.
+        int dialogWidth = 0;
+        ui.answer = [&](QDialog& dialog) {
+            DragEdge(*dialog.findChild<TDBGrid*>(QStringLiteral("dbgPesquisa")), 1, 120);
+            dialogWidth = dialog.width();
+            dialog.reject();
+        };
+        Pesquisar(*m_dts, QStringLiteral("Lista"), false, true);
+        const int before = dialogWidth;
+        ui.answer = [&](QDialog& dialog) {
+            dialogWidth = dialog.width();
+            dialog.reject();
+        };
+        Pesquisar(*m_dts, QStringLiteral("Lista"), false, true);
+        QCOMPARE(dialogWidth, before + 120);
         lookUp(dtsRegions, true);
         QCOMPARE(seen, (QList<int>{1, 0}));
         lookUp(*m_dts, false);

@@ -82,7 +82,7 @@ std::string TestDatabase::nameVia(unsigned short port) const
 
 ServerInstance::ServerInstance(const std::string& db, const ServerSetup& setup, bool fill)
 {
-    m_storage = server::OpenStorage({db, setup.dbTimeout, 4});
+    m_storage = server::OpenStorage({db, setup.dbTimeout, setup.poolSize});
     if (fill) {
         auto c = m_storage->acquire();
         server::MigrateSchema(*c);

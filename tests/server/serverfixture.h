@@ -40,6 +40,7 @@ struct ServerSetup
     int ioThreads = 2;
     std::size_t answerCacheBytes = 64 * 1024 * 1024; // on, as appserver runs by default
     std::chrono::milliseconds dbTimeout{3000};
+    int poolSize = 4;
     std::FILE* accessLog = nullptr;
     server::CallLimits callLimits;
 };
