@@ -19,6 +19,7 @@
 #include "Cli_sup03000_itemload.h"
 #include "brimora.h"
 #include "clientdataset.h"
+#include "columnstore.h"
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
@@ -394,6 +395,7 @@ void EndToEnd(benchmark::State& state, int rows)
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBuffersOnFree(); // as the shell does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
