@@ -286,6 +286,9 @@ private:
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;
     void weekChanged(const WeekDatePair& pair);
+    void weekExit(const WeekDatePair& pair);
+    //! Shows the week's day of the pair's kind in its date edit, the week kept within its year.
+    void applyWeek(const WeekDatePair& pair);
     void dateChanged(const WeekDatePair& pair);
     void dateExit(const WeekDatePair& pair);
     WeekDatePair pairValInicial() const;

@@ -305,6 +305,9 @@ void HttpSession::failRead(beast::error_code ec)
     }
     const ParserRefusal& refusal = m_parser->refusal();
     if (refusal.status && !m_timedOut) {
+        // Refused after its request line was read: the log names what was refused.
+        m_verb = std::string(m_parser->get().method_string());
+        m_target = std::string(m_parser->get().target());
         send(refusal.status, ErrorBody(refusal.code, refusal.message), false);
     } else if (m_timedOut) {
         send(408, ErrorBody("TEMPO_ESGOTADO", "Tempo esgotado lendo o pedido."), false);

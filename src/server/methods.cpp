@@ -237,7 +237,7 @@ MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
         if (changed != 1) {
             throw BadRequest("ITEM_NAO_ENCONTRADO",
                              "Item da lista de preços não encontrado (" + describeKey(key) +
-                                 "); o preço de venda a ordem não foi gravado.");
+                                 "); o preço de venda à ordem não foi gravado.");
         }
     });
     return {"{\"result\":null}", 0, {}};

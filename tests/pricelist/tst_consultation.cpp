@@ -1369,7 +1369,7 @@ private slots:
             << QDate(2026, 6, 1) << "53" << 52 << QDate(2026, 12, 27);
         QTest::newRow("60 becomes 53 then 52")
             << QDate(2026, 6, 1) << "60" << 52 << QDate(2026, 12, 27);
-        QTest::newRow("0 becomes 1") << QDate(2026, 6, 1) << "0" << 1 << QDate(2026, 1, 4);
+        QTest::newRow("0 then 5 is week 5") << QDate(2026, 6, 1) << "05" << 5 << QDate(2026, 2, 1);
         QTest::newRow("53 in a 53-week year")
             << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
         QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
@@ -1390,6 +1390,19 @@ private slots:
         QCOMPARE(s.speValidadeCol->value(), week);
         QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), date);
         QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Dom"));
+    }
+
+    void weekLeftAtZeroBecomesWeekOne()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.depValidadeCol->SetDate(FromQDate(QDate(2026, 6, 1)));
+        s.speValidadeCol->setFocus();
+        s.speValidadeCol->selectAll();
+        QTest::keyClicks(s.speValidadeCol, QStringLiteral("0"));
+        QCOMPARE(s.speValidadeCol->text(), QStringLiteral("0")); // waits for the next digit
+        s.chbOrdPrPI->setFocus();
+        QCOMPARE(s.speValidadeCol->value(), 1);
+        QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), QDate(2026, 1, 4));
     }
 
     void weekAndDateClearEachOther()
