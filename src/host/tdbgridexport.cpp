@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -24,12 +25,15 @@ namespace {
 
 constexpr int kProgressStep = 500;
 
-//! The grid's visible columns, in their order.
+//! The grid's visible columns (indexes in Columns()), in the order shown: the user may have
+//! moved them.
 std::vector<int> visibleColumns(const TDBGrid& grid)
 {
     std::vector<int> columns;
-    for (int c = 0; c < static_cast<int>(grid.Columns().size()); ++c) {
-        if (!grid.isColumnHidden(c))
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < static_cast<int>(grid.Columns().size()); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c >= 0 && !grid.isColumnHidden(c))
             columns.push_back(c);
     }
     return columns;
