@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "answercache.h"
+#include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -313,6 +314,8 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
         return setItemCole(db, call);
     case Method::GetMovopItemCot:
         return getMovopItemCot(db, call);
+    case Method::GetPrazoPgtoLista:
+        return GetPrazoPgtoLista(db, call);
     }
     throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
 }

@@ -53,6 +53,7 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;
     session.webPort = o.serverPort;
+    session.monthlyRate = o.monthlyRate;
     session.token.clear();
     session.processingDate = HostDatabase::processingDate;
     TNetLimits limits = TNetConnection::defaultLimits();
