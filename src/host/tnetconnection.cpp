@@ -2,7 +2,9 @@
 
 #include "consiste.h"
 #include "packetreader.h"
+#include "remotecallwait.h"
 #include "remoteerror.h"
+#include "waitanimation.h"
 
 #include <QLocale>
 #ifdef __SSE2__
@@ -271,7 +273,11 @@ void TNetConnection::Open()
 {
     m_prepared = false;
     prepareCall();
-    checkHealth();
+    // A screen opens its connection while it is created: the check waits like any call, so a
+    // server that never answers leaves the program responsive and Esc cancels it.
+    const TWaitAnimation animation(nullptr, 1,
+                                   QStringLiteral("Conectando ao servidor de aplicação..."));
+    RunWhileWaiting(*this, [this] { checkHealth(); });
 }
 
 void TNetConnection::checkHealth()
