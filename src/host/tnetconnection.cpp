@@ -431,11 +431,17 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     curl_multi_remove_handle(multi, curl); // an unfinished transfer closes its connection
     if (running) {
         m_connected = false;
+        if (path == "/health") {
+            throw ECallCancelled(
+                QStringLiteral("Conexão ao servidor de aplicação %1 cancelada pelo usuário.")
+                    .arg(endpoint())
+                    .toStdString());
+        }
         throw ECallCancelled(
             QStringLiteral("Chamada %1 ao servidor de aplicação cancelada pelo usuário. A tela "
                            "fica como estava; uma gravação já enviada pode ter sido feita no "
                            "servidor.")
-                .arg(path == "/health" ? QStringLiteral("de conexão") : m_method)
+                .arg(m_method)
                 .toStdString());
     }
     if (code == CURLE_OK) {

@@ -382,7 +382,15 @@ void NetConnectionTest::openingOnASilentServerWaitsAndCanBeCancelled()
     });
     QElapsedTimer clock;
     clock.start();
-    QVERIFY_THROWS_EXCEPTION(ECallCancelled, net.setConnected(true));
+    try {
+        net.setConnected(true);
+        QFAIL("the connection did not end with a failure");
+    } catch (const ECallCancelled& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Conexão ao servidor de aplicação 127.0.0.1:%1 cancelada pelo "
+                                "usuário.")
+                     .arg(server.port()));
+    }
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(paintsEarly >= 0 && paintsLater > paintsEarly + 2,
              qPrintable(QStringLiteral("%1 -> %2").arg(paintsEarly).arg(paintsLater)));
