@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -50,6 +51,19 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
         if (m_grid.OnDblClick)
             HostEvents::fireFromSignal([this] { m_grid.OnDblClick(m_grid); }, &m_grid);
     });
+    // The grid's context menus (its own actions, its titles' actions) on the frozen part too.
+    // (A scroll area reports the position in its viewport's coordinates.)
+    auto menuOf = [this](QWidget* widget, QWidget* positionIn, QWidget* actionsOf) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [positionIn, actionsOf](QPoint at) {
+                    if (!actionsOf->actions().isEmpty())
+                        QMenu::exec(actionsOf->actions(), positionIn->mapToGlobal(at), nullptr,
+                                    positionIn);
+                });
+    };
+    menuOf(m_view, m_view->viewport(), &grid);
+    menuOf(m_view->horizontalHeader(), m_view->horizontalHeader(), grid.horizontalHeader());
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
     grid.horizontalHeader()->viewport()->installEventFilter(this);

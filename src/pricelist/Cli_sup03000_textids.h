@@ -33,7 +33,7 @@ public:
     //! The number of a code: a new one (the count so far) when it is new, with added set.
     std::uint32_t idOf(std::string_view text, bool& added)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((std::size_t{m_count} + 1) * 2 > m_slots.size())
             grow();
         const std::uint64_t h = hash(text);
         for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
