@@ -1,9 +1,11 @@
 #include "tnetconnection.h"
 
+#include "brimora.h"
 #include "consiste.h"
 #include "remoteerror.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <curl/curl.h>
 #include <memory>
 
@@ -40,6 +42,13 @@ std::string errorEnvelope(long status, const std::string& body)
                             {"message", "O servidor de aplicação respondeu com o status " +
                                             std::to_string(status) + "."}}}}
         .dump();
+}
+
+bool isLoopback(const QString& host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host == QLatin1String("::1") || host == QLatin1String("[::1]") ||
+           QRegularExpression(QStringLiteral(R"(^127\.\d+\.\d+\.\d+$)")).match(host).hasMatch();
 }
 
 //! A time in seconds as users read it: "5", "0,3".
@@ -169,13 +178,28 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     CURL* curl = static_cast<CURL*>(m_curl);
     curl_easy_reset(curl); // keeps the open connection, drops the last request's options
 
-    const std::string url = "http://" + endpoint().toStdString() + path;
+    const bool tls = m_address.startsWith(QLatin1String("https://"));
+    QString host = m_address;
+    host.remove(QRegularExpression(QStringLiteral("^https?://")));
+    if (!m_token.isEmpty() && !tls && !isLoopback(host)) {
+        throw ENetError(QStringLiteral("O token de acesso não é enviado sem criptografia ao "
+                                       "servidor de aplicação %1, que não está nesta máquina. "
+                                       "Configure o endereço do servidor com https://.")
+                            .arg(endpoint())
+                            .toStdString());
+    }
+    const std::string url = (tls ? "https://" : "http://") +
+                            QStringLiteral("%1:%2").arg(host).arg(m_port).toStdString() + path;
     Response response;
     HeaderList headers;
     headers.add("Accept: application/json");
     headers.add("Expect:");
     if (!m_token.isEmpty()) {
         headers.add("Authorization: Bearer " + m_token.toStdString());
+    }
+    const QString caFile = m_caFile.isEmpty() ? Brimora::Session().caFile : m_caFile;
+    if (tls && !caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <cstdio>
 #include <memory>
@@ -52,6 +53,11 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.webUrl = o.serverHost;
     session.webPort = o.serverPort;
     session.token.clear();
+    session.caFile = o.caFile;
+    if (!o.caFile.isEmpty() && !QFileInfo(o.caFile).isReadable()) {
+        error = QStringLiteral("Não foi possível ler o arquivo de certificados %1.").arg(o.caFile);
+        return false;
+    }
     session.processingDate = HostDatabase::processingDate;
     return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
 }

@@ -12,6 +12,7 @@ struct ShellOptions
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8421;
     QString tokenFile; //!< file holding the server's bearer token
+    QString caFile;    //!< CA certificates trusted for an https:// server; empty: the system's
     QString database;  //!< "sqlite:PATH" or a PostgreSQL connection string
     QString productPicture = QStringLiteral("99.99.9999;0;_"); //!< edit mask of product codes
     QString pluginPath;                                        //!< the module to load

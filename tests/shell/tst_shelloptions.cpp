@@ -30,7 +30,7 @@ void ShellOptionsTest::initTestCase()
     QFile file(m_settings);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[session]\nbranch=0002\nbranchMode=on\nproductPicture=\"999.999;0; \"\n"
-               "[server]\naddress=10.0.0.5:9000\ntokenFile=/run/token\n"
+               "[server]\naddress=https://balancer:8443\ntokenFile=/run/token\ncaFile=/etc/ca.pem\n"
                "[database]\ndb=sqlite:/dados/host.sqlite\n[plugin]\npath=/opt/libPKG.so\n");
 }
 
@@ -43,11 +43,13 @@ void ShellOptionsTest::reads_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("db");
     QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("caFile");
 
     QTest::newRow("defaults") << QStringList{} << "" << false << "127.0.0.1:8421"
                               << "99.99.9999;0;_"
                               << ""
-                              << "/padrao/lib.so";
+                              << "/padrao/lib.so"
+                              << "";
     QTest::newRow("command line")
         << QStringList{"--branch", "0001",      "--branch-mode",     "on",
                        "--server", "::1:7000",  "--product-picture", "000",
@@ -55,19 +57,29 @@ void ShellOptionsTest::reads_data()
         << "0001" << true << "::1:7000"
         << "000"
         << "sqlite:/x"
-        << "/p.so";
+        << "/p.so"
+        << "";
     QTest::newRow("settings file")
-        << QStringList{"--config", m_settings} << "0002" << true << "10.0.0.5:9000"
+        << QStringList{"--config", m_settings} << "0002" << true << "https://balancer:8443"
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
-        << "/opt/libPKG.so";
+        << "/opt/libPKG.so"
+        << "/etc/ca.pem";
     QTest::newRow("command line over settings")
         << QStringList{"--config",      m_settings, "--branch", "0003",
                        "--branch-mode", "off",      "--server", "127.0.0.1:8500"}
         << "0003" << false << "127.0.0.1:8500"
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
-        << "/opt/libPKG.so";
+        << "/opt/libPKG.so"
+        << "/etc/ca.pem";
+    QTest::newRow("TLS on the command line")
+        << QStringList{"--server", "https://10.1.2.3:443", "--ca-file", "/tmp/ca.pem"} << ""
+        << false << "https://10.1.2.3:443"
+        << "99.99.9999;0;_"
+        << ""
+        << "/padrao/lib.so"
+        << "/tmp/ca.pem";
 }
 
 void ShellOptionsTest::reads()
@@ -79,6 +91,7 @@ void ShellOptionsTest::reads()
     QFETCH(QString, picture);
     QFETCH(QString, db);
     QFETCH(QString, plugin);
+    QFETCH(QString, caFile);
 
     const ShellOptionsResult r =
         parseShellOptions(QStringList{"hostshell"} + args, "/padrao/lib.so");
@@ -89,6 +102,7 @@ void ShellOptionsTest::reads()
     QCOMPARE(r.options.productPicture, picture);
     QCOMPARE(r.options.database, db);
     QCOMPARE(r.options.pluginPath, plugin);
+    QCOMPARE(r.options.caFile, caFile);
 }
 
 void ShellOptionsTest::refuses_data()
@@ -101,6 +115,8 @@ void ShellOptionsTest::refuses_data()
         << QStringList{"--server", "localhost"} << "Endereço de servidor inválido";
     QTest::newRow("port out of range")
         << QStringList{"--server", "h:70000"} << "Endereço de servidor inválido";
+    QTest::newRow("other scheme") << QStringList{"--server", "ftp://h:21"}
+                                  << "Endereço de servidor inválido";
     QTest::newRow("branch mode word") << QStringList{"--branch-mode", "talvez"} << "modo filial";
     QTest::newRow("missing settings file")
         << QStringList{"--config", "/nao/existe.ini"} << "Arquivo de configurações não encontrado";
@@ -121,8 +137,9 @@ void ShellOptionsTest::helpListsEveryOption()
     const ShellOptionsResult r = parseShellOptions({"hostshell", "--help"}, "/p.so");
     QVERIFY(r.action == ShellOptionsResult::Action::ShowHelp);
     QVERIFY(r.text.startsWith(QStringLiteral("Uso: hostshell [opções]")));
-    for (const char* option : {"--config", "--branch", "--branch-mode", "--server", "--token-file",
-                               "--db", "--product-picture", "--plugin", "--screenshot", "--help"}) {
+    for (const char* option :
+         {"--config", "--branch", "--branch-mode", "--server", "--token-file", "--ca-file", "--db",
+          "--product-picture", "--plugin", "--screenshot", "--help"}) {
         QVERIFY2(r.text.contains(QLatin1String(option)), option);
     }
 }
