@@ -41,13 +41,15 @@ install(TARGETS platform LIBRARY DESTINATION ${SUP_SERVER_LIBDIR} COMPONENT serv
 # settings to /etc; under any other prefix both stay inside it.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(SUP_SYSTEMD_UNITDIR /lib/systemd/system)
+    set(SUP_SYSCONFDIR /etc)
 else()
     set(SUP_SYSTEMD_UNITDIR lib/systemd/system)
+    set(SUP_SYSCONFDIR ${CMAKE_INSTALL_SYSCONFDIR})
 endif()
 install(FILES packaging/server/sup03000-appserver.service
               packaging/server/sup03000-appserver@.service
         DESTINATION ${SUP_SYSTEMD_UNITDIR} COMPONENT server)
-install(FILES packaging/server/appserver.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/sup03000
+install(FILES packaging/server/appserver.conf DESTINATION ${SUP_SYSCONFDIR}/sup03000
         COMPONENT server)
 install(FILES docs/deployment.md docs/settings.md packaging/haproxy/sup03000.cfg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sup03000-server COMPONENT server)

@@ -18,6 +18,17 @@ foreach(component desktop server)
     install(FILES packaging/copyright ${changelog}.gz DESTINATION ${doc} COMPONENT ${component})
 endforeach()
 
+# The manual pages, compressed as Debian keeps them.
+foreach(page hostshell:desktop appserver:server)
+    string(REPLACE ":" ";" page ${page})
+    list(GET page 0 program)
+    list(GET page 1 component)
+    set(manual ${CMAKE_BINARY_DIR}/packaging/man/${program}.1)
+    configure_file(packaging/man/${program}.1 ${manual} COPYONLY)
+    execute_process(COMMAND gzip -n -9 -f ${manual})
+    install(FILES ${manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sup03000)
 set(CPACK_PACKAGE_VENDOR "PKG_SUP03000")

@@ -229,10 +229,13 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
                             .arg(endpoint(), seconds(m_totalTimeoutMs))
                             .toStdString());
     }
-    const QString reason =
-        code == CURLE_OPERATION_TIMEDOUT
-            ? QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_connectTimeoutMs))
-            : QString::fromUtf8(curl_easy_strerror(code));
+    QString reason = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        reason = QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_connectTimeoutMs));
+    } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        reason = QStringLiteral("o certificado do servidor não é de uma autoridade confiável "
+                                "(informe o arquivo da autoridade nas configurações, --ca-file)");
+    }
     throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
                                    "Verifique se o servidor está em execução.")
                         .arg(endpoint(), reason)
