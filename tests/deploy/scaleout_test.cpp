@@ -258,6 +258,7 @@ TEST_F(DeployScaleOut, BoundedLoadWithAnInstanceStoppedInTheMiddle)
     std::atomic<bool> done{false};
     std::vector<ThreadTally> tallies(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             ThreadTally& tally = tallies[t];
