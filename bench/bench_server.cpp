@@ -1,7 +1,9 @@
 // The application server against its references, on demo data of 100 000 items per region:
 //   GetProduto/<db>/direct_sql    the statements of one GetProduto run straight on the database
 //   GetProduto/<db>/in_process    the server's method code in this process: query and packet
-//   GetProduto/<db>/http          the whole call over HTTP on one keep-alive connection
+//   GetProduto/<db>/http_first_call  the whole call over HTTP, each one after a write (no
+//                                 answer cache can help)
+//   GetProduto/<db>/http_cached   the same call repeated, answered from the server's cache
 //   GetPrazoPgto/nginx_static     nginx serving a file as large as one GetPrazoPgto answer
 //   GetPrazoPgto/<db>/http        appserver answering GetPrazoPgto to 64 keep-alive clients
 // <db> is sqlite, and postgres when SUP_BENCH_PG (or SUP_TEST_PG) names a PostgreSQL server.
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -55,6 +58,46 @@ std::string getProdutoBody()
                   monday + 6, today, kRegion);
     return body;
 }
+
+// A SetItemCole through the server before each timed call: the data version moves, so the
+// answer cache cannot answer the call that follows, and the database's own caches see a write
+// as they would after a buyer's change.
+class ItemWriter
+{
+public:
+    explicit ItemWriter(Backend& b) : m_client(b.port()), m_path(target("SetItemCole"))
+    {
+        server::Storage::Lease db = b.storage().acquire();
+        std::array<server::SqlParam, 1> region{std::string(kRegion)};
+        auto rows = db->query("SELECT CDFILIAL, NRCOLEPRECO, CDMARCA, CDREGIAO, CDFORNECED,"
+                              " CDPRODUTO FROM ITEMCOLEPRECO WHERE CDREGIAO = ?"
+                              " ORDER BY 6, 3, 5, 1, 2 LIMIT 1",
+                              region);
+        if (!rows->next()) {
+            throw std::runtime_error("the demo data has no items in region " +
+                                     std::string(kRegion));
+        }
+        for (int c = 0; c < 6; ++c) {
+            m_key += ",\"" + std::string(rows->text(c)) + "\"";
+        }
+    }
+
+    void operator()()
+    {
+        std::string body = "{\"args\":[" + std::to_string(10 + (++m_writes % 2)) + m_key + "]}";
+        HttpAnswer answer = m_client.post(m_path, body);
+        if (answer.status != 200) {
+            throw std::runtime_error("SetItemCole answered " + std::to_string(answer.status) +
+                                     ": " + answer.body.substr(0, 300));
+        }
+    }
+
+private:
+    KeepAliveClient m_client;
+    std::string m_path;
+    std::string m_key;
+    int m_writes = 0;
+};
 
 // A backend is set up on first use and kept for the whole run.
 struct BackendRun
@@ -109,8 +152,10 @@ LatencySamples directSqlSamples(Backend& b, int calls, benchmark::State* state)
         b.storage(), server::DecodeCall(server::Method::GetProduto, getProdutoBody()));
     auto direct = b.openDirectSql();
     std::size_t rows = direct->run(statements); // warms the cache as the other entries do
+    ItemWriter write(b);
     LatencySamples samples;
     auto once = [&] {
+        write(); // the same state as the server's first call after a write
         auto start = std::chrono::steady_clock::now();
         direct->run(statements);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -149,14 +194,31 @@ void GetProdutoDirectSql(benchmark::State& state, BackendRun* r)
     }
 }
 
-// Times `call` once per iteration; call returns the answer's size in bytes.
-void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call)
+// A write before each call, through a writer opened on first use (the backend is set up lazily).
+std::function<void()> writesBefore(BackendRun* r)
+{
+    auto writer = std::make_shared<std::optional<ItemWriter>>();
+    return [r, writer] {
+        if (!*writer) {
+            writer->emplace(r->get());
+        }
+        (**writer)();
+    };
+}
+
+// Times `call` once per iteration, after an untimed `before` when given; call returns the
+// answer's size in bytes.
+void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call,
+               const std::function<void()>& before = {})
 {
     try {
         double reference = directSqlP50(*r);
         std::size_t bytes = call(); // warm-up
         LatencySamples samples;
         for (auto _ : state) {
+            if (before) {
+                before();
+            }
             auto start = std::chrono::steady_clock::now();
             call();
             std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -174,14 +236,16 @@ void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::
 void GetProdutoInProcess(benchmark::State& state, BackendRun* r)
 {
     server::MethodCall call = server::DecodeCall(server::Method::GetProduto, getProdutoBody());
-    timeCalls(state, r, [&] { return server::RunMethod(r->get().storage(), call).body.size(); });
+    timeCalls(
+        state, r, [&] { return server::RunMethod(r->get().storage(), call).body.size(); },
+        writesBefore(r));
 }
 
-void GetProdutoHttp(benchmark::State& state, BackendRun* r)
+void GetProdutoHttp(benchmark::State& state, BackendRun* r, bool afterWrite)
 {
     std::optional<KeepAliveClient> client;
     std::string body = getProdutoBody(), path = target("GetProduto");
-    timeCalls(state, r, [&] {
+    auto call = [&] {
         if (!client) {
             client.emplace(r->get().port());
         }
@@ -191,7 +255,8 @@ void GetProdutoHttp(benchmark::State& state, BackendRun* r)
                                      answer.body.substr(0, 300));
         }
         return answer.body.size();
-    });
+    };
+    timeCalls(state, r, call, afterWrite ? writesBefore(r) : std::function<void()>());
 }
 
 // Item keys of the region that have payment terms, the same on every back end.
@@ -293,7 +358,13 @@ void registerAll()
             ->UseManualTime()
             ->Iterations(r.samples)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((prefix + "/http").c_str(), GetProdutoHttp, backend.get())
+        benchmark::RegisterBenchmark((prefix + "/http_first_call").c_str(), GetProdutoHttp,
+                                     backend.get(), true)
+            ->UseManualTime()
+            ->Iterations(r.samples)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "/http_cached").c_str(), GetProdutoHttp,
+                                     backend.get(), false)
             ->UseManualTime()
             ->Iterations(r.samples)
             ->Unit(benchmark::kMillisecond);

@@ -4,8 +4,10 @@
 #include "errorservice.h"
 #include "hostevents.h"
 #include "tdbgriddelegate.h"
+#include "tdbgridlayout.h"
 #include "tdbgridmodel.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -125,7 +127,9 @@ void TColumn::SetVisible(bool visible)
 
 // ---- TDBGrid ---------------------------------------------------------------------------------
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel(*this))
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), m_model(new TDBGridModel(*this)),
+      m_layout(std::make_unique<TDBGridLayout>(*this))
 {
     setModel(m_model);
     setItemDelegate(new TDBGridDelegate(*this));
@@ -135,8 +139,22 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
-    horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int width) { m_layout->userResized(logical, width); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this] { m_layout->userMoved(); });
+
+    // The grid's context menu, on its cells and on its titles.
+    auto* restore = new QAction(QStringLiteral("Restaurar colunas"), this);
+    restore->setObjectName(QStringLiteral("actRestaurarColunas"));
+    connect(restore, &QAction::triggered, this,
+            [this] { HostEvents::fireFromSignal([this] { RestoreColumns(); }, this); });
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(horizontalHeader())}) {
+        w->addAction(restore);
+        w->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -146,6 +164,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
 
 TDBGrid::~TDBGrid()
 {
+    // The layout goes before the header that reports to it.
+    horizontalHeader()->disconnect(this);
     m_model->setDataSource(nullptr);
 }
 
@@ -211,9 +231,12 @@ void TDBGrid::columnLayoutChanged()
 {
     ensureDefaultColumns();
     const int selected = m_selectedIndex;
-    m_model->columnsReset();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        setColumnHidden(static_cast<int>(i), !m_columns[i]->Visible());
+    {
+        const TDBGridLayout::Scope byProgram(*m_layout);
+        m_model->columnsReset();
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            setColumnHidden(static_cast<int>(i), !m_columns[i]->Visible());
+        }
     }
     applyColumnWidths();
     if (m_columns.empty()) {
@@ -228,20 +251,64 @@ void TDBGrid::columnVisibilityChanged(const TColumn& column)
 {
     const int i = IndexOfColumn(&column);
     if (i >= 0) {
+        const TDBGridLayout::Scope byProgram(*m_layout);
         setColumnHidden(i, !column.Visible());
         if (column.Visible()) {
-            setColumnWidth(i, column.Width());
+            setColumnWidth(i, ShownWidth(column));
         }
     }
 }
 
 void TDBGrid::applyColumnWidths()
 {
+    const TDBGridLayout::Scope byProgram(*m_layout);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i]->Visible()) {
-            setColumnWidth(static_cast<int>(i), m_columns[i]->Width());
+            setColumnWidth(static_cast<int>(i), ShownWidth(*m_columns[i]));
         }
     }
+    m_layout->applyOrder();
+}
+
+int TDBGrid::ShownWidth(const TColumn& column) const
+{
+    const int user = m_layout->userWidth(column.FieldName());
+    return user > 0 ? user : column.Width();
+}
+
+void TDBGrid::FitColumnsToContent(int maxWidth)
+{
+    constexpr int kRowsMeasured = 1000; // enough to see the texts, bounded for long tables
+    constexpr int kMargin = 12;         // the cell's text margins and a little air
+    const QFontMetrics fm = fontMetrics();
+    const int rows = std::min(m_model->rowCount(), kRowsMeasured);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        TColumn& column = *m_columns[i];
+        if (!column.Visible()) {
+            continue;
+        }
+        int width = fm.horizontalAdvance(column.Title());
+        for (int row = 0; row < rows; ++row) {
+            const QString text =
+                m_model->data(m_model->index(row, static_cast<int>(i)), Qt::DisplayRole).toString();
+            width = std::max(width, fm.horizontalAdvance(text));
+        }
+        column.SetWidth(std::max(column.Width(), std::min(width + kMargin, maxWidth)));
+    }
+}
+
+void TDBGrid::RestoreColumns()
+{
+    m_layout->restoreDesign();
+}
+
+void TDBGrid::showEvent(QShowEvent* event)
+{
+    // The screen and the grid have their names by now.
+    if (m_layout->load()) {
+        applyColumnWidths();
+    }
+    QTableView::showEvent(event);
 }
 
 void TDBGrid::SetOptions(TDBGridOptions options)
@@ -266,6 +333,7 @@ void TDBGrid::applyOptions()
     horizontalHeader()->setSectionResizeMode(m_options.testFlag(TDBGridOption::dgColumnResize)
                                                  ? QHeaderView::Interactive
                                                  : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(m_options.testFlag(TDBGridOption::dgColumnResize));
     setTabKeyNavigation(m_options.testFlag(TDBGridOption::dgTabs));
     setSelectionBehavior(m_options.testFlag(TDBGridOption::dgRowSelect)
                              ? QAbstractItemView::SelectRows
@@ -377,7 +445,11 @@ void TDBGrid::followTable()
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid()) {
+    // Every cell of the old and the new current row changes its look, not only the two cells.
+    if (previous.row() != current.row()) {
+        viewport()->update();
+    }
+    if (m_following || !current.isValid() || m_model->isResetting()) {
         return;
     }
     const int oldColumn = m_selectedIndex;

@@ -182,9 +182,7 @@ void TDBGridModel::resetIfCountChanged()
     const TClientDataSet* ds = dataSet();
     const int count = tableRowCount();
     if (count != m_rowCount) {
-        beginResetModel();
-        m_rowCount = count;
-        endResetModel();
+        resetRows();
         m_grid.followTable();
     } else if (count > 0 && ds->RecNo() > 0) {
         emit dataChanged(index(ds->RecNo() - 1, 0),
@@ -192,20 +190,25 @@ void TDBGridModel::resetIfCountChanged()
     }
 }
 
-void TDBGridModel::activeChanged()
+void TDBGridModel::resetRows()
 {
+    m_resetting = true;
     beginResetModel();
     m_rowCount = tableRowCount();
     endResetModel();
+    m_resetting = false;
+}
+
+void TDBGridModel::activeChanged()
+{
+    resetRows();
     m_grid.columnLayoutChanged();
     m_grid.followTable();
 }
 
 void TDBGridModel::dataSetChanged()
 {
-    beginResetModel();
-    m_rowCount = tableRowCount();
-    endResetModel();
+    resetRows();
     m_grid.followTable();
 }
 

@@ -37,6 +37,9 @@ public:
     void setScopedRow(int row) { m_scopedRow = row; }
     //! Rebuilds the columns (the grid's column list changed).
     void columnsReset();
+    //! While the rows are rebuilt, the view may pick a current cell of its own (an open editor
+    //! closes and the focus falls on the first cell): that is no move of the table's row.
+    bool isResetting() const { return m_resetting; }
 
 private:
     void activeChanged() override;
@@ -49,9 +52,11 @@ private:
     int tableRowCount() const;
     QString cellText(int row, int column, bool editText) const;
     void resetIfCountChanged();
+    void resetRows();
 
     TDBGrid& m_grid;
     platform::TDataSource* m_dataSource = nullptr;
     int m_rowCount = 0;
     int m_scopedRow = -1;
+    bool m_resetting = false;
 };

@@ -2,25 +2,236 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
-void appendNumber(std::string& out, double value)
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes is below n (n at most 0x80; exact for the question "any").
+constexpr std::uint64_t anyBelow(std::uint64_t w, std::uint64_t n)
 {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, end);
+    return (w - kOnes * n) & ~w & kHighBits;
 }
 
-void appendNumber(std::string& out, long long value)
+// Whether all eight bytes are ASCII that a JSON string carries as they stand: the usual case,
+// tested a word at a time.
+bool plainAscii(const unsigned char* p)
 {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, end);
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return ((w & kHighBits) | anyBelow(w, 0x20) | anyBelow(w ^ (kOnes * '"'), 1) |
+            anyBelow(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
+// Bytes of the valid UTF-8 sequence starting at p (whose lead byte is not ASCII); 0 when it is
+// not one (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, truncated).
+int utf8Sequence(const unsigned char* p, const unsigned char* end)
+{
+    unsigned char c = *p;
+    int extra;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p <= extra) {
+        return 0;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return extra + 1;
+}
+
+// Writes the escape of c (a quote, a backslash or a control character) at p.
+char* writeEscape(char* p, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    *p++ = '\\';
+    switch (c) {
+    case '"':
+    case '\\':
+        *p++ = static_cast<char>(c);
+        break;
+    case '\n':
+        *p++ = 'n';
+        break;
+    case '\r':
+        *p++ = 'r';
+        break;
+    case '\t':
+        *p++ = 't';
+        break;
+    default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 0xF];
+    }
+    return p;
+}
+
+// Room a text of n bytes may take as a JSON string literal: every byte escaped as \u00XX.
+constexpr std::size_t maxLiteralBytes(std::size_t n)
+{
+    return 6 * n + 2;
+}
+
+struct Literal
+{
+    char* end = nullptr;   //!< past the closing quote; null when the text is not UTF-8
+    std::size_t chars = 0; //!< characters of the text
+};
+
+// Writes s as a JSON string literal at out (maxLiteralBytes(s.size()) of room) in one pass
+// over its bytes, copying, escaping, counting characters and, when Check is set, checking
+// UTF-8 on the way.
+template <bool Check> Literal writeLiteral(char* out, std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    std::size_t continuation = 0; // bytes after the first of multi-byte characters
+    *out++ = '"';
+    while (p < end) {
+        if (end - p >= 8) {
+            if (plainAscii(p)) {
+                std::memcpy(out, p, 8);
+                out += 8;
+                p += 8;
+                continue;
+            }
+        } else if (s.size() >= 8 && plainAscii(end - 8)) {
+            // The last bytes as one word overlapping the ones before, which, being plain,
+            // were copied as they stand.
+            std::memcpy(out - (p - (end - 8)), end - 8, 8);
+            out += end - p;
+            break;
+        }
+        unsigned char c = *p;
+        if (c >= 0x80) {
+            int n = 1;
+            if constexpr (Check) {
+                n = utf8Sequence(p, end);
+                if (n == 0) {
+                    return {};
+                }
+                continuation += static_cast<std::size_t>(n - 1);
+            }
+            std::memcpy(out, p, static_cast<std::size_t>(n));
+            out += n;
+            p += n;
+        } else if (c >= 0x20 && c != '"' && c != '\\') {
+            *out++ = static_cast<char>(c);
+            ++p;
+        } else {
+            out = writeEscape(out, c);
+            ++p;
+        }
+    }
+    *out++ = '"';
+    return {out, s.size() - continuation};
+}
+
+// Numbers of at most six decimals from 0.001 to 100 000 in magnitude (prices, percentages,
+// quantities, days of the host date scale), and zero, written as std::to_chars writes them
+// (the shortest text that reads back exactly) without its general algorithm; null for any
+// other number. In that range the doubles lie far closer together than 1e-6, so the decimal
+// found is the only short one that reads back as value, and fixed notation is never longer
+// than scientific, which to_chars would pick otherwise.
+char* writeShortDecimal(char* p, double value)
+{
+    if (value == 0) {
+        if (std::signbit(value)) {
+            *p++ = '-';
+        }
+        *p++ = '0';
+        return p;
+    }
+    double magnitude = std::fabs(value);
+    if (!(magnitude >= 0.001 && magnitude < 1e5)) {
+        return nullptr;
+    }
+    constexpr long long kScale = 1000000;
+    // Any rounding to a near integer does: for a number of six decimals, value * kScale lies
+    // within 1e-5 of one; for any other, the test below fails.
+    double scaled = value * kScale;
+    auto units = static_cast<long long>(scaled + (scaled < 0 ? -0.5 : 0.5));
+    if (static_cast<double>(units) / kScale != value) {
+        return nullptr;
+    }
+    if (units < 0) {
+        *p++ = '-';
+        units = -units;
+    }
+    p = std::to_chars(p, p + 8, units / kScale).ptr;
+    auto fraction = static_cast<unsigned>(units % kScale);
+    if (fraction != 0) {
+        char digits[6];
+        for (int i = 5; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int length = 6;
+        while (digits[length - 1] == '0') {
+            --length;
+        }
+        *p++ = '.';
+        std::memcpy(p, digits, static_cast<std::size_t>(length));
+        p += length;
+    }
+    return p;
+}
+
+constexpr std::size_t kMaxNumberBytes = 32;
+
+char* writeNumber(char* p, double value)
+{
+    char* end = writeShortDecimal(p, value);
+    return end ? end : std::to_chars(p, p + kMaxNumberBytes, value).ptr;
+}
+
+char* writeNumber(char* p, long long value)
+{
+    return std::to_chars(p, p + kMaxNumberBytes, value).ptr;
+}
+
+// Bit of a value type in TPacketWriter's per-column masks.
+constexpr unsigned kindBit(TFieldType type)
+{
+    return 1U << static_cast<unsigned>(type);
+}
+
+// The value types a column takes: its own, and any number for a float or datetime column.
+unsigned acceptedKinds(TFieldType column)
+{
+    unsigned numbers =
+        kindBit(TFieldType::Float) | kindBit(TFieldType::DateTime) | kindBit(TFieldType::Integer);
+    bool numeric = column == TFieldType::Float || column == TFieldType::DateTime;
+    return numeric ? numbers : kindBit(column);
 }
 
 } // namespace
@@ -30,102 +241,71 @@ bool IsValidUtf8(std::string_view s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int extra;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+        int n = utf8Sequence(p, end);
+        if (n == 0) {
             return false;
         }
-        if (end - p <= extra) {
-            return false;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        p += extra + 1;
+        p += n;
     }
     return true;
 }
 
 void AppendJsonString(std::string& out, std::string_view s)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    std::size_t run = 0; // start of the pending run of characters that need no escape
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
-        }
-        out.append(s.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    out.append(s.data() + run, s.size() - run);
-    out.push_back('"');
+    const std::size_t start = out.size();
+    out.resize(start + maxLiteralBytes(s.size()));
+    out.resize(
+        static_cast<std::size_t>(writeLiteral<false>(out.data() + start, s).end - out.data()));
 }
 
 TPacketWriter::TPacketWriter(std::string& out, std::vector<TPacketField> fields)
-    : m_out(out), m_fields(std::move(fields))
+    : m_out(out), m_used(out.size()), m_fields(std::move(fields))
 {
-    m_out += "{\"fields\":[";
+    m_accepts.reserve(m_fields.size());
+    for (const TPacketField& f : m_fields) {
+        m_accepts.push_back(acceptedKinds(f.type));
+    }
+    std::string head = "{\"fields\":[";
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const TPacketField& f = m_fields[i];
         if (i > 0) {
-            m_out.push_back(',');
+            head.push_back(',');
         }
-        m_out += "{\"name\":";
-        AppendJsonString(m_out, f.name);
-        m_out += ",\"type\":\"";
-        m_out += FieldTypeName(f.type);
-        m_out.push_back('"');
+        head += "{\"name\":";
+        AppendJsonString(head, f.name);
+        head += ",\"type\":\"";
+        head += FieldTypeName(f.type);
+        head.push_back('"');
         if (f.type == TFieldType::String && f.size > 0) {
-            m_out += ",\"size\":";
-            appendNumber(m_out, static_cast<long long>(f.size));
+            head += ",\"size\":" + std::to_string(f.size);
         }
-        m_out.push_back('}');
+        head.push_back('}');
     }
-    m_out += "],\"rows\":[";
+    head += "],\"rows\":[";
+    append(head);
+}
+
+TPacketWriter::~TPacketWriter()
+{
+    if (!m_finished) { // given up half-way: out keeps what was written, without the room
+        m_out.resize(m_used);
+    }
+}
+
+void TPacketWriter::grow(std::size_t bytes)
+{
+    // Doubling keeps the copies of a growing packet to about its own size once.
+    m_out.resize(std::max({m_out.size() * 2, m_used + bytes, kMinRoom}));
+}
+
+void TPacketWriter::append(std::string_view text)
+{
+    std::memcpy(room(text.size()), text.data(), text.size());
+    m_used += text.size();
 }
 
 void TPacketWriter::beginRow()
@@ -133,10 +313,7 @@ void TPacketWriter::beginRow()
     if (m_inRow || m_finished) {
         throw EDatabaseError("Pacote de dados: linha iniciada fora de ordem.");
     }
-    if (m_rows > 0) {
-        m_out.push_back(',');
-    }
-    m_out.push_back('[');
+    append(m_rows > 0 ? ",[" : "[");
     m_inRow = true;
     m_column = 0;
 }
@@ -148,29 +325,39 @@ void TPacketWriter::endRow()
                              std::to_string(m_column) + " valores, esperados " +
                              std::to_string(m_fields.size()) + ".");
     }
-    m_out.push_back(']');
+    append("]");
     m_inRow = false;
     ++m_rows;
 }
 
-void TPacketWriter::beforeValue(TFieldType expected)
+char* TPacketWriter::beforeValue(TFieldType expected, std::size_t maxBytes)
+{
+    if (!m_inRow || m_column >= m_accepts.size() ||
+        (m_accepts[m_column] & kindBit(expected)) == 0) {
+        refuse(expected);
+    }
+    char* p = room(maxBytes + 1);
+    if (m_column > 0) {
+        *p++ = ',';
+    }
+    ++m_column;
+    return p;
+}
+
+void TPacketWriter::refuse(TFieldType expected) const
 {
     if (!m_inRow || m_column >= m_fields.size()) {
         throw EDatabaseError("Pacote de dados: valor fora de uma linha ou além da última coluna.");
     }
     const TPacketField& f = m_fields[m_column];
-    bool numeric = expected == TFieldType::Float || expected == TFieldType::DateTime ||
-                   expected == TFieldType::Integer;
-    bool columnNumeric = f.type == TFieldType::Float || f.type == TFieldType::DateTime;
-    if (f.type != expected && !(numeric && columnNumeric)) {
-        throw EDatabaseError("Pacote de dados: o campo '" + f.name + "' é do tipo " +
-                             std::string(FieldTypeName(f.type)) + ", recebeu um valor " +
-                             std::string(FieldTypeName(expected)) + ".");
-    }
-    if (m_column > 0) {
-        m_out.push_back(',');
-    }
-    ++m_column;
+    throw EDatabaseError("Pacote de dados: o campo '" + f.name + "' é do tipo " +
+                         std::string(FieldTypeName(f.type)) + ", recebeu um valor " +
+                         std::string(FieldTypeName(expected)) + ".");
+}
+
+void TPacketWriter::written(char* end)
+{
+    m_used = static_cast<std::size_t>(end - m_out.data());
 }
 
 void TPacketWriter::writeNull()
@@ -178,59 +365,58 @@ void TPacketWriter::writeNull()
     if (!m_inRow || m_column >= m_fields.size()) {
         throw EDatabaseError("Pacote de dados: valor fora de uma linha ou além da última coluna.");
     }
-    if (m_column > 0) {
-        m_out.push_back(',');
-    }
+    append(m_column > 0 ? ",null" : "null");
     ++m_column;
-    m_out += "null";
 }
 
 void TPacketWriter::writeString(std::string_view value)
 {
-    beforeValue(TFieldType::String);
+    char* p = beforeValue(TFieldType::String, maxLiteralBytes(value.size()));
     const TPacketField& f = m_fields[m_column - 1];
-    if (!IsValidUtf8(value)) {
+    Literal literal = writeLiteral<true>(p, value);
+    if (!literal.end) {
         throw EDatabaseError("Pacote de dados: o texto do campo '" + f.name +
                              "' não é UTF-8 válido.");
     }
-    if (f.size > 0 && Utf8Length(value) > static_cast<std::size_t>(f.size)) {
+    if (f.size > 0 && literal.chars > static_cast<std::size_t>(f.size)) {
         throw EDatabaseError("Pacote de dados: o texto do campo '" + f.name + "' tem " +
-                             std::to_string(Utf8Length(value)) + " caracteres, o máximo é " +
+                             std::to_string(literal.chars) + " caracteres, o máximo é " +
                              std::to_string(f.size) + ".");
     }
-    AppendJsonString(m_out, value);
+    written(literal.end);
 }
 
 void TPacketWriter::writeFloat(double value)
 {
-    beforeValue(TFieldType::Float);
+    char* p = beforeValue(TFieldType::Float, kMaxNumberBytes);
     if (!std::isfinite(value)) {
         throw EDatabaseError("Pacote de dados: o campo '" + m_fields[m_column - 1].name +
                              "' recebeu um número não finito.");
     }
-    appendNumber(m_out, value);
+    written(writeNumber(p, value));
 }
 
 void TPacketWriter::writeInteger(long long value)
 {
-    beforeValue(TFieldType::Integer);
-    appendNumber(m_out, value);
+    written(writeNumber(beforeValue(TFieldType::Integer, kMaxNumberBytes), value));
 }
 
 void TPacketWriter::writeDateTime(double value)
 {
-    beforeValue(TFieldType::DateTime);
+    char* p = beforeValue(TFieldType::DateTime, kMaxNumberBytes);
     if (!std::isfinite(value)) {
         throw EDatabaseError("Pacote de dados: o campo '" + m_fields[m_column - 1].name +
                              "' recebeu uma data não finita.");
     }
-    appendNumber(m_out, value);
+    written(writeNumber(p, value));
 }
 
 void TPacketWriter::writeBoolean(bool value)
 {
-    beforeValue(TFieldType::Boolean);
-    m_out += value ? "true" : "false";
+    char* p = beforeValue(TFieldType::Boolean, 5);
+    std::string_view text = value ? "true" : "false";
+    std::memcpy(p, text.data(), text.size());
+    written(p + text.size());
 }
 
 void TPacketWriter::finish()
@@ -238,7 +424,8 @@ void TPacketWriter::finish()
     if (m_inRow || m_finished) {
         throw EDatabaseError("Pacote de dados: fechado com uma linha incompleta.");
     }
-    m_out += "]}";
+    append("]}");
+    m_out.resize(m_used);
     m_finished = true;
 }
 

@@ -3,7 +3,8 @@
 //    "type": "float"}, ...], "rows": [["0001", 12.5, ...], ...]}
 // Dates are numbers of the host date scale; a missing value is null. The writer streams into a
 // string (no document tree), checks each value against its column's type and size, and formats
-// numbers with std::to_chars (shortest form that reads back exactly).
+// numbers with std::to_chars (shortest form that reads back exactly). Each text is escaped,
+// checked as UTF-8 and measured in one pass over its bytes.
 #pragma once
 
 #include "fieldtypes.h"
@@ -17,8 +18,13 @@ namespace platform {
 class TPacketWriter
 {
 public:
-    //! Appends the packet to out; the fields are written at once.
+    //! Appends the packet to out; the fields are written at once. Until finish(), out holds
+    //! room for what comes next beyond the packet's bytes; finish() (or the writer's end, when
+    //! it was given up) cuts it back to them.
     TPacketWriter(std::string& out, std::vector<TPacketField> fields);
+    ~TPacketWriter();
+    TPacketWriter(const TPacketWriter&) = delete;
+    TPacketWriter& operator=(const TPacketWriter&) = delete;
 
     const std::vector<TPacketField>& fields() const { return m_fields; }
 
@@ -40,10 +46,27 @@ public:
     void finish();
 
 private:
-    void beforeValue(TFieldType expected);
+    // Checks the column takes the value, writes its separator and returns where the value
+    // goes, with room for maxBytes; written() then marks its end.
+    char* beforeValue(TFieldType expected, std::size_t maxBytes);
+    [[noreturn]] void refuse(TFieldType expected) const;
+    void written(char* end);
+    char* room(std::size_t bytes)
+    {
+        if (m_out.size() - m_used < bytes) {
+            grow(bytes);
+        }
+        return m_out.data() + m_used;
+    }
+    void grow(std::size_t bytes);
+    void append(std::string_view text);
+
+    static constexpr std::size_t kMinRoom = 64 * 1024;
 
     std::string& m_out;
+    std::size_t m_used; // bytes of out written; beyond them, room
     std::vector<TPacketField> m_fields;
+    std::vector<unsigned> m_accepts; // per column: bits of the value types it takes
     std::size_t m_column = 0;
     std::size_t m_rows = 0;
     bool m_inRow = false;

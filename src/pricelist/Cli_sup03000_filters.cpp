@@ -83,8 +83,11 @@ void TfrmConsListPrec::weekChanged(const WeekDatePair& pair)
         return;
     const int year =
         yearOf(pair.date->text().isEmpty() ? HostClock::Today() : pair.date->GetDate());
+    // Weeks run from 1 to 53: week 0 would be a day of the year before.
     if (pair.spin->value() > 53)
         pair.spin->setValue(53);
+    if (!pair.spin->isEmpty() && pair.spin->value() < 1)
+        pair.spin->setValue(1);
     if (pair.spin->value() == 53 &&
         Consiste::NumeroSemana(platform::EncodeDate(year, 12, 31)) == 52)
         pair.spin->setValue(52);

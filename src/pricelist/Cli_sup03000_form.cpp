@@ -238,6 +238,7 @@ void TfrmConsListPrec::pgcPadraoChange()
     const bool produto = pgcPadrao->currentWidget() == tshProduto;
     mnuProduto->setChecked(produto);
     mnuFornecedor->setChecked(!produto);
+    showPaymentOfShownView();
 }
 
 void TfrmConsListPrec::holdFocusForPageSwitch()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPainter;
 class QRect;
 class QRadioButton;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -210,6 +212,9 @@ public:
     QLabel* lblProxMes = nullptr;
     QLabel* lblAcordo = nullptr;
 
+    //! The outcome of the last order price post, under the detail panel.
+    QStatusBar* stbStatus = nullptr;
+
     // Private state of the screen, readable by tests and by the other screens of the module.
     int inContPesquisa = 0;
     QString stMascaraCod;
@@ -234,10 +239,18 @@ private:
     void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
+    //! The in-place editor handed its text to the field; a text the field refused is not stored.
+    void orderPriceCommitted(QWidget* editor);
+    //! Says so in the status bar and brings the buyer back to the cell, with the refused text
+    //! (if given) in its editor.
+    void orderPriceNotStored(const std::optional<QString>& typed);
+    void returnToOrderPriceCell(const std::optional<QString>& typed);
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);
     void showPayment(const platform::TClientDataSet& table);
+    //! The payment mode of the current row of the view shown (nothing while it is not loaded).
+    void showPaymentOfShownView();
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;

@@ -14,7 +14,9 @@ using asio::ip::tcp;
 
 HttpServer::HttpServer(HttpServerConfig config, RequestHandler& handler, AccessLog& log)
     : m_config(std::move(config)), m_handler(handler), m_log(log),
-      m_acceptor(asio::make_strand(m_io))
+      m_acceptor(asio::make_strand(m_io)),
+      m_admission(m_config.limits.maxConnections, m_config.limits.maxConnectionsPerAddress,
+                  m_config.limits.reservedConnections)
 {
 }
 
@@ -42,37 +44,32 @@ unsigned short HttpServer::port() const
 
 void HttpServer::accept()
 {
-    m_acceptor.async_accept(asio::make_strand(m_io), [this](boost::system::error_code ec,
-                                                            tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
-            return;
-        }
-        if (ec) {
-            // Out of descriptors and the like: wait a little instead of spinning.
-            auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(),
-                                                              std::chrono::milliseconds(100));
-            timer->async_wait([this, timer](boost::system::error_code) {
-                if (m_acceptor.is_open()) {
-                    accept();
-                }
-            });
-            return;
-        }
-        boost::system::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        bool full = openConnections() >= static_cast<std::size_t>(m_config.limits.maxConnections);
-        auto session = std::make_shared<HttpSession>(std::move(socket), *this);
-        {
-            std::lock_guard lock(m_sessionsMutex);
-            m_sessions[session.get()] = session;
-        }
-        if (full) {
-            session->reject();
-        } else {
-            session->start();
-        }
-        accept();
-    });
+    m_acceptor.async_accept(
+        asio::make_strand(m_io), [this](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
+                return;
+            }
+            if (ec) {
+                // Out of descriptors and the like: wait a little instead of spinning.
+                auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(),
+                                                                  std::chrono::milliseconds(100));
+                timer->async_wait([this, timer](boost::system::error_code) {
+                    if (m_acceptor.is_open()) {
+                        accept();
+                    }
+                });
+                return;
+            }
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+            {
+                std::lock_guard lock(m_sessionsMutex);
+                m_sessions[session.get()] = session;
+            }
+            session->start(); // admits or refuses the connection
+            accept();
+        });
 }
 
 std::size_t HttpServer::openConnections()

@@ -107,12 +107,13 @@ MethodResult getParaSupri(SqlConnection& db, const MethodCall& call)
                          p);
     std::string out;
     TPacketWriter packet(out, ParameterFields());
-    std::size_t n = WriteRows(packet, *rows);
+    RowNotes notes;
+    std::size_t n = WriteRows(packet, *rows, &notes);
     if (n == 0) {
         throw BadRequest("FILIAL_NAO_CADASTRADA", "Filial '" + call.text(0) + "' não cadastrada.");
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 std::string brazilianDate(std::string_view iso)
@@ -131,20 +132,29 @@ MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
     std::array<SqlParam, 2> p{call.text(0), IsoDate(call.number(2))};
     auto rows = db.query(kPriceListQuery, p);
     std::string out;
-    TPacketWriter packet(out, PriceListFields());
+    const auto& fields = PriceListFields();
+    TPacketWriter packet(out, fields);
+    RowNotes notes;
     std::size_t n = 0;
     while (rows->next()) {
         packet.beginRow();
-        packet.writeString(rows->text(0));
-        packet.writeString(rows->text(1));
+        std::string fitted;
+        for (int i = 0; i < 2; ++i) {
+            if (!WriteText(packet, fields[i], rows->text(i))) {
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
+        }
         packet.writeString(brazilianDate(rows->text(2)));
         packet.writeString(brazilianDate(rows->text(3)));
-        WriteColumn(packet, PriceListFields()[4], *rows, 2);
+        WriteColumn(packet, fields[4], *rows, 2);
+        if (!fitted.empty()) {
+            notes.push_back(FittedRowNote(fields, *rows, fitted));
+        }
         packet.endRow();
         ++n;
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult getItems(SqlConnection& db, const MethodCall& call)
@@ -180,21 +190,22 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
         byPiPrice ? 1LL : 0LL, region, from,  to, buyer, buyer, branchGiven ? 1LL : 0LL,
         IsoDate(processing),   scope,  branch};
     std::string out = "{\"result\":[";
+    RowNotes notes;
     std::size_t n;
     {
         auto rows = db.query(kItemQuery, params);
         TPacketWriter packet(out, ItemFields());
-        n = WriteRows(packet, *rows);
+        n = WriteRows(packet, *rows, &notes);
         packet.finish();
     }
     out += ',';
     std::array<SqlParam, 3> a{branch, to, from};
     auto rows = db.query(kAdjustmentQuery, a);
     TPacketWriter packet(out, AdjustmentFields());
-    n += WriteRows(packet, *rows);
+    n += WriteRows(packet, *rows, &notes);
     packet.finish();
     out += "]}";
-    return {std::move(out), n};
+    return {std::move(out), n, std::move(notes)};
 }
 
 MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
@@ -209,9 +220,10 @@ MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
                          p);
     std::string out;
     TPacketWriter packet(out, PaymentTermFields());
-    std::size_t n = WriteRows(packet, *rows);
+    RowNotes notes;
+    std::size_t n = WriteRows(packet, *rows, &notes);
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
@@ -227,7 +239,7 @@ MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
                                  "); o preço de venda a ordem não foi gravado.");
         }
     });
-    return {"{\"result\":null}", 0};
+    return {"{\"result\":null}", 0, {}};
 }
 
 // ITEM: "<product code> - <product name>", at most 73 characters.
@@ -261,18 +273,27 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
     const auto& fields = ChangeRecordFields();
     std::string out;
     TPacketWriter packet(out, fields);
+    RowNotes notes;
     std::size_t n = 0;
     while (rows->next()) {
         packet.beginRow();
+        std::string fitted;
         for (int i = 0; i < 11; ++i) {
-            WriteColumn(packet, fields[i], *rows, i);
+            if (!WriteColumn(packet, fields[i], *rows, i)) {
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
         }
-        packet.writeString(describeItem(rows->text(11), rows->text(12)));
+        if (!WriteText(packet, fields[11], describeItem(rows->text(11), rows->text(12)))) {
+            fitted += (fitted.empty() ? "" : ",") + fields[11].name;
+        }
+        if (!fitted.empty()) {
+            notes.push_back(FittedRowNote(fields, *rows, fitted));
+        }
         packet.endRow();
         ++n;
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult runOn(SqlConnection& db, const MethodCall& call)
@@ -339,7 +360,12 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         return std::move(*hit);
     }
     MethodResult result = runOn(*db, call);
+    // The notes of fitted rows are logged once, by the call that read them, not by every
+    // answer given again from the cache.
+    RowNotes notes = std::move(result.notes);
+    result.notes.clear();
     cache.store(key, *version, result);
+    result.notes = std::move(notes);
     return result;
 }
 

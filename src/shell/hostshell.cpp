@@ -6,12 +6,14 @@
 #include "hostdatabase.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "tnetconnection.h"
 #include "uiservice.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <memory>
 
@@ -59,8 +61,15 @@ bool setUpSession(const ShellOptions& o, QString& error)
         return false;
     }
     session.processingDate = HostDatabase::processingDate;
+    TNetLimits limits = TNetConnection::defaultLimits();
+    limits.callTimeoutMs = o.callTimeoutSeconds * 1000;
+    limits.maxAnswerBytes = static_cast<std::size_t>(o.maxAnswerMiB) << 20;
+    TNetConnection::setDefaultLimits(limits);
     return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
 }
+
+// A screenshot shows the window as it fills the display the screens are laid out for.
+constexpr QSize kScreenshotSize{1366, 768};
 
 bool saveScreenshot(QWidget& window, const QString& path, QString& error)
 {
@@ -97,14 +106,23 @@ int runHostShell(const ShellOptions& options)
                !screenshot);
     }
 
+    THostApplication& host = THostApplication::instance();
+    host.installQtTranslations(THostApplication::interfaceLocale());
+    // A screenshot neither reads nor changes what the user arranged.
+    host.setSettingsFile(screenshot ? QString() : options.configFile);
+
     int exitCode = kExitOk;
     {
         PluginLoader plugin;
         MainWindow window(plugin);
-        THostApplication& host = THostApplication::instance();
         host.setMainWindow(&window);
         host.setMdiArea(window.mdiArea());
-        window.show();
+        if (screenshot) {
+            window.resize(kScreenshotSize);
+            window.show();
+        } else {
+            window.showWithin(window.screen()->availableGeometry());
+        }
 
         const bool loaded = plugin.load(options.pluginPath);
         window.updateStatus();
@@ -129,6 +147,7 @@ int runHostShell(const ShellOptions& options)
         host.setMdiArea(nullptr);
         host.setMainWindow(nullptr);
     }
+    host.setSettingsFile(QString());
     HostDatabase::close();
     Brimora::Session().token.clear();
     SetUiService(nullptr);

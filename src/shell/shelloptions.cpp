@@ -44,6 +44,21 @@ bool parseSwitch(const QString& text, bool& value)
     return false;
 }
 
+//! A whole number of the settings file within [low, high]; an absent key keeps value.
+bool parseBounded(const QVariant& setting, int low, int high, int& value)
+{
+    if (!setting.isValid()) {
+        return true;
+    }
+    bool ok = false;
+    const int number = setting.toString().trimmed().toInt(&ok);
+    if (!ok || number < low || number > high) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
 ShellOptionsResult failure(const QString& text)
 {
     ShellOptionsResult result;
@@ -164,6 +179,18 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         serverText = settings.value(QStringLiteral("server/address")).toString();
         o.tokenFile = settings.value(QStringLiteral("server/tokenFile")).toString();
         o.caFile = settings.value(QStringLiteral("server/caFile")).toString();
+        if (!parseBounded(settings.value(QStringLiteral("server/callTimeout")), 1, 3600,
+                          o.callTimeoutSeconds)) {
+            return failure(QStringLiteral("Valor inválido para server/callTimeout em %1: use os "
+                                          "segundos de espera de uma chamada, de 1 a 3600.")
+                               .arg(o.configFile));
+        }
+        if (!parseBounded(settings.value(QStringLiteral("server/maxAnswerMiB")), 1, 65536,
+                          o.maxAnswerMiB)) {
+            return failure(QStringLiteral("Valor inválido para server/maxAnswerMiB em %1: use o "
+                                          "tamanho máximo de uma resposta em MiB, de 1 a 65536.")
+                               .arg(o.configFile));
+        }
         o.database = settings.value(QStringLiteral("database/db")).toString();
         o.pluginPath = settings.value(QStringLiteral("plugin/path"), o.pluginPath).toString();
     }

@@ -11,9 +11,11 @@ struct ShellOptions
     bool branchMode = false; //!< session in branch mode
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8421;
-    QString tokenFile; //!< file holding the server's bearer token
-    QString caFile;    //!< CA certificates trusted for an https:// server; empty: the system's
-    QString database;  //!< "sqlite:PATH" or a PostgreSQL connection string
+    QString tokenFile;           //!< file holding the server's bearer token
+    QString caFile;              //!< CA certificates trusted for https://; empty: the system's
+    int callTimeoutSeconds = 60; //!< longest wait for one remote call
+    int maxAnswerMiB = 1024;     //!< largest answer of the server taken
+    QString database;            //!< "sqlite:PATH" or a PostgreSQL connection string
     QString productPicture = QStringLiteral("99.99.9999;0;_"); //!< edit mask of product codes
     QString pluginPath;                                        //!< the module to load
     QString screenshot; //!< PNG to write, then exit; empty: interactive

@@ -104,14 +104,14 @@ double DemoToday()
     return hostDate(kToday);
 }
 
-double DemoMonday()
+double DemoFirstDay()
 {
-    return DemoToday() - 2;
+    return DemoToday() - 14;
 }
 
-double DemoSunday()
+double DemoLastDay()
 {
-    return DemoToday() + 4;
+    return DemoToday() + 21;
 }
 
 Child::Child(const std::vector<std::string>& argv)

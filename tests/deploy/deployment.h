@@ -86,9 +86,10 @@ private:
     std::unique_ptr<Child> m_balancer;
 };
 
-//! The demo data's day (the data is dated around it) and the week it lies in, as host dates.
+//! The demo data's day (the data is dated around it) and a validity period that holds every
+//! price list of the demo data, as host dates.
 double DemoToday();
-double DemoMonday();
-double DemoSunday();
+double DemoFirstDay();
+double DemoLastDay();
 
 } // namespace deploytest

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" --component desktop >/dev/null
 cmake --install "$build" --prefix "$prefix" --component server >/dev/null
 for f in bin/hostshell bin/appserver lib/sup03000/libPKG_SUP03000.so lib/sup03000/libsuphost.so \
          lib/sup03000-appserver/libplatform.so etc/sup03000/appserver.conf \
-         lib/systemd/system/sup03000-appserver.service share/applications/sup03000-hostshell.desktop; do
+         lib/systemd/system/sup03000-appserver.service share/applications/sup03000-hostshell.desktop \
+         share/sup03000/reports/SUP030; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 

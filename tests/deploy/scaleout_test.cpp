@@ -45,7 +45,7 @@ std::unique_ptr<TNetConnection> client(const QString& address, unsigned short po
 TRemoteArgs productArgs(const std::string& region)
 {
     TRemoteArgs args;
-    args << DemoMonday() << DemoSunday() << 1.0 << QString::fromStdString(region) << "SUP"
+    args << DemoFirstDay() << DemoLastDay() << 1.0 << QString::fromStdString(region) << "SUP"
          << "0001"
          << "T"
          << "" << false << false;

@@ -140,7 +140,7 @@ TEST_P(AnswerCacheTest, StatementsArePreparedAgainOnANewSession)
 
 TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
 {
-    auto answer = [](char c) { return server::MethodResult{std::string(180, c), 1}; };
+    auto answer = [](char c) { return server::MethodResult{std::string(180, c), 1, {}}; };
     server::AnswerCache cache(1000);
     cache.store("a", 1, answer('a'));
     cache.store("b", 1, answer('b'));
@@ -153,7 +153,7 @@ TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
     EXPECT_EQ(cache.find("a", 1)->body, std::string(180, 'a'));
     EXPECT_TRUE(cache.find("e", 1));
 
-    cache.store("big", 1, server::MethodResult{std::string(300, 'x'), 1});
+    cache.store("big", 1, server::MethodResult{std::string(300, 'x'), 1, {}});
     EXPECT_FALSE(cache.find("big", 1)) << "more than a quarter of the budget is not kept";
 
     EXPECT_FALSE(cache.find("a", 2)) << "another version";

@@ -15,6 +15,8 @@ private slots:
     void refuses_data();
     void refuses();
     void helpListsEveryOption();
+    void callLimits_data();
+    void callLimits();
 
 private:
     QTemporaryDir m_dir;
@@ -142,6 +144,40 @@ void ShellOptionsTest::helpListsEveryOption()
           "--product-picture", "--plugin", "--screenshot", "--help"}) {
         QVERIFY2(r.text.contains(QLatin1String(option)), option);
     }
+}
+
+void ShellOptionsTest::callLimits_data()
+{
+    QTest::addColumn<QByteArray>("server"); // the [server] lines of the settings file
+    QTest::addColumn<int>("timeout");       // 0: refused
+    QTest::addColumn<int>("answerMiB");
+    QTest::newRow("defaults") << QByteArray() << 60 << 1024;
+    QTest::newRow("set") << QByteArray("callTimeout=5\nmaxAnswerMiB=16\n") << 5 << 16;
+    QTest::newRow("timeout zero") << QByteArray("callTimeout=0\n") << 0 << 0;
+    QTest::newRow("timeout word") << QByteArray("callTimeout=muito\n") << 0 << 0;
+    QTest::newRow("answer negative") << QByteArray("maxAnswerMiB=-1\n") << 0 << 0;
+}
+
+void ShellOptionsTest::callLimits()
+{
+    QFETCH(QByteArray, server);
+    QFETCH(int, timeout);
+    QFETCH(int, answerMiB);
+    const QString path = m_dir.filePath("limits.ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[server]\n" + server);
+    file.close();
+    const ShellOptionsResult r = parseShellOptions({"hostshell", "--config", path}, "/p.so");
+    if (timeout == 0) {
+        QVERIFY(r.action == ShellOptionsResult::Action::Fail);
+        QVERIFY2(r.text.startsWith(QStringLiteral("Valor inválido para server/")),
+                 qPrintable(r.text));
+        return;
+    }
+    QVERIFY2(r.action == ShellOptionsResult::Action::Run, qPrintable(r.text));
+    QCOMPARE(r.options.callTimeoutSeconds, timeout);
+    QCOMPARE(r.options.maxAnswerMiB, answerMiB);
 }
 
 QTEST_GUILESS_MAIN(ShellOptionsTest)
