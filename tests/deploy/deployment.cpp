@@ -313,7 +313,7 @@ void Deployment::startBalancer()
            "    balance roundrobin\n"
            "    option httpchk GET /health\n"
            "    http-check expect status 200\n"
-           "    default-server check inter 200ms fall 2 rise 2\n";
+           "    default-server check inter 200ms fall 2 rise 2 maxconn 60\n";
     for (std::size_t i = 0; i < m_instances.size(); ++i) {
         cfg << "    server app" << i << " 127.0.0.1:" << m_instances[i].port << "\n";
     }
