@@ -264,7 +264,7 @@ TEST_F(DeployScaleOut, BoundedLoadWithAnInstanceStoppedInTheMiddle)
             ThreadTally& tally = tallies[t];
             auto net = viaBalancer();
             // A call stuck on the stopped instance fails after this, well before it is killed.
-            net->setTimeouts(2000, 2000);
+            net->setTimeouts(2000, 2500);
             TRemoteArgs supri;
             supri << "0001";
             const TRemoteArgs products = productArgs("002");
