@@ -19,6 +19,7 @@
 #include "Cli_sup03000_itemload.h"
 #include "brimora.h"
 #include "clientdataset.h"
+#include "columnstore.h"
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
@@ -34,6 +35,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -303,8 +306,18 @@ void EndToEnd(benchmark::State& state, int rows)
         HostClock::SetClock([] { return FromQDate(QDate::fromString(kToday, Qt::ISODate)); });
 
         const double startup = startupSeconds(server);
+        // A frame as the shell's: the screen is a child window of its multiple-document area, and
+        // the wait panels go over the frame.
+        QMainWindow frame;
+        auto* area = new QMdiArea(&frame);
+        frame.setCentralWidget(area);
+        frame.resize(1280, 800);
+        frame.show();
+        THostApplication& host = THostApplication::instance();
+        host.setMainWindow(&frame);
+        host.setMdiArea(area);
         TfrmConsListPrec* s = CreateScreen<TfrmConsListPrec>();
-        THostApplication::instance().showChild(s);
+        host.showChild(s);
         s->activateWindow();
         QApplication::processEvents();
         ui.pick = [s] { pickCurrentWeek(s->data.cdsListasPr); };
@@ -384,6 +397,8 @@ void EndToEnd(benchmark::State& state, int rows)
         }
         s->close();
         QApplication::processEvents();
+        host.setMdiArea(nullptr);
+        host.setMainWindow(nullptr);
         dtmDBGeral::close();
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -394,6 +409,7 @@ void EndToEnd(benchmark::State& state, int rows)
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBuffersOnFree(); // as the shell does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -105,6 +105,7 @@ Figures runContention(const std::function<void(int, const std::atomic<bool>&, Re
     Recorder recorder;
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
+    threads.reserve(kWriters + 1);
     auto start = Clock::now();
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] { writer(w, stop, recorder); });

@@ -164,6 +164,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid()
 {
+    // Views over this grid's model (frozen columns) read the columns, which die before QWidget
+    // deletes the children: they go first.
+    qDeleteAll(findChildren<QTableView*>(Qt::FindDirectChildrenOnly));
     // The layout goes before the header that reports to it.
     horizontalHeader()->disconnect(this);
     m_model->setDataSource(nullptr);
@@ -389,7 +392,7 @@ void TDBGrid::SetSelectedIndex(int index)
     m_selectedIndex = index;
     const TClientDataSet* ds = m_model->dataSet();
     if (ds && ds->Active() && ds->RecNo() > 0) {
-        setCurrentIndex(m_model->index(ds->RecNo() - 1, index));
+        setCurrentIndex(m_model->index(m_model->rowOf(ds->RecNo()), index));
     }
 }
 
@@ -424,7 +427,7 @@ void TDBGrid::followTable()
     if (!ds || !ds->Active() || ds->RecNo() <= 0 || m_model->rowCount() == 0 || m_columns.empty()) {
         return;
     }
-    const int row = ds->RecNo() - 1;
+    const int row = m_model->rowOf(ds->RecNo());
     const int column = std::max(0, m_selectedIndex);
     const QModelIndex target = m_model->index(row, column);
     if (!target.isValid()) {
@@ -457,9 +460,9 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     HostEvents::fireFromSignal(
         [&] {
             TClientDataSet* ds = m_model->dataSet();
-            if (ds && ds->Active() && ds->RecNo() != current.row() + 1) {
+            if (ds && ds->Active() && ds->RecNo() != m_model->recNoOf(current.row())) {
                 // Moving to another row posts a row that was edited (the table does it).
-                ds->SetRecNo(current.row() + 1);
+                ds->SetRecNo(m_model->recNoOf(current.row()));
             }
         },
         this);

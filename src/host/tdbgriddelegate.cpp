@@ -50,7 +50,7 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (ds && ds->Active() && !model.isEditedRow(index.row())) {
             // The draw event reads the fields of the row being drawn, as the toolkit's grids
             // make that row the table's active one while a cell is painted.
-            auto scope = ds->ReadRecord(index.row() + 1);
+            auto scope = ds->ReadRecord(model.recNoOf(index.row()));
             ScopedRowMark mark(model, index.row());
             paintCell(painter, option, index);
         } else {

@@ -26,7 +26,7 @@ TNetLimits& defaults()
 QString sizeText(std::size_t bytes)
 {
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    constexpr std::size_t kMiB = 1024 * 1024;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
     if (bytes < kMiB) {
         return brazil.toString(static_cast<qulonglong>(bytes)) + QStringLiteral(" bytes");
     }

@@ -67,7 +67,6 @@ public:
     TParam& ParamByName(const QString& name);
 
     const std::vector<TParam>& Items() const { return m_items; }
-    int Count() const { return static_cast<int>(m_items.size()); }
 
 private:
     std::vector<TParam> m_items;

@@ -320,6 +320,7 @@ public:
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TTableScan;
     struct Storage;
 
     void checkActive() const;

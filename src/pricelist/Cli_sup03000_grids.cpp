@@ -51,6 +51,7 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
             (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
+    paintBestPrice(table, canvas, field);
     GridCanvas::FillRect(canvas, rect);
     if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
         GridCanvas::SetFontColor(canvas, kMaroon);
@@ -99,12 +100,14 @@ void TfrmConsListPrec::cdsProdutoAfterScroll()
 {
     if (pgcPadrao->currentWidget() == tshProduto)
         showPayment(data.cdsProduto);
+    showPriceBreakdown(data.cdsProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
 {
     if (pgcPadrao->currentWidget() == tshFornecedor)
         showPayment(data.cdsFornecedor);
+    showPriceBreakdown(data.cdsFornecedor);
 }
 
 void TfrmConsListPrec::showPaymentOfShownView()

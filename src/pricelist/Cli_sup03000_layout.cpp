@@ -371,6 +371,8 @@ void TfrmConsListPrec::buildViews()
         {"VRPRECUNIITM", 56, true, price, nullptr, true},
         {"VRPRECUNIFILIAL", 0, false, price},
         {"VRPRECAJUST", 0, false, price},
+        {"PCACIMAMELHOR", 0, true, "100,0 %"},
+        {"VRPRECAVISTA", 0, true, price},
         {"VRPRECECOITM", 74, true, price, nullptr, true},
         {"VRPRECOITMPI", 0, true, price},
         {"VRPRECOVNDORDEM", 0, false, price},
@@ -388,7 +390,8 @@ void TfrmConsListPrec::buildViews()
         {"NMPRODUTO", 112, true, product},      {"NMMARCA", 91, true, brand},
         {"CDPRODARVOL", 0, false, code},        {"NMPRODUTOOL", 0, false, product},
         {"VRPRECUNIITM", 58, true, price},      {"VRPRECUNIFILIAL", 0, false, price},
-        {"VRPRECAJUST", 0, false, price},       {"VRPRECECOITM", 0, true, price},
+        {"VRPRECAJUST", 0, false, price},       {"PCACIMAMELHOR", 0, true, "100,0 %"},
+        {"VRPRECAVISTA", 0, true, price},       {"VRPRECECOITM", 0, true, price},
         {"VRPRECOITMPI", 0, true, price},       {"VRPRECOVNDORDEM", 0, false, price},
         {"VRMINITCOLE", 60, false, "9999.999"}, {"QTMINITCOLE", 59, false, "999.000"},
         {"SGUNIDADE", 28, false, "UN"},         {"IDPRECALT", 0, true, "", "Disp."},
@@ -490,6 +493,7 @@ void TfrmConsListPrec::buildDetailPanel()
     panPgtoFixo->hide();
 
     lblAcordo = named(new QLabel(QStringLiteral("Obs.: Acordo em negrito"), p), "lblAcordo");
+    lblComposicaoPreco = named(new QLabel(p), "lblComposicaoPreco");
 
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
@@ -522,4 +526,6 @@ void TfrmConsListPrec::buildDetailPanel()
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);
     rows->addLayout(row3, 2, 0);
+    rows->addWidget(lblComposicaoPreco, 3, 0);
+    pgcDados->setMinimumHeight(pgcDados->minimumHeight() + fontMetrics().height() + 2);
 }

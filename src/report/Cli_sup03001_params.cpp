@@ -15,7 +15,7 @@ using Consiste::EmptyString;
 
 namespace {
 
-//! Fills the days after the final code, so that every longer code beginning with it lies in range.
+//! Follows the final code, so that every longer code beginning with it lies in the range.
 const QString kCodeFiller(20, QLatin1Char('Z'));
 const QString kBlank(QStringLiteral(" "));
 
@@ -24,8 +24,9 @@ const QString kBlank(QStringLiteral(" "));
 void TfrmJustAltCot::rpddPadraoBeforeGetQueryParams(TParams& params, bool&)
 {
     const auto set = [&params](const char* name, const auto& assign) {
-        if (TParam* param = params.FindParam(QString::fromLatin1(name))) {
-            assign(*param);
+        const QString parameter = QString::fromLatin1(name);
+        if (ExistParam(params, parameter)) {
+            assign(params.ParamByName(parameter));
         }
     };
 

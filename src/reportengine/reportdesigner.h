@@ -23,8 +23,7 @@ public:
     QString Execute(TReportAction action, const QString& code, const QString& title) override;
     QString EditReport(const QString& code, const QString& title) override;
 
-    //! Reads the layout `title` of `code` and runs its query; "Arq_Rel_Err" when the file is
-    //! not there. The run and the document are what preview, print and the tests work on.
+private:
     //! The document refers to the layout and the run: a Prepared stays where it was made.
     struct Prepared
     {
@@ -33,11 +32,9 @@ public:
         std::unique_ptr<TReportDocument> document;
         ~Prepared();
     };
+    //! Reads the layout `title` of `code`, runs its query and lays out its pages;
+    //! "Arq_Rel_Err" when the file is not there.
     std::unique_ptr<Prepared> Prepare(const QString& code, const QString& title);
-
-    const TReportStore& store() const { return m_store; }
-
-private:
     TStoredLayout stored(const QString& code, const QString& title) const;
     void preview(const Prepared& report);
     void print(const Prepared& report);

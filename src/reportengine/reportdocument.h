@@ -36,7 +36,7 @@ public:
     //! Paints page `index` (0-based) on a painter set up by beginPage.
     void paintPage(QPainter& painter, int index) const;
 
-    //! The texts of a row's visible columns as printed (for tests and the preview's search).
+    //! The texts of row `row` (0-based, in the printed order) in its visible columns, as printed.
     QStringList rowTexts(int row) const;
 
 private:

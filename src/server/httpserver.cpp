@@ -72,12 +72,6 @@ void HttpServer::accept()
         });
 }
 
-std::size_t HttpServer::openConnections()
-{
-    std::lock_guard lock(m_sessionsMutex);
-    return m_sessions.size();
-}
-
 HttpServer::InlineSlot HttpServer::inlineSlot()
 {
     int running = m_inline.load();

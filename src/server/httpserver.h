@@ -100,7 +100,6 @@ public:
     };
     InlineSlot inlineSlot();
     bool draining() const { return m_draining.load(); }
-    std::size_t openConnections();
     void forget(HttpSession* session);
 
 private:

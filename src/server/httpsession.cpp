@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kLinger{500};
 // Room in the read buffer beyond the header limit, for the framing lines of chunks and the
 // start of a pipelined request. It bounds what a trailer can hold in memory before it is
 // counted: one that does not fit is refused like a header over the limit.
-constexpr std::size_t kReadSlack = 16 * 1024;
+constexpr std::size_t kReadSlack = std::size_t{16} * 1024;
 
 std::string sizeText(std::size_t bytes)
 {
@@ -101,12 +101,20 @@ template <typename Step> void HttpSession::guarded(Step&& step) noexcept
     try {
         step();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "appserver: connection from %s ended by a fault: %s\n", m_peer.c_str(),
-                     e.what());
-        close();
+        endByFault(e.what());
     } catch (...) {
-        std::fprintf(stderr, "appserver: connection from %s ended by a fault\n", m_peer.c_str());
+        endByFault("unknown exception");
+    }
+}
+
+void HttpSession::endByFault(const char* what) noexcept
+{
+    std::fprintf(stderr, "appserver: connection from %s ended by a fault: %s\n", m_peer.c_str(),
+                 what);
+    try {
         close();
+    } catch (...) { // nothing is left to do for this connection; its socket goes with it
+        m_phase = Phase::Closed;
     }
 }
 
@@ -297,6 +305,9 @@ void HttpSession::failRead(beast::error_code ec)
     }
     const ParserRefusal& refusal = m_parser->refusal();
     if (refusal.status && !m_timedOut) {
+        // Refused after its request line was read: the log names what was refused.
+        m_verb = std::string(m_parser->get().method_string());
+        m_target = std::string(m_parser->get().target());
         send(refusal.status, ErrorBody(refusal.code, refusal.message), false);
     } else if (m_timedOut) {
         send(408, ErrorBody("TEMPO_ESGOTADO", "Tempo esgotado lendo o pedido."), false);

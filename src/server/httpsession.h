@@ -45,6 +45,7 @@ private:
 
     //! Runs one step of the connection; whatever it raises ends this connection only.
     template <typename Step> void guarded(Step&& step) noexcept;
+    void endByFault(const char* what) noexcept;
     void waitForRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec, std::size_t headerBytes);

@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "answercache.h"
+#include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -236,7 +237,7 @@ MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
         if (changed != 1) {
             throw BadRequest("ITEM_NAO_ENCONTRADO",
                              "Item da lista de preços não encontrado (" + describeKey(key) +
-                                 "); o preço de venda a ordem não foi gravado.");
+                                 "); o preço de venda à ordem não foi gravado.");
         }
     });
     return {"{\"result\":null}", 0, {}};
@@ -313,6 +314,8 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
         return setItemCole(db, call);
     case Method::GetMovopItemCot:
         return getMovopItemCot(db, call);
+    case Method::GetPrazoPgtoLista:
+        return GetPrazoPgtoLista(db, call);
     }
     throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
 }

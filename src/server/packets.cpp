@@ -4,6 +4,8 @@
 #include "serviceerror.h"
 #include "sqldates.h"
 
+#include <cmath>
+
 namespace server {
 
 using platform::TFieldType;
@@ -165,9 +167,15 @@ bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
     switch (field.type) {
     case TFieldType::String:
         return WriteText(packet, field, rows.text(column));
-    case TFieldType::Float:
-        packet.writeFloat(rows.real(column));
+    case TFieldType::Float: {
+        double value = rows.real(column);
+        if (!std::isfinite(value)) { // SQLite keeps infinities; JSON cannot carry them
+            packet.writeNull();
+            return false;
+        }
+        packet.writeFloat(value);
         break;
+    }
     case TFieldType::Integer:
         packet.writeInteger(rows.integer(column));
         break;

@@ -34,13 +34,13 @@ std::optional<std::string> FitText(std::string_view text, std::size_t size);
 using RowNotes = std::vector<std::string>;
 
 //! Writes every remaining row of the cursor; texts, numbers and ISO dates are converted to the
-//! field types, and texts fitted to their fields (FitText), each such row noted once in notes
-//! when given. Returns the number of rows written. Raises StorageFault for a date that does not
-//! parse, EDatabaseError (from the writer) for a number JSON cannot carry.
+//! field types, texts fitted to their fields (FitText) and infinite numbers sent as null, each
+//! such row noted once in notes when given. Returns the number of rows written. Raises
+//! StorageFault for a date that does not parse.
 std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes = nullptr);
 
 //! Writes column `column` of the current row into the packet's next field; false when a text
-//! had to be fitted.
+//! had to be fitted or an infinite number became null.
 bool WriteColumn(platform::TPacketWriter& packet, const platform::TPacketField& field,
                  SqlCursor& rows, int column);
 //! Writes a text into the packet's next field, a string field, fitted; false when it had to be.

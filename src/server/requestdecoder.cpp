@@ -48,9 +48,9 @@ std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
     return s;
 }
 
-const std::array<MethodEntry, 7>& methods()
+const std::array<MethodEntry, 8>& methods()
 {
-    static const std::array<MethodEntry, 7> table = {{
+    static const std::array<MethodEntry, 8> table = {{
         {Method::GetParaSupri, "GetParaSupri", {kBranch}},
         {Method::GetPesqListas,
          "GetPesqListas",
@@ -62,6 +62,12 @@ const std::array<MethodEntry, 7>& methods()
          {kBranch, kCollection, kRegion, kSupplier, kProduct, kBrand}},
         {Method::SetItemCole, "SetItemCole", withPrice(kItemKey)},
         {Method::GetMovopItemCot, "GetMovopItemCot", kItemKey},
+        {Method::GetPrazoPgtoLista,
+         "GetPrazoPgtoLista",
+         {kRegion,
+          {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
+          {"DTFINVALITM", "A data de validade final", ArgKind::Date},
+          {"CDOPERADOR", "O comprador", ArgKind::Text, 12}}},
     }};
     return table;
 }

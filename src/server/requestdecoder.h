@@ -19,7 +19,8 @@ enum class Method
     GetFornecedor,
     GetPrazoPgto,
     SetItemCole,
-    GetMovopItemCot
+    GetMovopItemCot,
+    GetPrazoPgtoLista
 };
 
 enum class ArgKind

@@ -52,9 +52,9 @@ bool isFolded(beast::string_view value, beast::flat_buffer::const_buffers_type i
 
 ParserRefusal CheckTransferEncoding(std::string_view value)
 {
-    const ParserRefusal malformed{400, "HTTP_MALFORMADO",
-                                  "Pedido HTTP malformado: Transfer-Encoding deve ser "
-                                  "exatamente \"chunked\"."};
+    ParserRefusal malformed{400, "HTTP_MALFORMADO",
+                            "Pedido HTTP malformado: Transfer-Encoding deve ser "
+                            "exatamente \"chunked\"."};
     bool chunkedLast = false;
     bool otherCoding = false;
     int chunked = 0;

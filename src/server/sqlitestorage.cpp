@@ -147,7 +147,8 @@ void disableMemoryStatistics()
 class WriteTurns
 {
 public:
-    //! The turn of one session; waits at most `budget`. False when it did not come in time.
+    //! The turn of one session. Waits while the writes before it go on; false when none of
+    //! them finished within `budget` (the writer holding the turn is stuck).
     bool take(std::chrono::milliseconds budget)
     {
         std::unique_lock lock(m_mutex);
@@ -159,11 +160,15 @@ public:
         m_waiting.push_back(&self);
         // Each waiter has a condition of its own, so that giving the turn wakes the next one
         // only, not every waiter.
-        if (!self.woken.wait_for(lock, budget, [&] { return self.hasTurn; })) {
-            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &self));
-            return false;
+        for (unsigned long long seen = m_handoffs;; seen = m_handoffs) {
+            if (self.woken.wait_for(lock, budget, [&] { return self.hasTurn; })) {
+                return true;
+            }
+            if (m_handoffs == seen) {
+                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &self));
+                return false;
+            }
         }
-        return true;
     }
     void give()
     {
@@ -172,6 +177,7 @@ public:
             m_taken = false;
             return;
         }
+        ++m_handoffs;
         Waiter* next = m_waiting.front();
         m_waiting.pop_front();
         next->hasTurn = true;
@@ -204,6 +210,7 @@ private:
     std::mutex m_mutex;
     std::deque<Waiter*> m_waiting; // first come first
     bool m_taken = false;          // a session holds the turn
+    unsigned long long m_handoffs = 0;
 };
 
 class SqliteConnection : public SqlConnection
@@ -289,7 +296,7 @@ public:
             return;
         }
         if (!m_turns->take(m_busyTimeout)) {
-            throw StorageUnavailable("as gravações à frente desta levaram mais de " +
+            throw StorageUnavailable("nenhuma gravação terminou em " +
                                      std::to_string(m_busyTimeout.count()) + " ms");
         }
         m_hasTurn = true;

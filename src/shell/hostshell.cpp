@@ -54,6 +54,7 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;
     session.webPort = o.serverPort;
+    session.monthlyRate = o.monthlyRate;
     session.token.clear();
     session.caFile = o.caFile;
     if (!o.caFile.isEmpty() && !QFileInfo(o.caFile).isReadable()) {

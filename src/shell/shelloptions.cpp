@@ -123,13 +123,17 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         QStringLiteral("plugin"),
         QStringLiteral("Caminho do módulo (padrão: %1).").arg(defaultPlugin),
         QStringLiteral("CAMINHO"));
+    const QCommandLineOption monthlyRate(
+        QStringLiteral("monthly-rate"),
+        QStringLiteral("Taxa de juros ao mês, em %, do preço a vista equivalente (padrão: 1)."),
+        QStringLiteral("TAXA"));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Abre a tela principal do módulo sem exibi-la, grava a janela principal "
                        "como imagem PNG e termina."),
         QStringLiteral("ARQUIVO.png"));
     for (const QCommandLineOption& o : {help, config, branch, branchMode, server, tokenFile, caFile,
-                                        db, picture, plugin, screenshot}) {
+                                        db, picture, plugin, monthlyRate, screenshot}) {
         parser.addOption(o);
     }
 
@@ -166,6 +170,7 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
     // The settings file first; every option given on the command line overrides it.
     QString serverText;
     QString branchModeText;
+    QString rateText;
     if (QFileInfo(o.configFile).isFile()) {
         QSettings settings(o.configFile, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError) {
@@ -193,6 +198,7 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         }
         o.database = settings.value(QStringLiteral("database/db")).toString();
         o.pluginPath = settings.value(QStringLiteral("plugin/path"), o.pluginPath).toString();
+        rateText = settings.value(QStringLiteral("session/monthlyRate")).toString();
     }
     if (parser.isSet(branch)) {
         o.branch = parser.value(branch);
@@ -218,6 +224,9 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
     if (parser.isSet(plugin)) {
         o.pluginPath = parser.value(plugin);
     }
+    if (parser.isSet(monthlyRate)) {
+        rateText = parser.value(monthlyRate);
+    }
     if (parser.isSet(screenshot)) {
         o.screenshot = parser.value(screenshot);
     }
@@ -230,6 +239,18 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         return failure(QStringLiteral("Endereço de servidor inválido: \"%1\" (use HOST:PORTA "
                                       "ou https://HOST:PORTA, com a porta de 1 a 65535).")
                            .arg(serverText));
+    }
+    if (!rateText.isEmpty()) {
+        bool ok = false;
+        // A comma is the decimal separator the users type.
+        const double rate =
+            QString(rateText).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !(rate >= 0 && rate <= 100)) {
+            return failure(QStringLiteral("Taxa de juros ao mês inválida: \"%1\" (use um "
+                                          "percentual de 0 a 100, por exemplo 1 ou 1,5).")
+                               .arg(rateText));
+        }
+        o.monthlyRate = rate;
     }
     ShellOptionsResult result;
     result.options = o;

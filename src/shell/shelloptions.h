@@ -18,7 +18,8 @@ struct ShellOptions
     QString database;            //!< "sqlite:PATH" or a PostgreSQL connection string
     QString productPicture = QStringLiteral("99.99.9999;0;_"); //!< edit mask of product codes
     QString pluginPath;                                        //!< the module to load
-    QString screenshot; //!< PNG to write, then exit; empty: interactive
+    double monthlyRate = 1.0; //!< percent a month: the rate of the screens' present values
+    QString screenshot;       //!< PNG to write, then exit; empty: interactive
 };
 
 //! The outcome of reading the command line and the settings file.

@@ -55,6 +55,7 @@ private slots:
     void maskEditProgramChangesRunTheChangeEvent();
     void maskEditClickIntoEmptyStartsAtFirstPosition_data();
     void maskEditClickIntoEmptyStartsAtFirstPosition();
+    void dateEditClickIntoEmptyStartsAtFirstDigit();
     void spinEditMayBeEmptyAndTakesTypedWeeks();
     void spinEditKeyHookSwallowsMinus();
     void spinEditProgramChangesRunTheChangeEvent();
@@ -179,6 +180,18 @@ void ComponentsTest::maskEditClickIntoEmptyStartsAtFirstPosition()
     QVERIFY(edit->hasFocus());
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), text);
+}
+
+void ComponentsTest::dateEditClickIntoEmptyStartsAtFirstDigit()
+{
+    Form f;
+    QVERIFY(f.show());
+    f.spin->setFocus();
+    QTest::mouseClick(f.date, Qt::LeftButton, {},
+                      QPoint(f.date->width() - 4, f.date->height() / 2));
+    QVERIFY(f.date->hasFocus());
+    QTest::keyClicks(f.date, QStringLiteral("14122026"));
+    QCOMPARE(f.date->text(), QStringLiteral("14/12/2026"));
 }
 
 void ComponentsTest::spinEditMayBeEmptyAndTakesTypedWeeks()

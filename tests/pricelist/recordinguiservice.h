@@ -50,8 +50,8 @@ public:
     }
     void waitHidden() override { --waitDepth; }
 
-    //! Answers the next modal dialogs; nothing set: every dialog is cancelled. An answer that
-    //! leaves its dialog open keeps it alive for the test to look at, and closes it itself.
+    //! Answers the next modal dialogs; nothing set: every dialog is cancelled. An answer closes
+    //! its dialog or not, as the test needs (a screen left open stays alive to be looked at).
     std::function<int(QDialog&)> answer;
     QStringList messages;
     QStringList waitTexts;

@@ -854,16 +854,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fault"); // empty: the value is refused before any post
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("postByMoving"); // the buyer goes down a row instead of confirming
         QTest::newRow("negative, refused by the server")
             << "-5"
             << "refused"
-            << "O preço de venda à ordem não pode ser negativo.";
+            << "O preço de venda à ordem não pode ser negativo." << false;
+        QTest::newRow("refused, posted by moving to the next row")
+            << "-5"
+            << "refused"
+            << "O preço de venda à ordem não pode ser negativo." << true;
         QTest::newRow("letters") << "abc"
                                  << ""
-                                 << "'abc' não é um valor numérico válido.";
+                                 << "'abc' não é um valor numérico válido." << false;
         QTest::newRow("server down") << "7"
                                      << "down"
-                                     << "Não foi possível conectar";
+                                     << "Não foi possível conectar" << false;
     }
 
     void orderPriceErrorKeepsTheEdit()
@@ -871,6 +876,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        QFETCH(bool, postByMoving);
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         typeRegion(s, QStringLiteral("002"));
         s.chbOrdPrPI->setFocus();
@@ -899,7 +905,9 @@ private slots:
         m_ui->modalMessages = true;
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents(); // the editor hands its text over once the key is done
-        if (!fault.isEmpty())
+        if (postByMoving)
+            QTest::keyClick(s.dbgProduto, Qt::Key_Down);
+        else if (!fault.isEmpty())
             QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
         QApplication::processEvents();
         m_ui->modalMessages = false;
@@ -1361,7 +1369,7 @@ private slots:
             << QDate(2026, 6, 1) << "53" << 52 << QDate(2026, 12, 27);
         QTest::newRow("60 becomes 53 then 52")
             << QDate(2026, 6, 1) << "60" << 52 << QDate(2026, 12, 27);
-        QTest::newRow("0 becomes 1") << QDate(2026, 6, 1) << "0" << 1 << QDate(2026, 1, 4);
+        QTest::newRow("0 then 5 is week 5") << QDate(2026, 6, 1) << "05" << 5 << QDate(2026, 2, 1);
         QTest::newRow("53 in a 53-week year")
             << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
         QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
@@ -1382,6 +1390,19 @@ private slots:
         QCOMPARE(s.speValidadeCol->value(), week);
         QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), date);
         QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Dom"));
+    }
+
+    void weekLeftAtZeroBecomesWeekOne()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.depValidadeCol->SetDate(FromQDate(QDate(2026, 6, 1)));
+        s.speValidadeCol->setFocus();
+        s.speValidadeCol->selectAll();
+        QTest::keyClicks(s.speValidadeCol, QStringLiteral("0"));
+        QCOMPARE(s.speValidadeCol->text(), QStringLiteral("0")); // waits for the next digit
+        s.chbOrdPrPI->setFocus();
+        QCOMPARE(s.speValidadeCol->value(), 1);
+        QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), QDate(2026, 1, 4));
     }
 
     void weekAndDateClearEachOther()

@@ -6,6 +6,7 @@
 #include "Cli_sup03001_form.h"
 #include "hostclock.h"
 #include "hostfixture.h"
+#include "layouteditdialog.h"
 #include "recordinguiservice.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
@@ -13,12 +14,15 @@
 #include "tdateeditplus.h"
 #include "tmaskedit.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +164,25 @@ private slots:
         QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Minhas justificativas"));
         QVERIFY(QFileInfo::exists(m_out.filePath(
             QStringLiteral("dados/sup03000/reports/SUP030/Minhas justificativas.rel"))));
+    }
+
+    void editEntryKeepsAnEditedCopy()
+    {
+        m_ui->answer = [](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<ReportEngine::TLayoutEditDialog*>(&dialog);
+            if (!edit) {
+                return QDialog::Rejected;
+            }
+            edit->edtTitulo->setText(QStringLiteral("Retrato"));
+            edit->rbtRetrato->setChecked(true);
+            return QDialog::Accepted;
+        };
+        m_screen->cbbReportNames->setCurrentIndex(0);
+        m_screen->mnuEditReport->trigger();
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Retrato"));
+        const QString text = previewToPdf();
+        QVERIFY2(text.startsWith(QStringLiteral("Retrato SUP030")), qPrintable(text.left(200)));
     }
 };
 

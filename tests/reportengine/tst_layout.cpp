@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -605,6 +607,59 @@ private slots:
             qPrintable(pages[1]));
         for (int i : {0, 59, 119}) {
             QVERIFY(text.contains(QString("Alteração número %1.").arg(i)));
+        }
+    }
+
+    void printsThePagesTheDialogAsksFor_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("printed"); // 0: every page
+        QTest::newRow("all pages") << 0 << 0 << 0;
+        QTest::newRow("page 2 alone") << 2 << 2 << 1;
+        QTest::newRow("from page 2 to the last") << 2 << 99 << -1;
+    }
+    void printsThePagesTheDialogAsksFor()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, printed);
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        for (int i = 0; i < 80; ++i) {
+            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
+        }
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        QTemporaryDir out;
+        const QString path = out.filePath("impresso.pdf");
+        int pages = 0;
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            if (!print) {
+                return QDialog::Rejected;
+            }
+            pages = print->maxPage();
+            QPrinter* printer = print->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(path);
+            if (from > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(from, to);
+            }
+            return QDialog::Accepted;
+        };
+        RunGuarded([&] { designer.Execute(TReportAction::Print, kCode, kShippedTitle); });
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
+        QCOMPARE(ui.dialogs, QStringList{"dlgImprimir"});
+        QVERIFY(pages >= 3);
+        const QStringList got = pdfText(path).split('\f', Qt::SkipEmptyParts);
+        const int expected = printed == 0 ? pages : printed == -1 ? pages - 1 : printed;
+        QCOMPARE(got.size(), expected);
+        if (from > 0) {
+            QVERIFY(got.front().contains(QString("Página %1 de %2").arg(from).arg(pages)));
         }
     }
 

@@ -141,6 +141,7 @@ TEST_P(ContendedWritersTest, NoWriteFailsUnderThirtyTwoWritersAndAReader)
         }
     });
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int t = 0; t < kWriters; ++t) {
         writers.emplace_back([&, t] {
             TestConnection c(port());

@@ -121,6 +121,7 @@ protected:
 TEST_P(SlowFloodTest, AnAddressGetsItsShareOnly)
 {
     std::vector<std::unique_ptr<TestConnection>> held;
+    held.reserve(8);
     for (int i = 0; i < 8; ++i) {
         held.push_back(std::make_unique<TestConnection>(port(), "127.0.0.50"));
     }

@@ -109,6 +109,7 @@ public:
             APPSERVER_PATH, "--db",         db,    "--listen",        "127.0.0.1:0", "--port-file",
             m_portFile,     "--access-log", "off", "--db-timeout-ms", "8000"};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args) {
             argv.push_back(a.data());
         }

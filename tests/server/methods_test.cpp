@@ -453,6 +453,7 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
     const json args = itemArgs("002", "SUP", "0001", "T", "", false, false);
     json before = items("GetProduto", args);
     int product = column(before[0], "CDPRODUTO"), name = column(before[0], "NMPRODUTO");
+    int economic = column(before[0], "VRPRECECOITM");
     std::set<std::string> codes;
     for (const json& row : before[0]["rows"]) {
         codes.insert(row[product].get<std::string>());
@@ -466,6 +467,8 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
                     std::vector<server::SqlParam>{products[0]});
         db->execute("UPDATE PRODUTO SET NMPRODUTO = ? WHERE CDPRODUTO = ?",
                     std::vector<server::SqlParam>{std::string(49, 'A') + "ÇÃO", products[1]});
+        db->execute("UPDATE ITEMCOLEPRECO SET VRPRECECOITM = 1e999 WHERE CDPRODUTO = ?",
+                    std::vector<server::SqlParam>{products[0]});
     }
     const std::map<std::string, std::string> expected = {{products[0], "CAFÉ \uFFFD MOÍDO"},
                                                          {products[1], std::string(49, 'A') + "Ç"}};
@@ -476,6 +479,9 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
         auto it = expected.find(row[product].get<std::string>());
         if (it != expected.end()) {
             EXPECT_EQ(row[name], json::parse("\"" + it->second + "\"")) << it->first;
+            if (it->first == products[0]) {
+                EXPECT_TRUE(row[economic].is_null()) << "an infinite price is sent as null";
+            }
             ++fitted;
         } else {
             EXPECT_EQ(row[name].get<std::string>().find("\uFFFD"), std::string::npos);
@@ -492,6 +498,9 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
          at = text.find("nota: linha ajustada", at + 1)) {
         std::string line = text.substr(at, text.find('\n', at) - at);
         EXPECT_NE(line.find("campos NMPRODUTO"), std::string::npos) << line;
+        if (line.find(products[0]) != std::string::npos) {
+            EXPECT_NE(line.find("campos NMPRODUTO,VRPRECECOITM"), std::string::npos) << line;
+        }
         EXPECT_TRUE(line.find(products[0]) != std::string::npos ||
                     line.find(products[1]) != std::string::npos)
             << line;

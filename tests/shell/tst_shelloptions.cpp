@@ -31,9 +31,10 @@ void ShellOptionsTest::initTestCase()
     m_settings = m_dir.filePath("hostshell.ini");
     QFile file(m_settings);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[session]\nbranch=0002\nbranchMode=on\nproductPicture=\"999.999;0; \"\n"
-               "[server]\naddress=https://balancer:8443\ntokenFile=/run/token\ncaFile=/etc/ca.pem\n"
-               "[database]\ndb=sqlite:/dados/host.sqlite\n[plugin]\npath=/opt/libPKG.so\n");
+    file.write(
+        "[session]\nbranch=0002\nbranchMode=on\nproductPicture=\"999.999;0; \"\nmonthlyRate=2\n"
+        "[server]\naddress=https://balancer:8443\ntokenFile=/run/token\ncaFile=/etc/ca.pem\n"
+        "[database]\ndb=sqlite:/dados/host.sqlite\n[plugin]\npath=/opt/libPKG.so\n");
 }
 
 void ShellOptionsTest::reads_data()
@@ -46,27 +47,29 @@ void ShellOptionsTest::reads_data()
     QTest::addColumn<QString>("db");
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("caFile");
+    QTest::addColumn<double>("rate");
 
     QTest::newRow("defaults") << QStringList{} << "" << false << "127.0.0.1:8421"
                               << "99.99.9999;0;_"
                               << ""
                               << "/padrao/lib.so"
-                              << "";
+                              << "" << 1.0;
     QTest::newRow("command line")
-        << QStringList{"--branch", "0001",      "--branch-mode",     "on",
-                       "--server", "::1:7000",  "--product-picture", "000",
-                       "--db",     "sqlite:/x", "--plugin",          "/p.so"}
+        << QStringList{"--branch",       "0001",      "--branch-mode",     "on",
+                       "--server",       "::1:7000",  "--product-picture", "000",
+                       "--db",           "sqlite:/x", "--plugin",          "/p.so",
+                       "--monthly-rate", "1,5"}
         << "0001" << true << "::1:7000"
         << "000"
         << "sqlite:/x"
         << "/p.so"
-        << "";
+        << "" << 1.5;
     QTest::newRow("settings file")
         << QStringList{"--config", m_settings} << "0002" << true << "https://balancer:8443"
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
         << "/opt/libPKG.so"
-        << "/etc/ca.pem";
+        << "/etc/ca.pem" << 2.0;
     QTest::newRow("command line over settings")
         << QStringList{"--config",      m_settings, "--branch", "0003",
                        "--branch-mode", "off",      "--server", "127.0.0.1:8500"}
@@ -74,14 +77,14 @@ void ShellOptionsTest::reads_data()
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
         << "/opt/libPKG.so"
-        << "/etc/ca.pem";
+        << "/etc/ca.pem" << 2.0;
     QTest::newRow("TLS on the command line")
         << QStringList{"--server", "https://10.1.2.3:443", "--ca-file", "/tmp/ca.pem"} << ""
         << false << "https://10.1.2.3:443"
         << "99.99.9999;0;_"
         << ""
         << "/padrao/lib.so"
-        << "/tmp/ca.pem";
+        << "/tmp/ca.pem" << 1.0;
 }
 
 void ShellOptionsTest::reads()
@@ -94,6 +97,7 @@ void ShellOptionsTest::reads()
     QFETCH(QString, db);
     QFETCH(QString, plugin);
     QFETCH(QString, caFile);
+    QFETCH(double, rate);
 
     const ShellOptionsResult r =
         parseShellOptions(QStringList{"hostshell"} + args, "/padrao/lib.so");
@@ -105,6 +109,7 @@ void ShellOptionsTest::reads()
     QCOMPARE(r.options.database, db);
     QCOMPARE(r.options.pluginPath, plugin);
     QCOMPARE(r.options.caFile, caFile);
+    QCOMPARE(r.options.monthlyRate, rate);
 }
 
 void ShellOptionsTest::refuses_data()
@@ -122,6 +127,10 @@ void ShellOptionsTest::refuses_data()
     QTest::newRow("branch mode word") << QStringList{"--branch-mode", "talvez"} << "modo filial";
     QTest::newRow("missing settings file")
         << QStringList{"--config", "/nao/existe.ini"} << "Arquivo de configurações não encontrado";
+    QTest::newRow("rate not a number")
+        << QStringList{"--monthly-rate", "um"} << "Taxa de juros ao mês inválida";
+    QTest::newRow("negative rate")
+        << QStringList{"--monthly-rate", "-1"} << "Taxa de juros ao mês inválida";
     QTest::newRow("stray argument") << QStringList{"extra"} << "Argumento não reconhecido";
 }
 
@@ -141,7 +150,7 @@ void ShellOptionsTest::helpListsEveryOption()
     QVERIFY(r.text.startsWith(QStringLiteral("Uso: hostshell [opções]")));
     for (const char* option :
          {"--config", "--branch", "--branch-mode", "--server", "--token-file", "--ca-file", "--db",
-          "--product-picture", "--plugin", "--screenshot", "--help"}) {
+          "--product-picture", "--plugin", "--monthly-rate", "--screenshot", "--help"}) {
         QVERIFY2(r.text.contains(QLatin1String(option)), option);
     }
 }
