@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -116,7 +117,7 @@ void RunWhileWaiting(TNetConnection& net, const std::function<void()>& work)
     QEventLoop loop;
     std::exception_ptr failure;
     const TInputBlocker blocker(net);
-    TWaitPanel* panel = CurrentWaitPanel();
+    const QPointer<TWaitPanel> panel = CurrentWaitPanel();
     if (panel) {
         panel->setCancelHandler([&net] { net.cancel(); });
     }

@@ -3,41 +3,28 @@
 #include "hostevents.h"
 #include "tdbgrid.h"
 
+#include <QAction>
 #include <QHeaderView>
-#include <QMenu>
 
-TDBGridColumnMenu::TDBGridColumnMenu(TDBGrid& grid) : QObject(&grid), m_grid(grid)
+TDBGridColumnMenu::TDBGridColumnMenu(TDBGrid& grid) : QObject(&grid), m_grid(grid) {}
+
+QAction* TDBGridColumnMenu::AddOptional(TColumn& column)
 {
-    QHeaderView* header = grid.horizontalHeader();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QWidget::customContextMenuRequested, this, [this, header](QPoint at) {
-        std::unique_ptr<QMenu> menu(BuildMenu());
-        menu->exec(header->mapToGlobal(at));
+    auto* action = new QAction(column.Title(), &m_grid);
+    action->setObjectName(QStringLiteral("actColuna") + QString::fromStdString(column.FieldName()));
+    action->setCheckable(true);
+    action->setChecked(column.Visible());
+    connect(action, &QAction::toggled, this, [this, &column](bool visible) {
+        HostEvents::fireFromSignal(
+            [&] {
+                column.SetVisible(visible);
+                if (OnToggled)
+                    OnToggled(column, visible);
+            },
+            &m_grid);
     });
-}
-
-void TDBGridColumnMenu::AddOptional(TColumn& column)
-{
-    m_columns.push_back(&column);
-}
-
-QMenu* TDBGridColumnMenu::BuildMenu()
-{
-    auto* menu = new QMenu(&m_grid);
-    menu->setObjectName(QStringLiteral("mnuColunas"));
-    for (TColumn* column : m_columns) {
-        QAction* action = menu->addAction(column->Title());
-        action->setCheckable(true);
-        action->setChecked(column->Visible());
-        connect(action, &QAction::toggled, this, [this, column](bool visible) {
-            HostEvents::fireFromSignal(
-                [&] {
-                    column->SetVisible(visible);
-                    if (OnToggled)
-                        OnToggled(*column, visible);
-                },
-                &m_grid);
-        });
-    }
-    return menu;
+    QHeaderView* header = m_grid.horizontalHeader();
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
+    header->addAction(action);
+    return action;
 }

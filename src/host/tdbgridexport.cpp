@@ -10,10 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <cmath>
@@ -26,12 +25,15 @@ namespace {
 
 constexpr int kProgressStep = 500;
 
-//! The grid's visible columns, in their order.
+//! The grid's visible columns (indexes in Columns()), in the order shown: the user may have
+//! moved them.
 std::vector<int> visibleColumns(const TDBGrid& grid)
 {
     std::vector<int> columns;
-    for (int c = 0; c < static_cast<int>(grid.Columns().size()); ++c) {
-        if (!grid.isColumnHidden(c))
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < static_cast<int>(grid.Columns().size()); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c >= 0 && !grid.isColumnHidden(c))
             columns.push_back(c);
     }
     return columns;
@@ -183,9 +185,10 @@ TDBGridExport::TDBGridExport(TDBGrid& grid)
     m_action->setObjectName(QStringLiteral("actExportar"));
     connect(m_action, &QAction::triggered, this,
             [this] { HostEvents::fireFromSignal([this] { Export(); }, &m_grid); });
+    // The grid's context menu lists its actions, this one beside the grid's own.
     grid.addAction(m_action);
+    grid.setContextMenuPolicy(Qt::ActionsContextMenu);
     grid.installEventFilter(this);
-    grid.viewport()->installEventFilter(this);
 }
 
 TDBGridExport* TDBGridExport::of(const TDBGrid& grid)
@@ -198,14 +201,6 @@ bool TDBGridExport::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_grid && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         HostEvents::fireFromSignal([this] { CopySelection(); }, &m_grid);
-        return true;
-    }
-    if (watched == m_grid.viewport() && event->type() == QEvent::ContextMenu) {
-        // Every action of the grid, so that other entries stand beside this one.
-        QMenu menu(&m_grid);
-        menu.setObjectName(QStringLiteral("mnuGrade"));
-        menu.addActions(m_grid.actions());
-        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -49,7 +49,8 @@ class HOST_EXPORT TDBGridExport : public QObject
 {
     Q_OBJECT
 public:
-    //! Adds "Exportar..." to the grid's context menu and Ctrl+C; the object belongs to the grid.
+    //! Adds "Exportar..." to the grid's context menu (its actions) and Ctrl+C; the object
+    //! belongs to the grid.
     explicit TDBGridExport(TDBGrid& grid);
 
     //! The screen's header block and marks, asked for at each export and copy.

@@ -41,6 +41,7 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
+    connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
     connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, grid.horizontalHeader(),
             &QHeaderView::sectionClicked);
@@ -78,9 +79,18 @@ void TDBGridFrozenColumns::syncColumns()
 {
     if (!m_view)
         return;
+    // The user may move columns: the frozen ones are those at the first places, in the grid's
+    // order.
+    QHeaderView* from = m_grid.horizontalHeader();
+    QHeaderView* to = m_view->horizontalHeader();
     const int columns = m_grid.model().columnCount();
+    for (int visual = 0; visual < columns && visual < to->count(); ++visual) {
+        const int at = to->visualIndex(from->logicalIndex(visual));
+        if (at != visual)
+            to->moveSection(at, visual);
+    }
     for (int c = 0; c < columns; ++c) {
-        const bool frozen = c < m_count && !m_grid.isColumnHidden(c);
+        const bool frozen = from->visualIndex(c) < m_count && !m_grid.isColumnHidden(c);
         m_view->setColumnHidden(c, !frozen);
         if (frozen)
             m_view->setColumnWidth(c, m_grid.columnWidth(c));
@@ -95,7 +105,8 @@ void TDBGridFrozenColumns::syncColumns()
 void TDBGridFrozenColumns::syncGeometry()
 {
     int width = 0;
-    for (int c = 0; c < m_count && c < m_grid.model().columnCount(); ++c) {
+    for (int visual = 0; visual < m_count && visual < m_grid.model().columnCount(); ++visual) {
+        const int c = m_grid.horizontalHeader()->logicalIndex(visual);
         if (!m_grid.isColumnHidden(c))
             width += m_grid.columnWidth(c);
     }

@@ -3,7 +3,9 @@
 #include "brimora.h"
 #include "consiste.h"
 #include "packetreader.h"
+#include "remotecallwait.h"
 #include "remoteerror.h"
+#include "waitanimation.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -280,7 +282,11 @@ void TNetConnection::Open()
 {
     m_prepared = false;
     prepareCall();
-    checkHealth();
+    // A screen opens its connection while it is created: the check waits like any call, so a
+    // server that never answers leaves the program responsive and Esc cancels it.
+    const TWaitAnimation animation(nullptr, 1,
+                                   QStringLiteral("Conectando ao servidor de aplicação..."));
+    RunWhileWaiting(*this, [this] { checkHealth(); });
 }
 
 void TNetConnection::checkHealth()
@@ -449,11 +455,17 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     curl_multi_remove_handle(multi, curl); // an unfinished transfer closes its connection
     if (running) {
         m_connected = false;
+        if (path == "/health") {
+            throw ECallCancelled(
+                QStringLiteral("Conexão ao servidor de aplicação %1 cancelada pelo usuário.")
+                    .arg(endpoint())
+                    .toStdString());
+        }
         throw ECallCancelled(
             QStringLiteral("Chamada %1 ao servidor de aplicação cancelada pelo usuário. A tela "
                            "fica como estava; uma gravação já enviada pode ter sido feita no "
                            "servidor.")
-                .arg(path == "/health" ? QStringLiteral("de conexão") : m_method)
+                .arg(m_method)
                 .toStdString());
     }
     if (code == CURLE_OK) {

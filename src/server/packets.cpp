@@ -131,12 +131,12 @@ std::optional<std::string> FitText(std::string_view text, std::size_t size)
 
 bool WriteText(platform::TPacketWriter& packet, const TPacketField& field, std::string_view text)
 {
-    if (auto fitted = FitText(text, field.size > 0 ? static_cast<std::size_t>(field.size) : 0)) {
-        packet.writeString(*fitted);
-        return false;
+    if (packet.tryWriteString(text)) {
+        return true;
     }
-    packet.writeString(text);
-    return true;
+    auto fitted = FitText(text, field.size > 0 ? static_cast<std::size_t>(field.size) : 0);
+    packet.writeString(fitted ? *fitted : text);
+    return false;
 }
 
 std::string FittedRowNote(const std::vector<TPacketField>& fields, SqlCursor& rows,

@@ -56,6 +56,7 @@ private slots:
     void callServerRemovesTheAnimationOnFailure();
     void waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data();
     void waitRepaintsSwallowsInputAndEndsByCancelOrTimeout();
+    void openingOnASilentServerWaitsAndCanBeCancelled();
     void answersBeyondTheLimitsAreRefused_data();
     void answersBeyondTheLimitsAreRefused();
     void nestedAnimationsCount();
@@ -359,6 +360,42 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
                       other->mapTo(&form, other->rect().center()));
     QCOMPARE(clicks, 1);
     QVERIFY(!net.Connected());
+}
+
+void NetConnectionTest::openingOnASilentServerWaitsAndCanBeCancelled()
+{
+    RecordingUi ui;
+    QWidget form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoopbackServer server([](const Request&) { return Reply{200, {}, 0, true}; });
+    TNetConnection net;
+    connectTo(net, server);
+    int paintsEarly = -1;
+    int paintsLater = -1;
+    QTimer::singleShot(100, &form, [&] {
+        paintsEarly = CurrentWaitPanel() ? CurrentWaitPanel()->paintCount() : -1;
+    });
+    QTimer::singleShot(500, &form, [&] {
+        paintsLater = CurrentWaitPanel() ? CurrentWaitPanel()->paintCount() : -1;
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        net.setConnected(true);
+        QFAIL("the connection did not end with a failure");
+    } catch (const ECallCancelled& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Conexão ao servidor de aplicação 127.0.0.1:%1 cancelada pelo "
+                                "usuário.")
+                     .arg(server.port()));
+    }
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(paintsEarly >= 0 && paintsLater > paintsEarly + 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(paintsEarly).arg(paintsLater)));
+    QVERIFY(!net.Connected());
+    QCOMPARE(ui.waits, (QStringList{"shown:Conectando ao servidor de aplicação...", "hidden"}));
 }
 
 void NetConnectionTest::answersBeyondTheLimitsAreRefused_data()

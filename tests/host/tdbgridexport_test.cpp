@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -193,6 +194,18 @@ private slots:
         QCOMPARE(GridRowsText(*m_grid, {0, 2, 9}),
                  QString("Código\tNome\tPreço\t%\tData\n03\tAÇÚCAR\t\t7,0 %\t21/12/2025\n"
                          "01\tCAFÉ TORRADO\t1.234,50\t12,5 %\t19/12/2025\n"));
+    }
+
+    void movedColumnsGoInTheOrderShown()
+    {
+        m_grid->horizontalHeader()->moveSection(2, 0); // the user drags "Preço" to the front
+        const QString path = m_dir.filePath("movida.csv");
+        QVERIFY(ExportGrid(*m_grid, path, {}));
+        const QStringList lines = QString::fromUtf8(readBytes(path).mid(3)).split("\r\n");
+        QCOMPARE(lines.value(0), QString("Preço;Código;Nome;%;Data"));
+        QCOMPARE(lines.value(1), QString("1.234,50;01;CAFÉ TORRADO;12,5 %;19/12/2025"));
+        QCOMPARE(GridRowsText(*m_grid, {1}).section('\n', 0, 0),
+                 QString("Preço\tCódigo\tNome\t%\tData"));
     }
 
     void excelFormatsKeepDigitsAndEscapePercent()

@@ -231,6 +231,17 @@ private slots:
         QCOMPARE(header->sortIndicatorSection(), 1);
     }
 
+    void frozenColumnsAreTheFirstPlacesWhenTheUserMovesColumns()
+    {
+        auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
+        QTableView& view = frozen->View();
+        m_grid->horizontalHeader()->moveSection(2, 0); // PRECO to the front
+        QVERIFY(!view.isColumnHidden(2) && !view.isColumnHidden(0));
+        QVERIFY(view.isColumnHidden(1));
+        QCOMPARE(view.horizontalHeader()->visualIndex(2), 0);
+        QCOMPARE(view.width(), m_grid->columnWidth(2) + m_grid->columnWidth(0) + 1);
+    }
+
 private:
     void clickTitle(int section)
     {

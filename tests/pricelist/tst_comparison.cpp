@@ -14,7 +14,6 @@
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
-#include "tdbgridcolumnmenu.h"
 #include "tdbgridmodel.h"
 #include "tmaskedit.h"
 #include "tspinedit.h"
@@ -24,7 +23,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QMenu>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,12 +237,15 @@ private slots:
         TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
         TColumn* column = s.dbgProduto->ColumnByField("VRPRECAVISTA");
         QVERIFY(!column->Visible());
-        auto* menu = s.dbgProduto->findChild<TDBGridColumnMenu*>();
-        QVERIFY(menu);
-        std::unique_ptr<QMenu> shown(menu->BuildMenu());
-        QCOMPARE(shown->actions().size(), 1);
-        QCOMPARE(shown->actions().first()->text(), QStringLiteral("Preço a vista equiv."));
-        shown->actions().first()->trigger();
+        // The titles' menu: the grid's own entry, then the optional column.
+        const QList<QAction*> titles = s.dbgProduto->horizontalHeader()->actions();
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(titles.first()->objectName(), QStringLiteral("actRestaurarColunas"));
+        QAction* show = titles.last();
+        QCOMPARE(show->objectName(), QStringLiteral("actColunaVRPRECAVISTA"));
+        QCOMPARE(show->text(), QStringLiteral("Preço a vista equiv."));
+        QVERIFY(!show->isChecked());
+        show->trigger();
         QVERIFY(column->Visible());
         const auto calls = m_server->argsOf("GetPrazoPgtoLista");
         QCOMPARE(calls.size(), std::size_t(1));
@@ -269,8 +271,7 @@ private slots:
         // The supplier view of the same selection uses the same terms.
         s.pgcPadrao->setCurrentWidget(s.tshFornecedor);
         QApplication::processEvents();
-        std::unique_ptr<QMenu> other(s.dbgFornecedor->findChild<TDBGridColumnMenu*>()->BuildMenu());
-        other->actions().first()->trigger();
+        s.dbgFornecedor->findChild<QAction*>(QStringLiteral("actColunaVRPRECAVISTA"))->trigger();
         QCOMPARE(m_server->argsOf("GetPrazoPgtoLista").size(), std::size_t(1));
     }
 
@@ -279,8 +280,7 @@ private slots:
         TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
         m_server->setFault("GetPrazoPgtoLista",
                            {500, R"({"error":{"code":"x","message":"Servidor em falha."}})"});
-        std::unique_ptr<QMenu> shown(s.dbgProduto->findChild<TDBGridColumnMenu*>()->BuildMenu());
-        shown->actions().first()->trigger();
+        s.dbgProduto->findChild<QAction*>(QStringLiteral("actColunaVRPRECAVISTA"))->trigger();
         QVERIFY2(m_ui->messages.join('|').contains(QStringLiteral("Servidor em falha.")),
                  qPrintable(m_ui->messages.join('|')));
         platform::TClientDataSet& t = s.data.cdsProduto;
