@@ -49,6 +49,12 @@ bool onPath(const std::string& program)
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Debian puts it in /usr/sbin, which a user's PATH may lack.
+std::string haproxyProgram()
+{
+    return fs::exists("/usr/sbin/haproxy") ? "/usr/sbin/haproxy" : "haproxy";
+}
+
 unsigned short freePort()
 {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -165,7 +171,7 @@ std::string Deployment::missingParts()
     if (!pg || !*pg) {
         return "needs SUP_TEST_PG (scripts/test starts a PostgreSQL and sets it)";
     }
-    for (const char* program : {"haproxy", "openssl"}) {
+    for (const std::string& program : {haproxyProgram(), std::string("openssl")}) {
         if (!onPath(program)) {
             return std::string("needs ") + program + " (scripts/install-deps installs it)";
         }
@@ -318,8 +324,8 @@ void Deployment::startBalancer()
         cfg << "    server app" << i << " 127.0.0.1:" << m_instances[i].port << "\n";
     }
     cfg.close();
-    m_balancer = std::make_unique<Child>(
-        std::vector<std::string>{"haproxy", "-db", "-q", "-f", (m_dir / "haproxy.cfg").string()});
+    m_balancer = std::make_unique<Child>(std::vector<std::string>{
+        haproxyProgram(), "-db", "-q", "-f", (m_dir / "haproxy.cfg").string()});
     waitFor([&] { return accepts(m_balancerPort); }, "HAProxy to listen");
 }
 
