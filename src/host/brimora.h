@@ -24,6 +24,7 @@ struct TSession
     QString webUrl = QStringLiteral("127.0.0.1");
     int webPort = 8421;
     QString token;            //!< bearer token of the application server; never logged or shown
+    QString caFile;           //!< CA certificates trusted for https://; empty: the system's
     double monthlyRate = 1.0; //!< percent a month at which the screens discount payment terms
     //! Processing date of a branch, read from the host database by the shell. Raises a
     //! platform::EPlatformError when the branch has none.

@@ -1,5 +1,6 @@
 #include "tnetconnection.h"
 
+#include "brimora.h"
 #include "consiste.h"
 #include "packetreader.h"
 #include "remotecallwait.h"
@@ -7,6 +8,7 @@
 #include "waitanimation.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -187,6 +189,13 @@ std::string errorEnvelope(long status, const std::string& body)
                             {"message", "O servidor de aplicação respondeu com o status " +
                                             std::to_string(status) + "."}}}}
         .dump();
+}
+
+bool isLoopback(const QString& host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host == QLatin1String("::1") || host == QLatin1String("[::1]") ||
+           QRegularExpression(QStringLiteral(R"(^127\.\d+\.\d+\.\d+$)")).match(host).hasMatch();
 }
 
 //! A time in seconds as users read it: "5", "0,3".
@@ -381,7 +390,18 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     curl_easy_reset(curl); // keeps the open connection, drops the last request's options
 
     // Every option of a request is set here, in one place.
-    const std::string url = "http://" + endpoint().toStdString() + path;
+    const bool tls = m_address.startsWith(QLatin1String("https://"));
+    QString host = m_address;
+    host.remove(QRegularExpression(QStringLiteral("^https?://")));
+    if (!m_token.isEmpty() && !tls && !isLoopback(host)) {
+        throw ENetError(QStringLiteral("O token de acesso não é enviado sem criptografia ao "
+                                       "servidor de aplicação %1, que não está nesta máquina. "
+                                       "Configure o endereço do servidor com https://.")
+                            .arg(endpoint())
+                            .toStdString());
+    }
+    const std::string url = (tls ? "https://" : "http://") +
+                            QStringLiteral("%1:%2").arg(host).arg(m_port).toStdString() + path;
     Response response;
     TReceiver receiver;
     receiver.curl = curl;
@@ -392,6 +412,10 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     headers.add("Expect:");
     if (!m_token.isEmpty()) {
         headers.add("Authorization: Bearer " + m_token.toStdString());
+    }
+    const QString caFile = m_caFile.isEmpty() ? Brimora::Session().caFile : m_caFile;
+    if (tls && !caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -466,10 +490,14 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
                             .arg(endpoint(), seconds(m_limits.callTimeoutMs))
                             .toStdString());
     }
-    const QString reason =
-        code == CURLE_OPERATION_TIMEDOUT
-            ? QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_limits.connectTimeoutMs))
-            : QString::fromUtf8(curl_easy_strerror(code));
+    QString reason = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        reason =
+            QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_limits.connectTimeoutMs));
+    } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        reason = QStringLiteral("o certificado do servidor não é de uma autoridade confiável "
+                                "(informe o arquivo da autoridade nas configurações, --ca-file)");
+    }
     throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
                                    "Verifique se o servidor está em execução.")
                         .arg(endpoint(), reason)

@@ -1,6 +1,9 @@
 // The connection to the application server: HTTP on one reused libcurl handle, calls by method
 // name on the remote data module named by ServerName.
 //
+// The address is a host name or "https://" and a host name; over plain HTTP the token goes only
+// to a server on this machine (the loopback).
+//
 // Wire: POST /rdm/<ServerName>/<method> with {"args": [...]}; 200 {"result": R}; 4xx/5xx
 // {"error": {"code", "message"}}. GET /health answers 200 when the server is ready.
 #pragma once
@@ -56,6 +59,9 @@ public:
     void setPort(int port) { m_port = port; }
     //! Bearer token sent with every request; never logged nor shown.
     void setToken(const QString& token) { m_token = token; }
+    //! PEM file of the CA certificates trusted for an https:// address; empty: the session's
+    //! (Brimora::TSession::caFile), and when that is empty too, the system's.
+    void setCaFile(const QString& path) { m_caFile = path; }
     //! The remote data module, e.g. "Sup03000.rdmConsListPrec".
     QString ServerName() const { return m_serverName; }
     void setServerName(const QString& name) { m_serverName = name; }
@@ -113,6 +119,7 @@ private:
     QString m_address = QStringLiteral("127.0.0.1");
     int m_port = 8421;
     QString m_token;
+    QString m_caFile;
     QString m_serverName;
     bool m_throwException = true;
     bool m_connected = false;

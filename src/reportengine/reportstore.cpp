@@ -26,7 +26,8 @@ QString binaryFolder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
-//! reports/ beside the build (bin/ and lib/ sit next to it) or in the installation's share/.
+//! reports/ beside the build (bin/ and lib/ sit next to it) or in the installation's share/
+//! (seen from bin/, or from the module's lib/sup03000/).
 QString findShippedRoot()
 {
     QString env = qEnvironmentVariable("SUP_REPORTS_DIR");
@@ -36,7 +37,7 @@ QString findShippedRoot()
     const QDir here(binaryFolder());
     for (const QString& candidate :
          {QStringLiteral("../reports"), QStringLiteral("../share/sup03000/reports"),
-          QStringLiteral("reports")}) {
+          QStringLiteral("../../share/sup03000/reports"), QStringLiteral("reports")}) {
         if (QFileInfo(here.filePath(candidate)).isDir()) {
             return QDir::cleanPath(here.filePath(candidate));
         }

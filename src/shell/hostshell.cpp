@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
@@ -55,6 +56,11 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.webPort = o.serverPort;
     session.monthlyRate = o.monthlyRate;
     session.token.clear();
+    session.caFile = o.caFile;
+    if (!o.caFile.isEmpty() && !QFileInfo(o.caFile).isReadable()) {
+        error = QStringLiteral("Não foi possível ler o arquivo de certificados %1.").arg(o.caFile);
+        return false;
+    }
     session.processingDate = HostDatabase::processingDate;
     TNetLimits limits = TNetConnection::defaultLimits();
     limits.callTimeoutMs = o.callTimeoutSeconds * 1000;

@@ -9,12 +9,16 @@
 
 namespace {
 
-// Beside the executable's folder: build/bin/hostshell loads build/lib/libPKG_SUP03000.so.
+// Beside the executable's folder: build/bin/hostshell loads build/lib/libPKG_SUP03000.so, an
+// installed /usr/bin/hostshell loads /usr/lib/sup03000/libPKG_SUP03000.so.
 QString defaultPluginPath()
 {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(QFileInfo(exe).absolutePath() + QStringLiteral("/../lib/libPKG_SUP03000.so"))
-        .absoluteFilePath();
+    const QString lib = QFileInfo(exe).absolutePath() + QStringLiteral("/../lib/");
+    const QString built = QFileInfo(lib + QStringLiteral("libPKG_SUP03000.so")).absoluteFilePath();
+    const QString installed =
+        QFileInfo(lib + QStringLiteral("sup03000/libPKG_SUP03000.so")).absoluteFilePath();
+    return QFileInfo::exists(built) || !QFileInfo::exists(installed) ? built : installed;
 }
 
 bool hasDisplay()

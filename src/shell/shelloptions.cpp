@@ -8,9 +8,14 @@
 
 namespace {
 
-// "HOST:PORT" with a port of 1 to 65535.
+// "HOST:PORT" with a port of 1 to 65535, optionally after "http://" or "https://" (kept in host).
 bool parseServer(const QString& text, QString& host, int& port)
 {
+    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
+    if (scheme >= 0 && !text.startsWith(QStringLiteral("http://")) &&
+        !text.startsWith(QStringLiteral("https://"))) {
+        return false;
+    }
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0) {
         return false;
@@ -92,12 +97,18 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         QStringLiteral("on|off"));
     const QCommandLineOption server(
         QStringLiteral("server"),
-        QStringLiteral("Endereço do servidor de aplicação (padrão: 127.0.0.1:8421)."),
+        QStringLiteral("Endereço do servidor de aplicação (padrão: 127.0.0.1:8421); "
+                       "https://HOST:PORTA para uma conexão criptografada."),
         QStringLiteral("HOST:PORTA"));
     const QCommandLineOption tokenFile(
         QStringLiteral("token-file"),
         QStringLiteral("Arquivo com o token de acesso ao servidor de aplicação (o token nunca é "
                        "mostrado)."),
+        QStringLiteral("ARQUIVO"));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("Arquivo PEM com os certificados de autoridade em que confiar para um "
+                       "servidor https:// (padrão: os do sistema)."),
         QStringLiteral("ARQUIVO"));
     const QCommandLineOption db(
         QStringLiteral("db"),
@@ -121,8 +132,8 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         QStringLiteral("Abre a tela principal do módulo sem exibi-la, grava a janela principal "
                        "como imagem PNG e termina."),
         QStringLiteral("ARQUIVO.png"));
-    for (const QCommandLineOption& o : {help, config, branch, branchMode, server, tokenFile, db,
-                                        picture, plugin, monthlyRate, screenshot}) {
+    for (const QCommandLineOption& o : {help, config, branch, branchMode, server, tokenFile, caFile,
+                                        db, picture, plugin, monthlyRate, screenshot}) {
         parser.addOption(o);
     }
 
@@ -172,6 +183,7 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
             settings.value(QStringLiteral("session/productPicture"), o.productPicture).toString();
         serverText = settings.value(QStringLiteral("server/address")).toString();
         o.tokenFile = settings.value(QStringLiteral("server/tokenFile")).toString();
+        o.caFile = settings.value(QStringLiteral("server/caFile")).toString();
         if (!parseBounded(settings.value(QStringLiteral("server/callTimeout")), 1, 3600,
                           o.callTimeoutSeconds)) {
             return failure(QStringLiteral("Valor inválido para server/callTimeout em %1: use os "
@@ -200,6 +212,9 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
     if (parser.isSet(tokenFile)) {
         o.tokenFile = parser.value(tokenFile);
     }
+    if (parser.isSet(caFile)) {
+        o.caFile = parser.value(caFile);
+    }
     if (parser.isSet(db)) {
         o.database = parser.value(db);
     }
@@ -221,8 +236,8 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
                            .arg(branchModeText));
     }
     if (!serverText.isEmpty() && !parseServer(serverText, o.serverHost, o.serverPort)) {
-        return failure(QStringLiteral("Endereço de servidor inválido: \"%1\" (use HOST:PORTA, "
-                                      "com a porta de 1 a 65535).")
+        return failure(QStringLiteral("Endereço de servidor inválido: \"%1\" (use HOST:PORTA "
+                                      "ou https://HOST:PORTA, com a porta de 1 a 65535).")
                            .arg(serverText));
     }
     if (!rateText.isEmpty()) {

@@ -12,6 +12,7 @@ struct ShellOptions
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8421;
     QString tokenFile;           //!< file holding the server's bearer token
+    QString caFile;              //!< CA certificates trusted for https://; empty: the system's
     int callTimeoutSeconds = 60; //!< longest wait for one remote call
     int maxAnswerMiB = 1024;     //!< largest answer of the server taken
     QString database;            //!< "sqlite:PATH" or a PostgreSQL connection string

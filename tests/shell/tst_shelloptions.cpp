@@ -33,7 +33,7 @@ void ShellOptionsTest::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(
         "[session]\nbranch=0002\nbranchMode=on\nproductPicture=\"999.999;0; \"\nmonthlyRate=2\n"
-        "[server]\naddress=10.0.0.5:9000\ntokenFile=/run/token\n"
+        "[server]\naddress=https://balancer:8443\ntokenFile=/run/token\ncaFile=/etc/ca.pem\n"
         "[database]\ndb=sqlite:/dados/host.sqlite\n[plugin]\npath=/opt/libPKG.so\n");
 }
 
@@ -46,12 +46,14 @@ void ShellOptionsTest::reads_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("db");
     QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("caFile");
     QTest::addColumn<double>("rate");
 
     QTest::newRow("defaults") << QStringList{} << "" << false << "127.0.0.1:8421"
                               << "99.99.9999;0;_"
                               << ""
-                              << "/padrao/lib.so" << 1.0;
+                              << "/padrao/lib.so"
+                              << "" << 1.0;
     QTest::newRow("command line")
         << QStringList{"--branch",       "0001",      "--branch-mode",     "on",
                        "--server",       "::1:7000",  "--product-picture", "000",
@@ -60,19 +62,29 @@ void ShellOptionsTest::reads_data()
         << "0001" << true << "::1:7000"
         << "000"
         << "sqlite:/x"
-        << "/p.so" << 1.5;
+        << "/p.so"
+        << "" << 1.5;
     QTest::newRow("settings file")
-        << QStringList{"--config", m_settings} << "0002" << true << "10.0.0.5:9000"
+        << QStringList{"--config", m_settings} << "0002" << true << "https://balancer:8443"
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
-        << "/opt/libPKG.so" << 2.0;
+        << "/opt/libPKG.so"
+        << "/etc/ca.pem" << 2.0;
     QTest::newRow("command line over settings")
         << QStringList{"--config",      m_settings, "--branch", "0003",
                        "--branch-mode", "off",      "--server", "127.0.0.1:8500"}
         << "0003" << false << "127.0.0.1:8500"
         << "999.999;0; "
         << "sqlite:/dados/host.sqlite"
-        << "/opt/libPKG.so" << 2.0;
+        << "/opt/libPKG.so"
+        << "/etc/ca.pem" << 2.0;
+    QTest::newRow("TLS on the command line")
+        << QStringList{"--server", "https://10.1.2.3:443", "--ca-file", "/tmp/ca.pem"} << ""
+        << false << "https://10.1.2.3:443"
+        << "99.99.9999;0;_"
+        << ""
+        << "/padrao/lib.so"
+        << "/tmp/ca.pem" << 1.0;
 }
 
 void ShellOptionsTest::reads()
@@ -84,6 +96,7 @@ void ShellOptionsTest::reads()
     QFETCH(QString, picture);
     QFETCH(QString, db);
     QFETCH(QString, plugin);
+    QFETCH(QString, caFile);
     QFETCH(double, rate);
 
     const ShellOptionsResult r =
@@ -95,6 +108,7 @@ void ShellOptionsTest::reads()
     QCOMPARE(r.options.productPicture, picture);
     QCOMPARE(r.options.database, db);
     QCOMPARE(r.options.pluginPath, plugin);
+    QCOMPARE(r.options.caFile, caFile);
     QCOMPARE(r.options.monthlyRate, rate);
 }
 
@@ -108,6 +122,8 @@ void ShellOptionsTest::refuses_data()
         << QStringList{"--server", "localhost"} << "Endereço de servidor inválido";
     QTest::newRow("port out of range")
         << QStringList{"--server", "h:70000"} << "Endereço de servidor inválido";
+    QTest::newRow("other scheme") << QStringList{"--server", "ftp://h:21"}
+                                  << "Endereço de servidor inválido";
     QTest::newRow("branch mode word") << QStringList{"--branch-mode", "talvez"} << "modo filial";
     QTest::newRow("missing settings file")
         << QStringList{"--config", "/nao/existe.ini"} << "Arquivo de configurações não encontrado";
@@ -133,7 +149,7 @@ void ShellOptionsTest::helpListsEveryOption()
     QVERIFY(r.action == ShellOptionsResult::Action::ShowHelp);
     QVERIFY(r.text.startsWith(QStringLiteral("Uso: hostshell [opções]")));
     for (const char* option :
-         {"--config", "--branch", "--branch-mode", "--server", "--token-file", "--db",
+         {"--config", "--branch", "--branch-mode", "--server", "--token-file", "--ca-file", "--db",
           "--product-picture", "--plugin", "--monthly-rate", "--screenshot", "--help"}) {
         QVERIFY2(r.text.contains(QLatin1String(option)), option);
     }

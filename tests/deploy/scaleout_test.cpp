@@ -1,0 +1,365 @@
+// Several appserver instances on one PostgreSQL behind HAProxy with TLS, driven by the desktop's
+// own client (TNetConnection): calls through the balancer trust the test's CA, the token never
+// goes in clear text off the loopback, each instance's answer cache follows the writes of the
+// others, an instance that loses its database leaves the balancer, and under a bounded load
+// with one instance stopped in the middle reads go on, a failed read succeeds when the client
+// tries it again and every write reported as stored is stored.
+#include "deployment.h"
+#include "remoteerror.h"
+#include "tnetconnection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+namespace deploytest {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const QString kModule = QStringLiteral("Sup03000.rdmConsListPrec");
+
+//! The client a desktop uses, pointed at an address and trusting caFile for https.
+std::unique_ptr<TNetConnection> client(const QString& address, unsigned short port,
+                                       const std::string& token, const std::string& caFile = {})
+{
+    auto net = std::make_unique<TNetConnection>();
+    net->setAddress(address);
+    net->setPort(port);
+    net->setToken(QString::fromStdString(token));
+    net->setCaFile(QString::fromStdString(caFile));
+    net->setServerName(kModule);
+    net->setThrowException(false);
+    net->setTimeouts(2000, 10000);
+    return net;
+}
+
+TRemoteArgs productArgs(const std::string& region)
+{
+    TRemoteArgs args;
+    args << DemoFirstDay() << DemoLastDay() << 1.0 << QString::fromStdString(region) << "SUP"
+         << "0001"
+         << "T"
+         << "" << false << false;
+    return args;
+}
+
+TRemoteArgs priceArgs(double price, const ItemKey& key)
+{
+    TRemoteArgs args;
+    args << price;
+    for (const std::string& part : key) {
+        args << QString::fromStdString(part);
+    }
+    return args;
+}
+
+bool isResult(const std::string& body)
+{
+    const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    return parsed.is_object() && parsed.contains("result");
+}
+
+//! The key of the first item of a GetProduto answer, in SetItemCole's order.
+ItemKey firstItemOf(const std::string& answer)
+{
+    const nlohmann::json items = nlohmann::json::parse(answer)["result"][0];
+    std::map<std::string, std::size_t> column;
+    for (std::size_t i = 0; i < items["fields"].size(); ++i) {
+        column[items["fields"][i]["name"].get<std::string>()] = i;
+    }
+    ItemKey key;
+    for (const char* name :
+         {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+        key.push_back(items["rows"].at(0).at(column.at(name)).get<std::string>());
+    }
+    return key;
+}
+
+//! A call's outcome: the answer body, or nothing when the call failed (transport or status).
+std::optional<std::string> tryCall(TNetConnection& net, const QString& method,
+                                   const TRemoteArgs& args)
+{
+    try {
+        std::string body = net.call(method, args);
+        return isResult(body) ? std::optional<std::string>(body) : std::nullopt;
+    } catch (const ENetError&) {
+        return std::nullopt;
+    }
+}
+
+class DeployScaleOut : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::string missing = Deployment::missingParts(); !missing.empty()) {
+            GTEST_SKIP() << "the deployment test " << missing;
+        }
+        m_deployment = std::make_unique<Deployment>();
+    }
+
+    std::unique_ptr<TNetConnection> viaBalancer()
+    {
+        return client(QStringLiteral("https://127.0.0.1"), m_deployment->balancerPort(),
+                      m_deployment->token(), m_deployment->caFile());
+    }
+    std::unique_ptr<TNetConnection> direct(std::size_t instance)
+    {
+        return client(QStringLiteral("127.0.0.1"), m_deployment->instance(instance).port,
+                      m_deployment->token());
+    }
+
+    std::unique_ptr<Deployment> m_deployment;
+};
+
+TEST_F(DeployScaleOut, CallsThroughTheBalancerUseTlsAndTrustOnlyTheGivenCa)
+{
+    TRemoteArgs args;
+    args << "0001";
+    auto trusted = viaBalancer();
+    EXPECT_TRUE(tryCall(*trusted, QStringLiteral("GetParaSupri"), args));
+
+    // The system's CAs do not know the test's certificate: the call fails and says why.
+    auto untrusted = client(QStringLiteral("https://127.0.0.1"), m_deployment->balancerPort(),
+                            m_deployment->token());
+    try {
+        untrusted->call(QStringLiteral("GetParaSupri"), args);
+        ADD_FAILURE() << "a certificate of an unknown CA was accepted";
+    } catch (const ENetError& e) {
+        EXPECT_NE(std::string(e.what()).find("Não foi possível conectar"), std::string::npos)
+            << e.what();
+    }
+
+    // Plain HTTP to the TLS port gets no answer the client takes.
+    auto plain =
+        client(QStringLiteral("127.0.0.1"), m_deployment->balancerPort(), m_deployment->token());
+    EXPECT_FALSE(tryCall(*plain, QStringLiteral("GetParaSupri"), args));
+}
+
+TEST_F(DeployScaleOut, TheTokenIsNeverSentInClearTextOffTheLoopback)
+{
+    TRemoteArgs args;
+    args << "0001";
+    // 192.0.2.1 is an address for documentation only: the refusal comes before any connection.
+    for (const char* address : {"192.0.2.1", "http://192.0.2.1", "servidor.example"}) {
+        auto net = client(QString::fromUtf8(address), 8421, m_deployment->token());
+        const auto t0 = Clock::now();
+        try {
+            net->call(QStringLiteral("GetParaSupri"), args);
+            ADD_FAILURE() << address << ": the call went out";
+        } catch (const ENetError& e) {
+            EXPECT_NE(std::string(e.what()).find("sem criptografia"), std::string::npos)
+                << address << ": " << e.what();
+        }
+        EXPECT_LT(Clock::now() - t0, 1s) << address << ": refused without trying to connect";
+    }
+}
+
+TEST_F(DeployScaleOut, EachInstanceAnswerCacheFollowsTheWritesOfTheOthers)
+{
+    const TRemoteArgs read = productArgs("002");
+    auto writer = direct(0);
+    const auto first = tryCall(*writer, QStringLiteral("GetProduto"), read);
+    ASSERT_TRUE(first);
+    const ItemKey key = firstItemOf(*first);
+    std::vector<std::unique_ptr<TNetConnection>> readers;
+    readers.push_back(direct(1));
+    readers.push_back(direct(2));
+
+    for (double price : {4321.25, 1234.5}) {
+        // Twice on each reader, so the second answer comes from its cache.
+        std::vector<std::string> before;
+        for (auto& r : readers) {
+            ASSERT_TRUE(tryCall(*r, QStringLiteral("GetProduto"), read));
+            before.push_back(*tryCall(*r, QStringLiteral("GetProduto"), read));
+        }
+        ASSERT_TRUE(tryCall(*writer, QStringLiteral("SetItemCole"), priceArgs(price, key)));
+        const auto fresh = tryCall(*writer, QStringLiteral("GetProduto"), read);
+        ASSERT_TRUE(fresh);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", price);
+        EXPECT_NE(fresh->find(text), std::string::npos) << "the writer reads its own write";
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            const auto after = tryCall(*readers[i], QStringLiteral("GetProduto"), read);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(*after, *fresh) << "instance " << i + 1 << " after a write on instance 0";
+            EXPECT_NE(*after, before[i]);
+        }
+    }
+}
+
+TEST_F(DeployScaleOut, AnInstanceThatLosesItsDatabaseSays503AndLeavesTheBalancer)
+{
+    auto fourth = direct(3);
+    TRemoteArgs args;
+    args << "0001";
+    ASSERT_TRUE(tryCall(*fourth, QStringLiteral("GetParaSupri"), args));
+
+    m_deployment->relay().cut();
+    try {
+        fourth->Open(); // GET /health
+        ADD_FAILURE() << "/health answered 200 without a database";
+    } catch (const ENetError& e) {
+        EXPECT_NE(std::string(e.what()).find("status 503"), std::string::npos) << e.what();
+    }
+    std::this_thread::sleep_for(1s); // two failed checks 200 ms apart take it out
+
+    // Round robin over four servers: every fourth call would reach the broken one.
+    auto net = viaBalancer();
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        answered += tryCall(*net, QStringLiteral("GetParaSupri"), args) ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 40);
+}
+
+//! What one load thread saw.
+struct ThreadTally
+{
+    int reads = 0;
+    int readsAfterStop = 0;
+    int failedReads = 0;
+    int retriedReadsOk = 0;
+    int writes = 0;
+    int acknowledgedWrites = 0;
+    std::vector<double> latencyMs;
+    //! Per item: every price sent in order, and whether the server said it was stored.
+    std::map<std::size_t, std::vector<std::pair<double, bool>>> sent;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
+}
+
+TEST_F(DeployScaleOut, BoundedLoadWithAnInstanceStoppedInTheMiddle)
+{
+    constexpr int kThreads = 8;
+    constexpr int kKeysPerThread = 3;
+    constexpr auto kPhase = 3s;
+    constexpr double kInstances = (3 + 2 + 2) / 3.0; // serving in each phase
+    const std::vector<ItemKey> keys = m_deployment->itemKeys(kThreads * kKeysPerThread);
+    ASSERT_EQ(keys.size(), std::size_t(kThreads * kKeysPerThread));
+
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
+    std::vector<ThreadTally> tallies(kThreads);
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ThreadTally& tally = tallies[t];
+            auto net = viaBalancer();
+            // A call stuck on the stopped instance fails after this, well before it is killed.
+            net->setTimeouts(2000, 2500);
+            TRemoteArgs supri;
+            supri << "0001";
+            const TRemoteArgs products = productArgs("002");
+            for (int n = 0; !done; ++n) {
+                const auto t0 = Clock::now();
+                if (n % 5 == 4) {
+                    const std::size_t item = t * kKeysPerThread + (n / 5) % kKeysPerThread;
+                    const double price = 100.0 * (t + 1) + n / 100.0;
+                    const bool stored =
+                        tryCall(*net, QStringLiteral("SetItemCole"), priceArgs(price, keys[item]))
+                            .has_value();
+                    tally.sent[item].push_back({price, stored});
+                    ++tally.writes;
+                    tally.acknowledgedWrites += stored ? 1 : 0;
+                } else {
+                    const bool heavy = n % 5 == 0;
+                    const QString method =
+                        heavy ? QStringLiteral("GetProduto") : QStringLiteral("GetParaSupri");
+                    const TRemoteArgs& args = heavy ? products : supri;
+                    ++tally.reads;
+                    tally.readsAfterStop += stopped ? 1 : 0;
+                    if (!tryCall(*net, method, args)) {
+                        ++tally.failedReads;
+                        // The buyer's retry: the same call again on the same client.
+                        tally.retriedReadsOk += tryCall(*net, method, args) ? 1 : 0;
+                        continue; // no latency for a failed call
+                    }
+                }
+                tally.latencyMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+        });
+    }
+
+    // Three instances, then one stops answering (SIGSTOP: the calls it took hang until the
+    // client gives up on them, and the balancer's checks take it out), then it is killed.
+    std::this_thread::sleep_for(kPhase);
+    m_deployment->instance(2).process->signal(SIGSTOP);
+    stopped = true;
+    std::this_thread::sleep_for(kPhase);
+    m_deployment->instance(2).process->kill();
+    std::this_thread::sleep_for(kPhase);
+    done = true;
+    for (auto& th : threads) {
+        th.join();
+    }
+
+    ThreadTally all;
+    for (const ThreadTally& t : tallies) {
+        all.reads += t.reads;
+        all.readsAfterStop += t.readsAfterStop;
+        all.failedReads += t.failedReads;
+        all.retriedReadsOk += t.retriedReadsOk;
+        all.writes += t.writes;
+        all.acknowledgedWrites += t.acknowledgedWrites;
+        all.latencyMs.insert(all.latencyMs.end(), t.latencyMs.begin(), t.latencyMs.end());
+    }
+    EXPECT_GT(all.readsAfterStop, 100) << "reads go on after the stop";
+    EXPECT_GT(all.failedReads, 0) << "the stopped instance had requests in flight";
+    EXPECT_EQ(all.retriedReadsOk, all.failedReads) << "every retried read succeeded";
+    EXPECT_GT(all.acknowledgedWrites, 0);
+
+    // An acknowledged price is stored unless a later write of the same item, acknowledged or
+    // not, may have replaced it.
+    int checked = 0;
+    for (const ThreadTally& t : tallies) {
+        for (const auto& [item, prices] : t.sent) {
+            auto lastStored = std::find_if(prices.rbegin(), prices.rend(),
+                                           [](const auto& p) { return p.second; });
+            if (lastStored == prices.rend()) {
+                continue;
+            }
+            const double stored = std::stod(m_deployment->storedPrice(keys[item]));
+            bool accounted = false;
+            for (auto it = prices.rbegin(); it != lastStored + 1; ++it) {
+                accounted = accounted || std::abs(it->first - stored) < 0.001;
+            }
+            EXPECT_TRUE(accounted) << "item " << item << " holds " << stored
+                                   << ", the last acknowledged price was " << lastStored->first;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, kThreads * kKeysPerThread);
+
+    const double seconds = std::chrono::duration<double>(3 * kPhase).count();
+    const double rps = (all.reads + all.writes) / seconds;
+    std::printf("deploy sizing: %d client threads, %d reads (%d failed, %d retried ok), %d writes "
+                "(%d acknowledged) in %.1f s: %.0f requests/s through the balancer, about %.0f "
+                "per instance (%.2f instances on average), latency p50 %.2f ms, p99 %.2f ms\n",
+                kThreads, all.reads, all.failedReads, all.retriedReadsOk, all.writes,
+                all.acknowledgedWrites, seconds, rps, rps / kInstances, kInstances,
+                percentile(all.latencyMs, 0.5), percentile(all.latencyMs, 0.99));
+    RecordProperty("requests_per_second", static_cast<int>(rps));
+    RecordProperty("latency_p99_us", static_cast<int>(percentile(all.latencyMs, 0.99) * 1000));
+}
+
+} // namespace
+} // namespace deploytest
