@@ -1,7 +1,8 @@
 // The CSV writer: UTF-8 with a byte-order mark (so that spreadsheets read the accents), cells
 // separated by ";" (the decimal separator is the comma), quoted when they hold a separator, a
-// quote or a line break. Written to a temporary file beside the target and renamed into place at
-// the end, so a cancelled or failed export leaves no half file.
+// quote or a line break, texts that would read as formulas made inert. Written to a temporary file
+// beside the target and renamed into place at the end, so a cancelled or failed export leaves no
+// half file.
 #include "sheetwriter_formats.h"
 
 #include <QSaveFile>
@@ -24,7 +25,7 @@ public:
     void setColumnWidth(int, double) override {}
     bool numbersAsText() const override { return true; }
 
-    void text(int column, const QString& value, bool) override { put(column, value); }
+    void text(int column, const QString& value, bool) override { put(column, inert(value)); }
 
     void number(int column, double, const std::string&, const QString& shown) override
     {
@@ -55,6 +56,16 @@ private:
         if (m_cells.size() <= static_cast<std::size_t>(column))
             m_cells.resize(static_cast<std::size_t>(column) + 1);
         m_cells[static_cast<std::size_t>(column)] = value;
+    }
+
+    //! A text a spreadsheet would take for a formula (a supplier's name that begins with "=",
+    //! say) is kept a text by a leading apostrophe; XLSX stores texts as texts and needs none.
+    static QString inert(const QString& text)
+    {
+        static const QString starts = QStringLiteral("=+-@\t\r");
+        if (!text.isEmpty() && starts.contains(text.front()))
+            return QLatin1Char('\'') + text;
+        return text;
     }
 
     static QString quoted(const QString& cell)

@@ -208,6 +208,19 @@ private slots:
                  QString("Preço\tCódigo\tNome\t%\tData"));
     }
 
+    void csvTextsThatWouldBeFormulasStayTexts()
+    {
+        m_table->First();
+        m_table->Edit();
+        m_table->FieldByName("NOME").SetAsString("=HYPERLINK(\"x\")");
+        m_table->Post();
+        const QString path = m_dir.filePath("formula.csv");
+        QVERIFY(ExportGrid(*m_grid, path, {}));
+        const QStringList lines = QString::fromUtf8(readBytes(path).mid(3)).split("\r\n");
+        QCOMPARE(lines.value(1),
+                 QString("01;\"'=HYPERLINK(\"\"x\"\")\";1.234,50;12,5 %;19/12/2025"));
+    }
+
     void excelFormatsKeepDigitsAndEscapePercent()
     {
         QCOMPARE(ExcelNumberFormat("#,##0.00000"), std::string("#,##0.00000"));
