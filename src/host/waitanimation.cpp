@@ -157,6 +157,11 @@ void ActiveShowAvi(QWidget* form, int kind, const QString& text)
         }
         return;
     }
+    // A program without widgets (a console tool, a service test) uses the client too: it has
+    // nothing to show the wait on.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
     auto* panel = new TWaitPanel(formFor(form), kind, text);
     s.panel = panel;
     panel->show();
