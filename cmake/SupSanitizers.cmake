@@ -5,7 +5,5 @@ set(SUP_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -
 add_compile_options(${SUP_SANITIZER_FLAGS})
 add_link_options(${SUP_SANITIZER_FLAGS})
 
-# Options every test of this build runs with.
-set(SUP_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:detect_leaks=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# scripts/test runs this build's tests with ASAN_OPTIONS and UBSAN_OPTIONS that look further
+# (stack use after return, initialisation order) and print a stack for every UBSan report.

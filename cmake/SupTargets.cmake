@@ -47,10 +47,11 @@ function(sup_add_gtest name)
     _sup_parse(A ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # gtest_discover_tests takes one ENVIRONMENT entry: a second one would end the property.
     gtest_discover_tests(${name}
         TEST_PREFIX "${A_TEST_PREFIX}"
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
+        PROPERTIES ENVIRONMENT "${A_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_qttest name)
@@ -60,7 +61,7 @@ function(sup_add_qttest name)
     target_link_libraries(${name} PRIVATE ${A_LINKS} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_benchmark name)

@@ -8,6 +8,7 @@
 #include "remoteerror.h"
 #include "tnetconnection.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -26,6 +27,29 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const QString kModule = QStringLiteral("Sup03000.rdmConsListPrec");
+
+//! The desktop's client runs inside the shell's application: its waits show the wait window and
+//! keep an event loop running.
+class QtApplication : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "deploy_scaleout_test";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+[[maybe_unused]] const auto* const kQtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 //! The client a desktop uses, pointed at an address and trusting caFile for https.
 std::unique_ptr<TNetConnection> client(const QString& address, unsigned short port,
