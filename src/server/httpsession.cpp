@@ -255,10 +255,12 @@ void HttpSession::process()
     // reading, the deadlines or the answers of the others.
     if (IsShortRead(request.method_string(), request.target())) {
         if (auto slot = m_server.inlineSlot()) {
+            auto t0 = std::chrono::steady_clock::now();
             Reply reply =
                 m_server.handler().handle(request.method_string(), request.target(),
                                           request[http::field::authorization], request.body());
             slot.reset();
+            m_server.inlineTook(std::chrono::steady_clock::now() - t0);
             m_rows = reply.rows;
             send(reply.status, std::move(reply.body), keepAlive, reply.allow);
             return;

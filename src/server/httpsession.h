@@ -25,6 +25,7 @@ public:
     HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
     ~HttpSession();
 
+    boost::asio::any_io_executor executor() { return m_stream.get_executor(); }
     void start();
     //! Answers 503 at once and closes: the connection cap is reached.
     void reject();
