@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace server {
 
@@ -324,21 +325,30 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call)
 
 MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache)
 {
-    Storage::Lease db = storage.acquire();
     if (call.method == Method::SetItemCole) {
+        Storage::Lease db = storage.acquire();
         return runOn(*db, call);
     }
     // The version is read before the snapshot of the data begins, so an answer is never
-    // labelled with a version newer than what it shows.
-    std::optional<std::uint64_t> version = db->dataVersion();
+    // labelled with a version newer than what it shows. Where the storage knows it without a
+    // session, an answer from the cache needs none.
+    std::optional<Storage::Lease> db;
+    std::optional<std::uint64_t> version = storage.dataVersion();
     if (!version) {
-        return runOn(*db, call);
+        db.emplace(storage.acquire());
+        version = (*db)->dataVersion();
+        if (!version) {
+            return runOn(**db, call);
+        }
     }
     std::string key = cacheKey(call);
     if (auto hit = cache.find(key, *version)) {
         return std::move(*hit);
     }
-    MethodResult result = runOn(*db, call);
+    if (!db) {
+        db.emplace(storage.acquire());
+    }
+    MethodResult result = runOn(**db, call);
     cache.store(key, *version, result);
     return result;
 }

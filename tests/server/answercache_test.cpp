@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <thread>
 
 using namespace servertest;
 using namespace std::chrono_literals;
@@ -110,6 +111,40 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         ASSERT_EQ(r.status, 200);
         EXPECT_EQ(firstOrderPrice(r.json()["result"][0]), price);
     }
+}
+
+// On PostgreSQL the server learns of commits from a listening session instead of reading the
+// version before each answer. Without that session (ended by the database, then listening
+// again), another program's changes must still be seen.
+TEST_P(AnswerCacheTest, ChangesAreSeenWhileTheListeningSessionIsLostAndBack)
+{
+    if (GetParam() != BackendKind::Postgres) {
+        GTEST_SKIP() << "SQLite reads its data version on every call";
+    }
+    auto direct = server::OpenStorage({m_db->name(), 5s, 1});
+    json key = firstKey(items());
+    auto update = [&](double price) {
+        static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
+                                         "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
+        std::string sql = "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ? WHERE 1 = 1";
+        std::vector<server::SqlParam> params{price};
+        for (int i = 0; i < 6; ++i) {
+            sql += std::string(" AND ") + kColumns[i] + " = ?";
+            params.emplace_back(key[i].get<std::string>());
+        }
+        EXPECT_EQ(direct->acquire()->execute(sql, params), 1);
+    };
+    items(); // cached
+    QueryText(*direct, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                       " WHERE application_name = 'appserver-versao'");
+    std::this_thread::sleep_for(200ms); // the closed session is noticed at once
+    update(31.5);
+    EXPECT_EQ(firstOrderPrice(items()), 31.5) << "while not listening";
+    std::this_thread::sleep_for(1500ms); // listening again
+    items();
+    update(32.5);
+    std::this_thread::sleep_for(50ms); // the notification's way
+    EXPECT_EQ(firstOrderPrice(items()), 32.5) << "listening again";
 }
 
 // A new session (after an outage, a restart of the database) prepares its statements again.

@@ -267,7 +267,8 @@ TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
     proxy.freeze();
     for (int i = 0; i < 2; ++i) { // a pooled session, then a new connection that gets no answer
         auto t0 = std::chrono::steady_clock::now();
-        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+        // Another branch: the answer for 0001 may still come from the answer cache.
+        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0002"});
         EXPECT_EQ(r.status, 503) << r.transportError << r.body;
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s) << "call " << i;
     }
