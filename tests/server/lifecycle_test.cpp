@@ -229,7 +229,8 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
               std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "within the deadline";
     if (proxy) {
-        EXPECT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 503);
+        // Another branch: the answer for 0001 may still come from the answer cache.
+        EXPECT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0002"}).status, 503);
         EXPECT_EQ(Get(instance.port(), "/health").status, 503);
     }
 
