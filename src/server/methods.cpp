@@ -6,6 +6,7 @@
 #include "sqldates.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -180,7 +181,12 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     std::array<SqlParam, 10> params{
         byPiPrice ? 1LL : 0LL, region, from,  to, buyer, buyer, branchGiven ? 1LL : 0LL,
         IsoDate(processing),   scope,  branch};
+    // Room for as much as the last list of the same method took, give or take: a list of tens
+    // of megabytes then grows without being copied over and over.
+    static std::atomic<std::size_t> lastBytes[2];
+    std::atomic<std::size_t>& sizeHint = lastBytes[call.method == Method::GetProduto ? 0 : 1];
     std::string out = "{\"result\":[";
+    out.reserve(sizeHint.load(std::memory_order_relaxed) / 8 * 9);
     std::size_t n;
     {
         auto rows = db.query(kItemQuery, params);
@@ -195,6 +201,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     n += WriteRows(packet, *rows);
     packet.finish();
     out += "]}";
+    sizeHint.store(out.size(), std::memory_order_relaxed);
     return {std::move(out), n};
 }
 
