@@ -73,7 +73,7 @@ private:
     void grow(std::size_t bytes);
     void append(std::string_view text);
 
-    static constexpr std::size_t kMinRoom = 64 * 1024;
+    static constexpr std::size_t kMinRoom = std::size_t{64} * 1024;
 
     std::string& m_out;
     std::size_t m_used; // bytes of out written; beyond them, room
