@@ -36,6 +36,9 @@ const bench::TItemPacket& packetOf(std::size_t rows)
     auto it = cache.find(rows);
     if (it == cache.end()) {
         it = cache.emplace(rows, bench::MakeItemPacket(rows)).first;
+        // As a received answer: room for the parser's padding, so both the reference and the
+        // table parse it where it lies.
+        it->second.json = platform::PaddedCopy(it->second.json);
     }
     return it->second;
 }
@@ -81,7 +84,8 @@ void BM_RawParse(benchmark::State& state)
     const bench::TItemPacket& packet = packetOf(rows);
     double seconds = timedLoop(state, [&] {
         od::parser parser;
-        simdjson::padded_string padded(packet.json); // the table copies its input the same way
+        const simdjson::padded_string_view padded(packet.json.data(), packet.json.size(),
+                                                  packet.json.capacity());
         od::document doc = parser.iterate(padded);
         double sum = 0;
         std::size_t chars = 0;

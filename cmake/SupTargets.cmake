@@ -3,7 +3,9 @@
 #   sup_add_library(NAME [SHARED] SOURCES ... [LINKS ...])   a library of one layer
 #   sup_add_executable(NAME SOURCES ... [LINKS ...])         a program in build/bin
 #   sup_add_plugin(NAME SOURCES ... [LINKS ...])             a run-time loaded module in build/lib
-#   sup_add_gtest(NAME SOURCES ... [LINKS ...] [ENV ...] [LABELS ...])   GoogleTest, one CTest entry per test
+#   sup_add_gtest(NAME SOURCES ... [LINKS ...] [ENV ...] [LABELS ...] [TEST_PREFIX p])
+#                                                            GoogleTest, one CTest entry per test
+#                                                            (named p<Suite>.<Test>)
 #   sup_add_qttest(NAME SOURCES ... [LINKS ...] [ENV ...] [LABELS ...])  Qt Test run offscreen
 #   sup_add_benchmark(NAME SOURCES ... [LINKS ...])          Google Benchmark program
 
@@ -11,8 +13,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(_sup_parse prefix)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED" "" "SOURCES;LINKS;ENV;LABELS")
-    foreach(k SHARED SOURCES LINKS ENV LABELS)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED" "TEST_PREFIX" "SOURCES;LINKS;ENV;LABELS")
+    foreach(k SHARED TEST_PREFIX SOURCES LINKS ENV LABELS)
         set(${prefix}_${k} "${ARG_${k}}" PARENT_SCOPE)
     endforeach()
 endfunction()
@@ -46,8 +48,9 @@ function(sup_add_gtest name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}
+        TEST_PREFIX "${A_TEST_PREFIX}"
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${A_ENV}" LABELS "${A_LABELS}")
+        PROPERTIES ENVIRONMENT "${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_qttest name)
@@ -57,7 +60,7 @@ function(sup_add_qttest name)
     target_link_libraries(${name} PRIVATE ${A_LINKS} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV}" LABELS "${A_LABELS}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENV};${SUP_SANITIZER_ENV}" LABELS "${A_LABELS}")
 endfunction()
 
 function(sup_add_benchmark name)

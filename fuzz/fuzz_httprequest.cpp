@@ -7,6 +7,7 @@
 #include "demodata.h"
 #include "httpserver.h"
 #include "requesthandler.h"
+#include "requestparser.h"
 #include "schema.h"
 #include "sqldates.h"
 #include "storagefactory.h"
@@ -115,18 +116,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const char* rest = reinterpret_cast<const char*>(data);
-    std::size_t left = size;
-    for (int n = 0; n < 4 && left > 0; ++n) {
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(fixture->limits.headerBytes));
-        parser.body_limit(fixture->limits.bodyBytes);
-        parser.eager(true);
+    boost::beast::flat_buffer input;
+    boost::asio::buffer_copy(input.prepare(size), boost::asio::buffer(data, size));
+    input.commit(size);
+    for (int n = 0; n < 4 && input.size() > 0; ++n) {
+        server::RequestParser parser(input, fixture->limits.headerBytes, fixture->limits.bodyBytes);
         boost::beast::error_code ec;
-        while (!parser.is_done() && left > 0) {
-            std::size_t used = parser.put(boost::asio::buffer(rest, left), ec);
-            rest += used;
-            left -= used;
+        bool headerDone = false;
+        while (!parser.is_done() && input.size() > 0) {
+            // The header alone first (not eager), so that the trailer is held to what the
+            // header left of the limit, as in the session.
+            std::size_t used = parser.put(input.data(), ec);
+            input.consume(used);
+            if (!headerDone && parser.is_header_done()) {
+                headerDone = true;
+                parser.setHeaderBytes(used);
+                parser.eager(true);
+            }
             if (ec || used == 0) {
                 break;
             }

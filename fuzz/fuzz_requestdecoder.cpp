@@ -45,7 +45,7 @@ void checkArgument(const server::ArgSpec& arg, const server::ArgValue& value)
         if (!d || !std::isfinite(*d) ||
             (arg.kind == ArgKind::Date &&
              (*d < server::kFirstHostDate || *d > server::kLastHostDate)) ||
-            (arg.kind == ArgKind::Price && *d < 0)) {
+            (arg.kind == ArgKind::Price && (*d < 0 || *d > server::CallLimits{}.maxOrderPrice))) {
             fault(std::string("number argument ") + arg.name + " passed unchecked");
         }
         break;

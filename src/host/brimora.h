@@ -23,7 +23,8 @@ struct TSession
     QString productPicture; //!< edit mask of product codes (DBPict of TPictType::Produto)
     QString webUrl = QStringLiteral("127.0.0.1");
     int webPort = 8421;
-    QString token; //!< bearer token of the application server; never logged or shown
+    QString token;            //!< bearer token of the application server; never logged or shown
+    double monthlyRate = 1.0; //!< percent a month at which the screens discount payment terms
     //! Processing date of a branch, read from the host database by the shell. Raises a
     //! platform::EPlatformError when the branch has none.
     std::function<platform::TDateTime(const QString& branch)> processingDate;

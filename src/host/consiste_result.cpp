@@ -1,41 +1,38 @@
 // The check of remote results of unit Consiste.
 #include "consiste.h"
+#include "packetreader.h"
 #include "remoteerror.h"
 
 #include <cassert>
-#include <nlohmann/json.hpp>
 
 namespace Consiste {
 
-std::string CheckResultServ(const std::string& result, bool raise, int index)
+std::string CheckResultServ(std::string&& result, bool raise, int index)
 {
     assert(index == 0 && "the envelope holds its data at position 0");
     (void)index;
-    const nlohmann::json body = nlohmann::json::parse(result, nullptr, false);
-    if (body.is_discarded() || !body.is_object() ||
-        (!body.contains("result") && !body.contains("error"))) {
+    const platform::TEnvelope envelope = platform::ReadEnvelope(result);
+    if (envelope.kind == platform::TEnvelope::Kind::Invalid) {
         throw ERemoteError("invalid_response",
                            "Resposta inválida do servidor de aplicação: " + result.substr(0, 200));
     }
-    if (const auto error = body.find("error"); error != body.end()) {
+    if (envelope.kind == platform::TEnvelope::Kind::Error) {
         if (!raise) {
             return {};
         }
-        std::string code = "error";
-        std::string message;
-        if (error->is_object()) {
-            if (const auto c = error->find("code"); c != error->end() && c->is_string()) {
-                code = c->get<std::string>();
-            }
-            if (const auto m = error->find("message"); m != error->end() && m->is_string()) {
-                message = m->get<std::string>();
-            }
-        }
-        throw ERemoteError(code, message.empty()
+        const std::string code = envelope.code.empty() ? "error" : envelope.code;
+        throw ERemoteError(code, envelope.message.empty()
                                      ? "O servidor de aplicação informou um erro (" + code + ")."
-                                     : message);
+                                     : envelope.message);
     }
-    return body.at("result").dump();
+    result.erase(envelope.resultOffset + envelope.resultSize);
+    result.erase(0, envelope.resultOffset);
+    return std::move(result);
+}
+
+std::string CheckResultServ(const std::string& result, bool raise, int index)
+{
+    return CheckResultServ(platform::PaddedCopy(result), raise, index);
 }
 
 } // namespace Consiste

@@ -1,15 +1,53 @@
 #include "hostapplication.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSettings>
+#include <QTranslator>
 #include <QWidget>
+
+THostApplication::THostApplication() = default;
+THostApplication::~THostApplication() = default;
 
 THostApplication& THostApplication::instance()
 {
     static THostApplication app;
     return app;
+}
+
+void THostApplication::setSettingsFile(const QString& path)
+{
+    m_settings.reset(); // writes out what the previous file was told
+    if (!path.isEmpty()) {
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
+}
+
+QString THostApplication::interfaceLocale()
+{
+    const QString chosen = qEnvironmentVariable("SUP03000_LANG");
+    return chosen.isEmpty() ? QStringLiteral("pt_BR") : chosen;
+}
+
+bool THostApplication::installQtTranslations(const QString& locale)
+{
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    // "qt_<locale>" gathers the translations of every Qt module that has them.
+    if (!translator->load(QLocale(locale), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    m_qtTranslator = std::move(translator);
+    return true;
 }
 
 void THostApplication::adopt(QWidget* screen)

@@ -1,5 +1,6 @@
-// The host application object: owns every screen, knows the main window and its MDI area, and
-// tells the height of the user's display (which a test may set).
+// The host application object: owns every screen, knows the main window and its MDI area, tells
+// the height of the user's display (which a test may set), keeps the user's settings file and
+// loads Qt's own translations.
 #pragma once
 
 #include "hostexport.h"
@@ -9,8 +10,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QMdiSubWindow;
+class QSettings;
+class QTranslator;
 
 class HOST_EXPORT THostApplication : public QObject
 {
@@ -43,11 +47,29 @@ public:
         m_heightOverride = std::move(provider);
     }
 
+    //! The user's settings file, where the shell and the components keep what the user arranged
+    //! (window geometry, grid columns). An empty path keeps nothing (tests, screenshots); the
+    //! previous file is written out first.
+    void setSettingsFile(const QString& path);
+    //! The user's settings, or nullptr while no settings file is set.
+    QSettings* settings() const { return m_settings.get(); }
+
+    //! Installs Qt's own translations (standard buttons, print, page set-up and file dialogs)
+    //! for locale, e.g. "pt_BR", from Qt's translations folder, replacing those installed
+    //! before. Returns false, and leaves Qt's built-in English, when Qt has none for it.
+    bool installQtTranslations(const QString& locale);
+    //! The language of the interface: SUP03000_LANG when set, else Brazilian Portuguese, the
+    //! language of the module's built-in texts.
+    static QString interfaceLocale();
+
 private:
-    THostApplication() = default;
+    THostApplication();
+    ~THostApplication() override;
 
     QPointer<QWidget> m_mainWindow;
     QPointer<QMdiArea> m_mdiArea;
     QList<QPointer<QWidget>> m_screens;
     std::function<int()> m_heightOverride;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };

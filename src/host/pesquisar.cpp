@@ -20,41 +20,60 @@ using platform::TClientDataSet;
 
 namespace {
 
-//! The field that typing searches: the first key of the active index when the list shows it,
-//! else the first listed field.
-std::string SearchField(const TClientDataSet& ds, const TDBGrid& grid)
+//! The text as it is compared: accents dropped, letter case folded.
+QString Folded(const QString& text)
 {
-    for (const auto& def : ds.IndexDefs()) {
-        if (def.name == ds.IndexName()) {
-            std::string first = def.fields.substr(0, def.fields.find(';'));
-            if (grid.ColumnByField(first)) {
-                return first;
-            }
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            out += c;
         }
     }
-    return grid.Columns().empty() ? std::string() : grid.Columns().front()->FieldName();
+    return out.toCaseFolded();
 }
 
-//! Makes the first row whose field begins with text current; the current row stays when none
-//! does.
-void FindPrefix(TClientDataSet& ds, const std::string& fieldName, const QString& text)
+//! Whether the text, at its start or at the start of one of its words (a run of letters and
+//! digits), goes on with pattern; both folded.
+bool AnyWordBeginsWith(const QString& text, const QString& pattern)
 {
-    platform::TField* field = ds.FindField(fieldName);
-    if (!field || text.isEmpty()) {
+    for (qsizetype i = 0; i + pattern.size() <= text.size(); ++i) {
+        const bool wordStart =
+            i == 0 || (text[i].isLetterOrNumber() && !text[i - 1].isLetterOrNumber());
+        if (wordStart && QStringView(text).sliced(i).startsWith(pattern)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+//! Makes the first row current where a word of any visible column's text begins with text,
+//! accents and letter case ignored; the current row stays when none does.
+void FindInColumns(TClientDataSet& ds, const TDBGrid& grid, const QString& text)
+{
+    const QString pattern = Folded(text);
+    std::vector<platform::TField*> fields;
+    for (const auto& column : grid.Columns()) {
+        if (platform::TField* field = column->Field(); field && column->Visible()) {
+            fields.push_back(field);
+        }
+    }
+    if (pattern.isEmpty() || fields.empty()) {
         return;
     }
-    if (field->DataType() == platform::TFieldType::String) {
-        ds.Locate(fieldName, {platform::TVariant(text.toStdString())}, {true, true});
-        return;
-    }
-    // Numbers and dates are matched by the text the list shows.
     const int count = ds.RecordCount();
     for (int recNo = 1; recNo <= count; ++recNo) {
         bool match = false;
         {
             auto scope = ds.ReadRecord(recNo);
-            match =
-                QString::fromStdString(field->DisplayText()).startsWith(text, Qt::CaseInsensitive);
+            for (const platform::TField* field : fields) {
+                if (AnyWordBeginsWith(Folded(QString::fromStdString(field->DisplayText())),
+                                      pattern)) {
+                    match = true;
+                    break;
+                }
+            }
         }
         if (match) {
             ds.SetRecNo(recNo);
@@ -90,7 +109,6 @@ public:
             }
         }
         m_grid->SetDataSource(&dataSource);
-        m_searchField = SearchField(m_dataSet, *m_grid);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
@@ -110,7 +128,7 @@ public:
         layout->addWidget(buttons);
 
         connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
-            HostEvents::fireFromSignal([&] { FindPrefix(m_dataSet, m_searchField, text); }, this);
+            HostEvents::fireFromSignal([&] { FindInColumns(m_dataSet, *m_grid, text); }, this);
         });
         m_grid->OnDblClick = [this](TDBGrid&) { accept(); };
         // Typing in the list goes on in the search edit, so the user never has to aim for it.
@@ -118,21 +136,27 @@ public:
             if (findAsYouType) {
                 m_search->setFocus();
                 m_search->insert(QString(key));
-                FindPrefix(m_dataSet, m_searchField, m_search->text());
+                FindInColumns(m_dataSet, *m_grid, m_search->text());
                 key = QChar();
             }
         };
         m_search->installEventFilter(this);
 
-        int width = 40;
-        for (const auto& column : m_grid->Columns()) {
-            width += column->Width();
-        }
-        resize(std::clamp(width, 320, 900), 360);
         m_search->setFocus();
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // The grid, shown first, has laid the widths the user gave its columns over the design's.
+        int width = 40;
+        for (const auto& column : m_grid->Columns()) {
+            width += m_grid->ShownWidth(*column);
+        }
+        resize(std::clamp(width, 320, 900), 360);
+        QDialog::showEvent(event);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Arrow and page keys in the search edit move the list.
@@ -152,7 +176,6 @@ private:
     TClientDataSet& m_dataSet;
     QLineEdit* m_search = nullptr;
     TDBGrid* m_grid = nullptr;
-    std::string m_searchField;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "remotecall.h"
 
 #include "consiste.h"
+#include "remotecallwait.h"
 #include "tmessages.h"
 #include "waitanimation.h"
 
@@ -14,5 +15,8 @@ std::string CallServer(TNetConnection& net, const TWaitSpec& wait, const QString
                        const TRemoteArgs& args)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
-    return Consiste::CheckResultServ(net.call(method, args), true, 0);
+    net.prepareCall();
+    std::string body;
+    RunWhileWaiting(net, [&] { body = net.callPrepared(method, args); });
+    return Consiste::CheckResultServ(std::move(body), true, 0);
 }

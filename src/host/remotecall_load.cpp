@@ -1,6 +1,5 @@
 // The remote calls that load their packets into tables.
 #include "clientdataset.h"
-#include "consiste.h"
 #include "errors.h"
 #include "remotecall.h"
 #include "waitanimation.h"
@@ -9,7 +8,7 @@ void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& m
                     const TRemoteArgs& args, platform::TClientDataSet& target)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
-    target.LoadFromPacket(Consiste::CheckResultServ(net.call(method, args), true, 0));
+    target.LoadFromPacket(CallServer(net, wait, method, args));
 }
 
 void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
@@ -17,7 +16,7 @@ void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& m
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
     const std::vector<std::string> packets =
-        platform::SplitJsonArray(Consiste::CheckResultServ(net.call(method, args), true, 0));
+        platform::SplitJsonArray(CallServer(net, wait, method, args));
     if (packets.size() < targets.size()) {
         throw platform::EDatabaseError(
             QStringLiteral("Resposta de %1 com %2 pacote(s); eram esperados %3.")

@@ -27,3 +27,10 @@ class HOST_EXPORT ENetError : public platform::EPlatformError
 public:
     using platform::EPlatformError::EPlatformError;
 };
+
+//! The user cancelled the call while waiting for the server.
+class HOST_EXPORT ECallCancelled : public ENetError
+{
+public:
+    using ENetError::ENetError;
+};

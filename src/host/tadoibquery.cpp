@@ -165,6 +165,11 @@ QStringList TADOIBQuery::paramNames() const
 
 void TADOIBQuery::setParam(const QString& name, const QString& value)
 {
+    setParamValue(name, value);
+}
+
+void TADOIBQuery::setParamValue(const QString& name, const QVariant& value)
+{
     const QString key = name.toUpper();
     if (!paramNames().contains(key)) {
         throw platform::EPlatformError(QStringLiteral("Parâmetro '%1' não encontrado em %2.")
@@ -224,9 +229,11 @@ void TADOIBQuery::Open()
         columns.push_back(column);
     }
     // Without declared fields every column is read, typed by its first value (SQLite reports no
-    // type for computed columns).
-    std::vector<std::vector<QVariant>> rows;
+    // type for computed columns). Only the rows read before every column has shown a value are
+    // held; the rest go straight into the packet.
+    std::vector<std::vector<QVariant>> pending;
     const bool declared = !fields.empty();
+    bool more = true;
     if (!declared) {
         for (int c = 0; c < record.count(); ++c) {
             fields.push_back(
@@ -234,13 +241,15 @@ void TADOIBQuery::Open()
             columns.push_back(c);
         }
         std::vector<bool> typed(fields.size(), false);
-        while (query.next()) {
-            std::vector<QVariant>& row = rows.emplace_back();
+        std::size_t untyped = fields.size();
+        while (untyped > 0 && (more = query.next())) {
+            std::vector<QVariant>& row = pending.emplace_back();
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 row.push_back(query.value(columns[i]));
                 if (!typed[i] && !row.back().isNull()) {
                     fields[i].type = typeOf(QSqlField(QString(), row.back().metaType()));
                     typed[i] = true;
+                    --untyped;
                 }
             }
         }
@@ -254,14 +263,11 @@ void TADOIBQuery::Open()
         }
         writer.endRow();
     };
-    if (declared) {
-        while (query.next()) {
-            writeRow([&](std::size_t i) { return query.value(columns[i]); });
-        }
-    } else {
-        for (const auto& row : rows) {
-            writeRow([&](std::size_t i) { return row[i]; });
-        }
+    for (const auto& row : pending) {
+        writeRow([&](std::size_t i) { return row[i]; });
+    }
+    while (more && query.next()) {
+        writeRow([&](std::size_t i) { return query.value(columns[i]); });
     }
     writer.finish();
     m_table.LoadFromPacket(packet);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <map>
 
 class HOST_EXPORT TADOIBQuery : public QObject
@@ -42,7 +43,10 @@ public:
     //! Sets a parameter's value; parameters travel as texts. Raises EPlatformError for a name
     //! the SQL text does not hold.
     void setParam(const QString& name, const QString& value);
-    QString param(const QString& name) const { return m_params.value(name.toUpper()); }
+    //! Sets a parameter's value as it is bound (a QDateTime, a number, a null QVariant for SQL
+    //! NULL); raises as setParam does.
+    void setParamValue(const QString& name, const QVariant& value);
+    QString param(const QString& name) const { return m_params.value(name.toUpper()).toString(); }
     //! Parameter names of the SQL text in use, in order of first appearance.
     QStringList paramNames() const;
 
@@ -61,7 +65,7 @@ private:
     QString sqlText() const;
 
     std::map<Dialect, QStringList> m_sql;
-    QHash<QString, QString> m_params;
+    QHash<QString, QVariant> m_params;
     QString m_connectionName;
     mutable platform::TClientDataSet m_table;
 };

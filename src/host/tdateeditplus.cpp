@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,14 @@ TDateEditPlus::TDateEditPlus(QWidget* parent)
     // '0' marks optional digits, so that a partly typed date is kept while the user types.
     setInputMask(QStringLiteral("00/00/0000;_"));
     connect(this, &QLineEdit::textEdited, this, [this] { textWasChanged(); });
+}
+
+void TDateEditPlus::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    // An empty date is typed from its first digit, wherever the click landed.
+    if (event->button() == Qt::LeftButton && text().isEmpty())
+        setCursorPosition(0);
 }
 
 QString TDateEditPlus::text() const

@@ -47,6 +47,9 @@ public:
     //! Runs for every change of the text, by program or by the user.
     HostEvents::TChangeEvent OnTextChange;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void textWasChanged();
     void updateColor();

@@ -4,8 +4,10 @@
 #include "errorservice.h"
 #include "hostevents.h"
 #include "tdbgriddelegate.h"
+#include "tdbgridlayout.h"
 #include "tdbgridmodel.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -125,7 +127,9 @@ void TColumn::SetVisible(bool visible)
 
 // ---- TDBGrid ---------------------------------------------------------------------------------
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel(*this))
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), m_model(new TDBGridModel(*this)),
+      m_layout(std::make_unique<TDBGridLayout>(*this))
 {
     setModel(m_model);
     setItemDelegate(new TDBGridDelegate(*this));
@@ -135,8 +139,22 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
-    horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int width) { m_layout->userResized(logical, width); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this] { m_layout->userMoved(); });
+
+    // The grid's context menu, on its cells and on its titles.
+    auto* restore = new QAction(QStringLiteral("Restaurar colunas"), this);
+    restore->setObjectName(QStringLiteral("actRestaurarColunas"));
+    connect(restore, &QAction::triggered, this,
+            [this] { HostEvents::fireFromSignal([this] { RestoreColumns(); }, this); });
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(horizontalHeader())}) {
+        w->addAction(restore);
+        w->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -146,6 +164,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
 
 TDBGrid::~TDBGrid()
 {
+    // Views over this grid's model (frozen columns) read the columns, which die before QWidget
+    // deletes the children: they go first.
+    qDeleteAll(findChildren<QTableView*>(Qt::FindDirectChildrenOnly));
+    // The layout goes before the header that reports to it.
+    horizontalHeader()->disconnect(this);
     m_model->setDataSource(nullptr);
 }
 
@@ -211,9 +234,12 @@ void TDBGrid::columnLayoutChanged()
 {
     ensureDefaultColumns();
     const int selected = m_selectedIndex;
-    m_model->columnsReset();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        setColumnHidden(static_cast<int>(i), !m_columns[i]->Visible());
+    {
+        const TDBGridLayout::Scope byProgram(*m_layout);
+        m_model->columnsReset();
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            setColumnHidden(static_cast<int>(i), !m_columns[i]->Visible());
+        }
     }
     applyColumnWidths();
     if (m_columns.empty()) {
@@ -228,20 +254,64 @@ void TDBGrid::columnVisibilityChanged(const TColumn& column)
 {
     const int i = IndexOfColumn(&column);
     if (i >= 0) {
+        const TDBGridLayout::Scope byProgram(*m_layout);
         setColumnHidden(i, !column.Visible());
         if (column.Visible()) {
-            setColumnWidth(i, column.Width());
+            setColumnWidth(i, ShownWidth(column));
         }
     }
 }
 
 void TDBGrid::applyColumnWidths()
 {
+    const TDBGridLayout::Scope byProgram(*m_layout);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i]->Visible()) {
-            setColumnWidth(static_cast<int>(i), m_columns[i]->Width());
+            setColumnWidth(static_cast<int>(i), ShownWidth(*m_columns[i]));
         }
     }
+    m_layout->applyOrder();
+}
+
+int TDBGrid::ShownWidth(const TColumn& column) const
+{
+    const int user = m_layout->userWidth(column.FieldName());
+    return user > 0 ? user : column.Width();
+}
+
+void TDBGrid::FitColumnsToContent(int maxWidth)
+{
+    constexpr int kRowsMeasured = 1000; // enough to see the texts, bounded for long tables
+    constexpr int kMargin = 12;         // the cell's text margins and a little air
+    const QFontMetrics fm = fontMetrics();
+    const int rows = std::min(m_model->rowCount(), kRowsMeasured);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        TColumn& column = *m_columns[i];
+        if (!column.Visible()) {
+            continue;
+        }
+        int width = fm.horizontalAdvance(column.Title());
+        for (int row = 0; row < rows; ++row) {
+            const QString text =
+                m_model->data(m_model->index(row, static_cast<int>(i)), Qt::DisplayRole).toString();
+            width = std::max(width, fm.horizontalAdvance(text));
+        }
+        column.SetWidth(std::max(column.Width(), std::min(width + kMargin, maxWidth)));
+    }
+}
+
+void TDBGrid::RestoreColumns()
+{
+    m_layout->restoreDesign();
+}
+
+void TDBGrid::showEvent(QShowEvent* event)
+{
+    // The screen and the grid have their names by now.
+    if (m_layout->load()) {
+        applyColumnWidths();
+    }
+    QTableView::showEvent(event);
 }
 
 void TDBGrid::SetOptions(TDBGridOptions options)
@@ -266,6 +336,7 @@ void TDBGrid::applyOptions()
     horizontalHeader()->setSectionResizeMode(m_options.testFlag(TDBGridOption::dgColumnResize)
                                                  ? QHeaderView::Interactive
                                                  : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(m_options.testFlag(TDBGridOption::dgColumnResize));
     setTabKeyNavigation(m_options.testFlag(TDBGridOption::dgTabs));
     setSelectionBehavior(m_options.testFlag(TDBGridOption::dgRowSelect)
                              ? QAbstractItemView::SelectRows
@@ -321,7 +392,7 @@ void TDBGrid::SetSelectedIndex(int index)
     m_selectedIndex = index;
     const TClientDataSet* ds = m_model->dataSet();
     if (ds && ds->Active() && ds->RecNo() > 0) {
-        setCurrentIndex(m_model->index(ds->RecNo() - 1, index));
+        setCurrentIndex(m_model->index(m_model->rowOf(ds->RecNo()), index));
     }
 }
 
@@ -356,7 +427,7 @@ void TDBGrid::followTable()
     if (!ds || !ds->Active() || ds->RecNo() <= 0 || m_model->rowCount() == 0 || m_columns.empty()) {
         return;
     }
-    const int row = ds->RecNo() - 1;
+    const int row = m_model->rowOf(ds->RecNo());
     const int column = std::max(0, m_selectedIndex);
     const QModelIndex target = m_model->index(row, column);
     if (!target.isValid()) {
@@ -377,7 +448,11 @@ void TDBGrid::followTable()
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid()) {
+    // Every cell of the old and the new current row changes its look, not only the two cells.
+    if (previous.row() != current.row()) {
+        viewport()->update();
+    }
+    if (m_following || !current.isValid() || m_model->isResetting()) {
         return;
     }
     const int oldColumn = m_selectedIndex;
@@ -385,9 +460,9 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     HostEvents::fireFromSignal(
         [&] {
             TClientDataSet* ds = m_model->dataSet();
-            if (ds && ds->Active() && ds->RecNo() != current.row() + 1) {
+            if (ds && ds->Active() && ds->RecNo() != m_model->recNoOf(current.row())) {
                 // Moving to another row posts a row that was edited (the table does it).
-                ds->SetRecNo(current.row() + 1);
+                ds->SetRecNo(m_model->recNoOf(current.row()));
             }
         },
         this);

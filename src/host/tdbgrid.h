@@ -21,6 +21,7 @@ class TField;
 } // namespace platform
 
 class TDBGrid;
+class TDBGridLayout;
 class TDBGridModel;
 
 //! One column of a grid, bound to a field by name.
@@ -36,7 +37,8 @@ public:
     //! Title text; the field's label when none was set.
     QString Title() const;
     void SetTitle(const QString& title);
-    //! Width in pixels; the width that follows from the field when none was set.
+    //! Width in pixels of the design; the width that follows from the field when none was set.
+    //! The grid shows the user's width where the user resized the column.
     int Width() const;
     void SetWidth(int width);
     Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
@@ -132,6 +134,18 @@ public:
     //! Whether an in-place editor is open.
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
+    //! Puts back the design's column widths and order, forgetting the user's (the context menu's
+    //! "Restaurar colunas", action "actRestaurarColunas"). With dgColumnResize the user resizes
+    //! and moves columns; the grid keeps that per user in the settings file, by its screen and
+    //! its name.
+    void RestoreColumns();
+    //! The width the grid shows for a column: the user's, else the design's.
+    int ShownWidth(const TColumn& column) const;
+    //! Widens the design width of every visible column to what its title and the texts of its
+    //! first rows need, up to maxWidth (a cut text shows whole in the cell's tooltip); a column
+    //! never gets narrower than the design made it.
+    void FitColumnsToContent(int maxWidth);
+
     DrawColumnCellEvent OnDrawColumnCell; //!< after the grid's own drawing of a data cell
     NotifyEvent OnColExit;                //!< the selection moved to another column (already there)
     KeyPressEvent OnKeyPress;             //!< a typed character; set it to 0 to swallow it
@@ -150,6 +164,7 @@ public:
     void followTable();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -164,6 +179,7 @@ private:
     std::vector<std::unique_ptr<TColumn>> m_columns;
     bool m_defaultColumns = false;
     TDBGridModel* m_model;
+    std::unique_ptr<TDBGridLayout> m_layout;
     TDBGridOptions m_options;
     int m_selectedIndex = -1;
     bool m_following = false;

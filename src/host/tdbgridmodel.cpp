@@ -62,7 +62,7 @@ bool TDBGridModel::isEditedRow(int row) const
     }
     const TDataSetState state = ds->State();
     return (state == TDataSetState::Edit || state == TDataSetState::Insert) &&
-           ds->RecNo() == row + 1;
+           ds->RecNo() == recNoOf(row);
 }
 
 QString TDBGridModel::cellText(int row, int column, bool editText) const
@@ -80,7 +80,7 @@ QString TDBGridModel::cellText(int row, int column, bool editText) const
         if (row == m_scopedRow || isEditedRow(row)) {
             return read();
         }
-        auto scope = ds->ReadRecord(row + 1);
+        auto scope = ds->ReadRecord(recNoOf(row));
         return read();
     } catch (const platform::EPlatformError&) {
         // A row that cannot be read (a text handler that fails) paints empty rather than
@@ -150,7 +150,7 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     TClientDataSet* ds = dataSet();
     platform::TField* field = m_grid.Columns()[static_cast<size_t>(index.column())]->Field();
-    if (!ds || !field || ds->RecNo() != index.row() + 1) {
+    if (!ds || !field || ds->RecNo() != recNoOf(index.row())) {
         return false;
     }
     const std::string text = value.toString().toStdString();
@@ -171,6 +171,39 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
+int TDBGridModel::recNoOf(int row) const
+{
+    if (m_sort.empty() || row < 0 || static_cast<std::size_t>(row) >= m_sort.size()) {
+        return row + 1;
+    }
+    return static_cast<int>(m_sort.positionAt(static_cast<std::size_t>(row))) + 1;
+}
+
+int TDBGridModel::rowOf(int recNo) const
+{
+    if (m_sort.empty() || recNo < 1 || static_cast<std::size_t>(recNo) > m_sort.size()) {
+        return recNo - 1;
+    }
+    return static_cast<int>(m_sort.sortedRowOf(static_cast<std::size_t>(recNo - 1)));
+}
+
+void TDBGridModel::setSortOrder(platform::TSortIndex order)
+{
+    beginResetModel();
+    m_sort = std::move(order);
+    dropSortIfStale();
+    endResetModel();
+    m_grid.followTable();
+}
+
+void TDBGridModel::dropSortIfStale()
+{
+    if (!m_sort.empty() && m_sort.size() != static_cast<std::size_t>(m_rowCount)) {
+        m_sort = {};
+        emit sortDropped();
+    }
+}
+
 void TDBGridModel::columnsReset()
 {
     beginResetModel();
@@ -182,30 +215,38 @@ void TDBGridModel::resetIfCountChanged()
     const TClientDataSet* ds = dataSet();
     const int count = tableRowCount();
     if (count != m_rowCount) {
-        beginResetModel();
-        m_rowCount = count;
-        endResetModel();
+        resetRows(true);
         m_grid.followTable();
     } else if (count > 0 && ds->RecNo() > 0) {
-        emit dataChanged(index(ds->RecNo() - 1, 0),
-                         index(ds->RecNo() - 1, std::max(0, columnCount() - 1)));
+        const int row = rowOf(ds->RecNo());
+        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
     }
+}
+
+void TDBGridModel::resetRows(bool keepSort)
+{
+    m_resetting = true;
+    beginResetModel();
+    m_rowCount = tableRowCount();
+    if (!keepSort && !m_sort.empty()) {
+        m_sort = {};
+        emit sortDropped();
+    }
+    dropSortIfStale();
+    endResetModel();
+    m_resetting = false;
 }
 
 void TDBGridModel::activeChanged()
 {
-    beginResetModel();
-    m_rowCount = tableRowCount();
-    endResetModel();
+    resetRows(false);
     m_grid.columnLayoutChanged();
     m_grid.followTable();
 }
 
 void TDBGridModel::dataSetChanged()
 {
-    beginResetModel();
-    m_rowCount = tableRowCount();
-    endResetModel();
+    resetRows(true);
     m_grid.followTable();
 }
 

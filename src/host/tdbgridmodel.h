@@ -5,6 +5,7 @@
 
 #include "clientdataset.h"
 #include "hostexport.h"
+#include "sortindex.h"
 
 #include <QAbstractTableModel>
 
@@ -29,6 +30,11 @@ public:
     //! first when the data source allows it. A text the field refuses is reported with MensErro.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+signals:
+    //! A sort order was dropped because the rows changed under it.
+    void sortDropped();
+
+public:
     //! Whether row (0-based) is the table's current row while it is being edited or inserted:
     //! such a row is read from the edit buffer, never through ReadRecord.
     bool isEditedRow(int row) const;
@@ -37,6 +43,18 @@ public:
     void setScopedRow(int row) { m_scopedRow = row; }
     //! Rebuilds the columns (the grid's column list changed).
     void columnsReset();
+    //! While the rows are rebuilt, the view may pick a current cell of its own (an open editor
+    //! closes and the focus falls on the first cell): that is no move of the table's row.
+    bool isResetting() const { return m_resetting; }
+
+    //! The table's RecNo shown at a view row (0-based), and the view row of a RecNo: the same
+    //! place unless a sort order is set (tdbgridsort.h).
+    int recNoOf(int row) const;
+    int rowOf(int recNo) const;
+    //! Shows the rows in a sort order over the table's active index (empty: index order). Opening,
+    //! closing or reloading the table, or a change of its row count, drops it.
+    void setSortOrder(platform::TSortIndex order);
+    bool sorted() const { return !m_sort.empty(); }
 
 private:
     void activeChanged() override;
@@ -49,9 +67,14 @@ private:
     int tableRowCount() const;
     QString cellText(int row, int column, bool editText) const;
     void resetIfCountChanged();
+    void dropSortIfStale();
+    //! Rebuilds the rows; a sort order stays when keepSort and the row count allows.
+    void resetRows(bool keepSort);
 
     TDBGrid& m_grid;
     platform::TDataSource* m_dataSource = nullptr;
     int m_rowCount = 0;
     int m_scopedRow = -1;
+    platform::TSortIndex m_sort;
+    bool m_resetting = false;
 };

@@ -1,17 +1,39 @@
 #include "tfrmdadosgerrel.h"
 
 #include "basescreenparts.h"
+#include "errorservice.h"
 #include "tmessages.h"
 #include "uiservice.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+TfrmDadosGerRel::DesignerFactory& designerFactory()
+{
+    static TfrmDadosGerRel::DesignerFactory factory;
+    return factory;
+}
+
+} // namespace
+
+TReportDesigner::~TReportDesigner() = default;
+
+void TfrmDadosGerRel::SetReportDesignerFactory(DesignerFactory factory)
+{
+    designerFactory() = std::move(factory);
+}
+
+TfrmDadosGerRel::~TfrmDadosGerRel() = default;
 
 TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
 {
@@ -52,6 +74,15 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QDialog(parent)
     cbbReportNames = new QComboBox(panRelat);
     cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
     lblRelat->setBuddy(cbbReportNames);
+    ppmEditReport = new QMenu(cbbReportNames);
+    ppmEditReport->setObjectName(QStringLiteral("ppmEditReport"));
+    mnuEditReport = ppmEditReport->addAction(QStringLiteral("&Editar relatório..."));
+    mnuEditReport->setObjectName(QStringLiteral("mnuEditReport"));
+    cbbReportNames->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cbbReportNames, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ppmEditReport->popup(cbbReportNames->mapToGlobal(at)); });
+    BaseScreen::connectHandler(mnuEditReport, &QAction::triggered, this,
+                               &TfrmDadosGerRel::mnuEditReportClick);
     relat->addWidget(lblRelat);
     relat->addWidget(cbbReportNames, 1);
     m_dadosLayout->addWidget(panRelat);
@@ -90,10 +121,19 @@ QString TfrmDadosGerRel::ReportCode() const
 
 void TfrmDadosGerRel::FormCreate()
 {
+    if (!m_designer && designerFactory()) {
+        m_designer = designerFactory()(*this);
+    }
+    RefreshReportNames();
+}
+
+void TfrmDadosGerRel::RefreshReportNames(const QString& title)
+{
     cbbReportNames->clear();
     cbbReportNames->addItems(ReportNames());
+    const int chosen = title.isEmpty() ? 0 : cbbReportNames->findText(title);
     if (cbbReportNames->count() > 0) {
-        cbbReportNames->setCurrentIndex(0);
+        cbbReportNames->setCurrentIndex(chosen < 0 ? 0 : chosen);
     }
 }
 
@@ -128,11 +168,41 @@ void TfrmDadosGerRel::sbtPrintClick()
 
 QStringList TfrmDadosGerRel::ReportNames() const
 {
-    return {};
+    return m_designer ? m_designer->ReportNames(ReportCode()) : QStringList();
 }
 
-void TfrmDadosGerRel::RunReport(TReportAction)
+QString TfrmDadosGerRel::chosenReport() const
 {
-    UiService().showMessage(TUiService::MessageKind::Information, this,
-                            msgPadrao->Msg(QStringLiteral("Rel_Indisp")));
+    QString title = cbbReportNames->currentText();
+    if (title.isEmpty()) {
+        MensErro(msgPadrao->Msg(QStringLiteral("Rel_NSel")), true);
+    }
+    return title;
+}
+
+void TfrmDadosGerRel::RunReport(TReportAction action)
+{
+    if (!m_designer) {
+        UiService().showMessage(TUiService::MessageKind::Information, this,
+                                msgPadrao->Msg(QStringLiteral("Rel_Indisp")));
+        return;
+    }
+    // No layout listed is the designer's to report: it names the folder it looked in.
+    const QString saved = m_designer->Execute(action, ReportCode(), cbbReportNames->currentText());
+    if (!saved.isEmpty()) {
+        RefreshReportNames(saved);
+    }
+}
+
+void TfrmDadosGerRel::mnuEditReportClick()
+{
+    if (!m_designer) {
+        UiService().showMessage(TUiService::MessageKind::Information, this,
+                                msgPadrao->Msg(QStringLiteral("Rel_Indisp")));
+        return;
+    }
+    const QString saved = m_designer->EditReport(ReportCode(), chosenReport());
+    if (!saved.isEmpty()) {
+        RefreshReportNames(saved);
+    }
 }

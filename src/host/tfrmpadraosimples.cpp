@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using platform::TDataSetState;
 
@@ -187,8 +189,17 @@ void TfrmPadraoSimples::showEvent(QShowEvent* event)
     }
     m_designApplied = true;
     if (QMdiSubWindow* frame = THostApplication::instance().subWindowOf(this)) {
-        frame->move(m_designPosition);
         frame->resize(frame->size() - size() + m_designSize);
+        // On a small display the design position would put part of the screen (its bottom rows,
+        // where the buttons and totals are) outside the area: moved up and left as far as
+        // needed, never beyond the area's top-left corner.
+        QPoint position = m_designPosition;
+        if (const QMdiArea* area = frame->mdiArea()) {
+            const QSize room = area->viewport()->size();
+            position.setX(std::max(0, std::min(position.x(), room.width() - frame->width())));
+            position.setY(std::max(0, std::min(position.y(), room.height() - frame->height())));
+        }
+        frame->move(position);
     } else if (isWindow()) {
         move(m_designPosition);
         resize(m_designSize);

@@ -1,6 +1,7 @@
 #include "tmaskedit.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent)
@@ -100,6 +101,14 @@ void TMaskEdit::focusInEvent(QFocusEvent* event)
         !inputMask().isEmpty()) {
         setCursorPosition(0);
         selectAll();
+    }
+}
+
+void TMaskEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && !inputMask().isEmpty() && text().isEmpty()) {
+        setCursorPosition(0);
     }
 }
 

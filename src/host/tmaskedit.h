@@ -33,6 +33,9 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    //! A click into an edit whose mask holds no character yet puts the cursor at the first
+    //! position, so that what is typed fills the mask from its start.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void userEdited();

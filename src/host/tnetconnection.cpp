@@ -1,18 +1,165 @@
 #include "tnetconnection.h"
 
 #include "consiste.h"
+#include "packetreader.h"
+#include "remotecallwait.h"
 #include "remoteerror.h"
+#include "waitanimation.h"
 
 #include <QLocale>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <array>
 #include <curl/curl.h>
 #include <memory>
 
 namespace {
 
-size_t appendBody(char* data, size_t size, size_t count, void* target)
+TNetLimits& defaults()
 {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    static TNetLimits limits;
+    return limits;
+}
+
+//! A size as users read it: "4.096 bytes", "1.024 MiB", "85,6 MiB".
+QString sizeText(std::size_t bytes)
+{
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    if (bytes < kMiB) {
+        return brazil.toString(static_cast<qulonglong>(bytes)) + QStringLiteral(" bytes");
+    }
+    return brazil.toString(static_cast<double>(bytes) / kMiB, 'f', bytes % kMiB == 0 ? 0 : 1) +
+           QStringLiteral(" MiB");
+}
+
+//! Follows the nesting of a JSON text as it arrives, without parsing it: a server that sends a
+//! deep pile of brackets is refused before it costs any memory. Sixteen bytes at a time, only the
+//! quotes, backslashes and brackets among them are looked at.
+class TNestingGauge
+{
+public:
+    //! False when the bytes go deeper than limit.
+    bool feed(const char* data, std::size_t size, int limit)
+    {
+        const char* p = data;
+        const char* const end = data + size;
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i open = _mm_set1_epi8('[');
+        const __m128i close = _mm_set1_epi8(']');
+        const __m128i openBrace = _mm_set1_epi8('{');
+        const __m128i closeBrace = _mm_set1_epi8('}');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, openBrace), _mm_cmpeq_epi8(v, closeBrace)));
+            auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (m_escaped) { // the block's first byte is escaped, whatever it is
+                m_escaped = false;
+                bits &= ~1U;
+            }
+            while (bits != 0) {
+                const int i = __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (!step(p[i], limit)) {
+                    return false;
+                }
+                if (m_escaped && i < 15) { // the escaped byte is the next one of this block
+                    m_escaped = false;
+                    bits &= ~(1U << (i + 1));
+                }
+            }
+        }
+#endif
+        for (; p != end; ++p) {
+            if (m_escaped) {
+                m_escaped = false;
+            } else if (!step(*p, limit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    //! One byte that is not escaped.
+    bool step(char c, int limit)
+    {
+        if (m_inString) {
+            if (c == '\\') {
+                m_escaped = true;
+            } else if (c == '"') {
+                m_inString = false;
+            }
+        } else if (c == '"') {
+            m_inString = true;
+        } else if (c == '[' || c == '{') {
+            return ++m_depth <= limit;
+        } else if (c == ']' || c == '}') {
+            --m_depth;
+        }
+        return true;
+    }
+
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escaped = false;
+};
+
+//! Where curl's bytes go: one buffer sized from Content-Length, with room for the JSON parser's
+//! padding, and the limits checked as the bytes arrive.
+struct TReceiver
+{
+    CURL* curl = nullptr;
+    const TNetLimits* limits = nullptr;
+    std::string* body = nullptr;
+    TNestingGauge gauge;
+    bool sized = false;
+    QString refusal; //!< why the answer was refused; empty while it is accepted
+
+    bool accept(const char* data, std::size_t size)
+    {
+        if (!sized) {
+            sized = true;
+            curl_off_t declared = -1;
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+            if (declared > 0 && static_cast<std::size_t>(declared) > limits->maxAnswerBytes) {
+                refuseSize(static_cast<std::size_t>(declared));
+                return false;
+            }
+            if (declared > 0) {
+                body->reserve(static_cast<std::size_t>(declared) + platform::kJsonPadding);
+            }
+        }
+        if (body->size() + size > limits->maxAnswerBytes) {
+            refuseSize(body->size() + size);
+            return false;
+        }
+        if (!gauge.feed(data, size, limits->maxNestingDepth)) {
+            refusal = QStringLiteral("tem mais de %1 níveis de listas e objetos, um dentro do "
+                                     "outro")
+                          .arg(limits->maxNestingDepth);
+            return false;
+        }
+        body->append(data, size);
+        return true;
+    }
+
+    void refuseSize(std::size_t bytes)
+    {
+        refusal = QStringLiteral("tem %1, mais que o limite de %2")
+                      .arg(sizeText(bytes), sizeText(limits->maxAnswerBytes));
+    }
+};
+
+size_t receiveBody(char* data, size_t size, size_t count, void* target)
+{
+    return static_cast<TReceiver*>(target)->accept(data, size * count) ? size * count : 0;
 }
 
 void initCurlOnce()
@@ -82,7 +229,17 @@ TRemoteArgs& TRemoteArgs::operator<<(bool flag)
     return *this;
 }
 
-TNetConnection::TNetConnection(QObject* parent) : QObject(parent)
+TNetLimits TNetConnection::defaultLimits()
+{
+    return defaults();
+}
+
+void TNetConnection::setDefaultLimits(const TNetLimits& limits)
+{
+    defaults() = limits;
+}
+
+TNetConnection::TNetConnection(QObject* parent) : QObject(parent), m_limits(defaults())
 {
     initCurlOnce();
 }
@@ -94,8 +251,8 @@ TNetConnection::~TNetConnection()
 
 void TNetConnection::setTimeouts(int connectMs, int totalMs)
 {
-    m_connectTimeoutMs = connectMs;
-    m_totalTimeoutMs = totalMs;
+    m_limits.connectTimeoutMs = connectMs;
+    m_limits.callTimeoutMs = totalMs;
 }
 
 void TNetConnection::setConnected(bool connected)
@@ -114,9 +271,18 @@ QString TNetConnection::endpoint() const
 
 void TNetConnection::Open()
 {
-    if (OnBeforeConnect) {
-        OnBeforeConnect(*this);
-    }
+    m_prepared = false;
+    prepareCall();
+    // A screen opens its connection while it is created: the check waits like any call, so a
+    // server that never answers leaves the program responsive and Esc cancels it.
+    const TWaitAnimation animation(nullptr, 1,
+                                   QStringLiteral("Conectando ao servidor de aplicação..."));
+    RunWhileWaiting(*this, [this] { checkHealth(); });
+}
+
+void TNetConnection::checkHealth()
+{
+    m_prepared = false;
     const Response health = perform("/health", nullptr);
     if (health.status != 200) {
         throw ENetError(QStringLiteral("O servidor de aplicação %1 não está disponível "
@@ -132,22 +298,60 @@ void TNetConnection::Open()
 void TNetConnection::Close()
 {
     m_connected = false;
+    m_prepared = false;
+    dropHandles();
+}
+
+void TNetConnection::dropHandles()
+{
+    const std::lock_guard lock(m_multiMutex);
+    if (m_multi) {
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+        m_multi = nullptr;
+    }
     if (m_curl) {
         curl_easy_cleanup(static_cast<CURL*>(m_curl));
         m_curl = nullptr;
     }
 }
 
+void TNetConnection::prepareCall()
+{
+    m_cancel = false;
+    if (!m_connected && !m_prepared) {
+        if (OnBeforeConnect) {
+            OnBeforeConnect(*this);
+        }
+        m_prepared = true;
+    }
+}
+
+void TNetConnection::cancel()
+{
+    m_cancel = true;
+    const std::lock_guard lock(m_multiMutex);
+    if (m_multi) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    }
+}
+
 std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
 {
+    prepareCall();
+    return callPrepared(method, args);
+}
+
+std::string TNetConnection::callPrepared(const QString& method, const TRemoteArgs& args)
+{
+    m_method = method;
     if (!m_connected) {
-        Open();
+        checkHealth();
     }
     const std::string body = R"({"args":)" + args.toJson() + "}";
-    const Response response =
+    Response response =
         perform("/rdm/" + m_serverName.toStdString() + "/" + method.toStdString(), &body);
     if (response.status >= 200 && response.status < 300) {
-        return response.body;
+        return std::move(response.body);
     }
     std::string error = errorEnvelope(response.status, response.body);
     if (m_throwException) {
@@ -159,18 +363,30 @@ std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
 TNetConnection::Response TNetConnection::perform(const std::string& path,
                                                  const std::string* postBody)
 {
-    if (!m_curl) {
-        m_curl = curl_easy_init();
+    {
+        const std::lock_guard lock(m_multiMutex);
         if (!m_curl) {
-            throw ENetError("Não foi possível iniciar a comunicação com o servidor de aplicação. "
-                            "Feche o programa e abra-o de novo.");
+            m_curl = curl_easy_init();
+        }
+        if (!m_multi) {
+            m_multi = curl_multi_init();
         }
     }
+    if (!m_curl || !m_multi) {
+        throw ENetError("Não foi possível iniciar a comunicação com o servidor de aplicação. "
+                        "Feche o programa e abra-o de novo.");
+    }
     CURL* curl = static_cast<CURL*>(m_curl);
+    CURLM* multi = static_cast<CURLM*>(m_multi);
     curl_easy_reset(curl); // keeps the open connection, drops the last request's options
 
+    // Every option of a request is set here, in one place.
     const std::string url = "http://" + endpoint().toStdString() + path;
     Response response;
+    TReceiver receiver;
+    receiver.curl = curl;
+    receiver.limits = &m_limits;
+    receiver.body = &response.body;
     HeaderList headers;
     headers.add("Accept: application/json");
     headers.add("Expect:");
@@ -179,10 +395,10 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long{m_limits.connectTimeoutMs});
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long{m_limits.callTimeoutMs});
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     if (postBody) {
         headers.add("Content-Type: application/json");
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -191,23 +407,68 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
-    const CURLcode code = curl_easy_perform(curl);
+    // The multi interface only so that the wait can be woken: cancel() from the user-interface
+    // thread ends the poll at once.
+    CURLcode code = CURLE_OK;
+    curl_multi_add_handle(multi, curl);
+    int running = 1;
+    while (running && !m_cancel) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running) {
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) {
+            code = message->data.result;
+            running = 0;
+        }
+    }
+    curl_multi_remove_handle(multi, curl); // an unfinished transfer closes its connection
+    if (running) {
+        m_connected = false;
+        if (path == "/health") {
+            throw ECallCancelled(
+                QStringLiteral("Conexão ao servidor de aplicação %1 cancelada pelo usuário.")
+                    .arg(endpoint())
+                    .toStdString());
+        }
+        throw ECallCancelled(
+            QStringLiteral("Chamada %1 ao servidor de aplicação cancelada pelo usuário. A tela "
+                           "fica como estava; uma gravação já enviada pode ter sido feita no "
+                           "servidor.")
+                .arg(m_method)
+                .toStdString());
+    }
     if (code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        if (response.body.capacity() < response.body.size() + platform::kJsonPadding) {
+            response.body.reserve(response.body.size() + platform::kJsonPadding);
+        }
         return response;
     }
     m_connected = false;
+    if (!receiver.refusal.isEmpty()) {
+        throw ENetError(QStringLiteral("A resposta do servidor de aplicação %1 a %2 %3 e foi "
+                                       "recusada. Verifique o servidor de aplicação.")
+                            .arg(endpoint(), m_method, receiver.refusal)
+                            .toStdString());
+    }
     curl_off_t requestSentAfter = 0; // 0 while no connection was made (or reused)
     curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &requestSentAfter);
     if (code == CURLE_OPERATION_TIMEDOUT && requestSentAfter > 0) {
         throw ENetError(QStringLiteral("O servidor de aplicação %1 não respondeu em %2 segundos. "
                                        "Tente novamente; se persistir, verifique o servidor.")
-                            .arg(endpoint(), seconds(m_totalTimeoutMs))
+                            .arg(endpoint(), seconds(m_limits.callTimeoutMs))
                             .toStdString());
     }
     const QString reason =
         code == CURLE_OPERATION_TIMEDOUT
-            ? QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_connectTimeoutMs))
+            ? QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_limits.connectTimeoutMs))
             : QString::fromUtf8(curl_easy_strerror(code));
     throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
                                    "Verifique se o servidor está em execução.")

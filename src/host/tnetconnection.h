@@ -9,7 +9,10 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,6 +31,16 @@ public:
 
 private:
     nlohmann::json m_args = nlohmann::json::array();
+};
+
+//! What a connection allows a server: the shell sets the defaults from its settings at start-up.
+struct TNetLimits
+{
+    int connectTimeoutMs = 5'000; //!< to set up the TCP connection
+    int callTimeoutMs = 60'000;   //!< for a whole request, answer included
+    std::size_t maxAnswerBytes = std::size_t{1} << 30;
+    //! Arrays and objects inside one another; a packet inside its envelope needs six.
+    int maxNestingDepth = 32;
 };
 
 class HOST_EXPORT TNetConnection : public QObject
@@ -52,6 +65,11 @@ public:
     void setThrowException(bool raise) { m_throwException = raise; }
     //! Time allowed to set up the connection, and for a whole request, in milliseconds.
     void setTimeouts(int connectMs, int totalMs);
+    const TNetLimits& limits() const { return m_limits; }
+    void setLimits(const TNetLimits& limits) { m_limits = limits; }
+    //! The limits every new connection starts with.
+    static TNetLimits defaultLimits();
+    static void setDefaultLimits(const TNetLimits& limits);
 
     //! Runs before every connection attempt (a screen takes address and port from the session).
     std::function<void(TNetConnection&)> OnBeforeConnect;
@@ -67,8 +85,19 @@ public:
 
     //! Calls a method with a JSON array of arguments and returns the response body: the result
     //! envelope, or the error envelope when ThrowException is false. Opens the connection first
-    //! when needed. A server that cannot be reached or does not answer in time raises ENetError.
+    //! when needed. A server that cannot be reached, does not answer in time, or answers more
+    //! than the limits allow raises ENetError. The body keeps room for the JSON parser's padding
+    //! past its end (capacity), so it is parsed where it was received.
     std::string call(const QString& method, const TRemoteArgs& args);
+
+    //! call() in two halves, for a call run on another thread: prepareCall runs OnBeforeConnect
+    //! when the connection is not open, on the caller's thread; callPrepared does the rest and
+    //! touches no widget.
+    void prepareCall();
+    std::string callPrepared(const QString& method, const TRemoteArgs& args);
+    //! Aborts the call in progress from any thread: it raises ECallCancelled and the connection
+    //! is dropped. Does nothing when no call runs.
+    void cancel();
 
 private:
     struct Response
@@ -77,6 +106,8 @@ private:
         std::string body;
     };
     Response perform(const std::string& path, const std::string* postBody);
+    void checkHealth();
+    void dropHandles();
     QString endpoint() const;
 
     QString m_address = QStringLiteral("127.0.0.1");
@@ -85,7 +116,11 @@ private:
     QString m_serverName;
     bool m_throwException = true;
     bool m_connected = false;
-    long m_connectTimeoutMs = 5'000;
-    long m_totalTimeoutMs = 120'000;
-    void* m_curl = nullptr; //!< CURL*, one per connection so the TCP connection is reused
+    bool m_prepared = false; //!< OnBeforeConnect already ran for the next Open
+    TNetLimits m_limits;
+    QString m_method; //!< the method being called, for the messages
+    std::atomic<bool> m_cancel{false};
+    void* m_curl = nullptr;  //!< CURL*, one per connection so the TCP connection is reused
+    void* m_multi = nullptr; //!< CURLM*, so that a wait can be woken to cancel
+    std::mutex m_multiMutex; //!< cancel() reaches m_multi from another thread
 };

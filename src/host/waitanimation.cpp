@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int kFrames = 12;
+constexpr int kButtonHeight = 28;
 
 struct WaitState
 {
@@ -55,22 +57,57 @@ TWaitPanel::TWaitPanel(QWidget* over, int kind, const QString& text)
 {
     setObjectName(QStringLiteral("panWaitAnimation"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(text.isEmpty() ? QSize(90, 90) : QSize(320, 110));
+    // The button never takes the focus: moving it would run the screen's exit handlers.
+    m_cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancelar"));
+    m_cancelButton->setFocusPolicy(Qt::NoFocus);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_cancel) {
+            showCancelling();
+            m_cancel();
+        }
+    });
+    fitSize();
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
         m_frame = (m_frame + 1) % kFrames;
         update();
     });
     timer->start(80);
-    place();
 }
 
 void TWaitPanel::setText(const QString& text)
 {
     m_text = text;
-    setFixedSize(text.isEmpty() ? QSize(90, 90) : QSize(320, 110));
-    place();
+    fitSize();
     repaint();
+}
+
+void TWaitPanel::setCancelHandler(std::function<void()> cancel)
+{
+    m_cancel = std::move(cancel);
+    m_cancelButton->setText(QStringLiteral("Cancelar"));
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->setVisible(static_cast<bool>(m_cancel));
+    fitSize();
+    repaint();
+}
+
+void TWaitPanel::showCancelling()
+{
+    m_cancelButton->setText(QStringLiteral("Cancelando..."));
+    m_cancelButton->setEnabled(false);
+    repaint();
+}
+
+void TWaitPanel::fitSize()
+{
+    const bool button = static_cast<bool>(m_cancel);
+    const QSize content = m_text.isEmpty() ? QSize(button ? 120 : 90, 90) : QSize(320, 110);
+    setFixedSize(content + QSize(0, button ? kButtonHeight + 8 : 0));
+    m_cancelButton->setGeometry((width() - 100) / 2, content.height(), 100, kButtonHeight);
+    place();
 }
 
 void TWaitPanel::place()
@@ -107,8 +144,7 @@ void TWaitPanel::paintEvent(QPaintEvent*)
     }
     if (!m_text.isEmpty()) {
         p.setPen(palette().windowText().color());
-        p.drawText(QRect(8, 70, width() - 16, height() - 74), Qt::AlignCenter | Qt::TextWordWrap,
-                   m_text);
+        p.drawText(QRect(8, 70, width() - 16, 36), Qt::AlignCenter | Qt::TextWordWrap, m_text);
     }
 }
 

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+
+class QPushButton;
 
 //! The panel itself; objectName "panWaitAnimation".
 class HOST_EXPORT TWaitPanel : public QWidget
@@ -21,17 +24,26 @@ public:
     void setText(const QString& text);
     //! How many times the panel was painted (tests check it is painted before a call).
     int paintCount() const { return m_paintCount; }
+    //! Shows the "Cancelar" button (objectName "btnCancelar"), which runs cancel; an empty
+    //! function hides it again.
+    void setCancelHandler(std::function<void()> cancel);
+    //! The button once the user has cancelled: "Cancelando...", disabled.
+    void showCancelling();
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void place();
+    void fitSize();
 
     int m_kind;
     QString m_text;
     int m_frame = 0;
     int m_paintCount = 0;
+    QPushButton* m_cancelButton = nullptr;
+    std::function<void()> m_cancel;
 };
 
 //! Shows the wait animation over form and paints it at once. When form is null or not on screen

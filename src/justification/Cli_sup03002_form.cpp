@@ -7,14 +7,19 @@
 #include "databinding.h"
 #include "format.h"
 #include "languageresources.h"
+#include "tdbgrid.h"
 #include "tmessages.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 const QString kScreenCode = QStringLiteral("SUP03002");
-}
+// A column is no wider than this at opening; a longer text shows whole in its tooltip.
+constexpr int kMaxColumnWidth = 420;
+} // namespace
 
 TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
 {
@@ -22,17 +27,20 @@ TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
     SetHelpContext(12801716);
     SetHelpFile(QStringLiteral("SUPHELP.HLP"));
     lblCodTela->setText(kScreenCode);
-    // Single border: no resizing, no maximise or context-help buttons, only the system menu.
+    // Resizable and maximisable, so that long descriptions and justifications can be read; no
+    // context-help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
 
     Cli_sup03002::defineJusAltCotFields(cdsJusAltCot);
     dtsJustAltCot.SetDataSet(&cdsJusAltCot);
     cdsJusAltCot.AfterScroll = [this](platform::TClientDataSet&) { cdsJusAltCotAfterScroll(); };
+    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) { fitToContent(); };
 
     buildLayout();
-    setFixedSize(776, 349);
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 300)));
+    resize(776, 349);
 }
 
 TfrmAltItemCot::~TfrmAltItemCot()
@@ -49,6 +57,20 @@ void TfrmAltItemCot::FormCreate()
                               QStringLiteral("Justificativa de Alteração da Cotação")));
     msgPadrao->setLines(
         texts.messageLines(kScreenCode, {QStringLiteral("Dados|Cotação / Região / Fornecedor: ")}));
+}
+
+void TfrmAltItemCot::fitToContent()
+{
+    dbgPadrao->FitColumnsToContent(kMaxColumnWidth);
+    int columns = 0;
+    for (const auto& column : dbgPadrao->Columns()) {
+        columns += dbgPadrao->ShownWidth(*column);
+    }
+    // The grid's frames and its vertical scroll bar beside the columns.
+    constexpr int kGridChrome = 40;
+    const QScreen* display = screen();
+    const int available = display ? display->availableGeometry().width() : width();
+    resize(std::clamp(columns + kGridChrome, width(), std::max(width(), available)), height());
 }
 
 void TfrmAltItemCot::btnOkClick()

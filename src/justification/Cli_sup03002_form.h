@@ -53,6 +53,9 @@ public:
     QPushButton* btnOk = nullptr;
 
 private:
+    //! Widens the columns to their texts and the viewer to its columns, within the display.
+    void fitToContent();
+
     // Cli_sup03002_layout.cpp
     void buildLayout();
     void buildHeader();

@@ -1,12 +1,16 @@
 // The viewer's controls, top to bottom: header, grid of change records, moment and operator of
-// the current record, OK button. Pixel positions inside the panels are the screen's own.
+// the current record, OK button. The grid takes what the dialog gains when it is resized.
 #include "Cli_sup03002_form.h"
+#include "consiste.h"
+#include "datetime.h"
 #include "errorservice.h"
+#include "format.h"
 #include "tdbedit.h"
 #include "tdbgrid.h"
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,27 +34,54 @@ QFont boldFont(const QWidget* widget)
     return font;
 }
 
-//! A read-only display of the operator panel: disabled, skipped by Tab, in the button face colour.
-template <class Edit> Edit* operatorEdit(Edit* edit, const char* name, int x, int width)
+//! A read-only display of the operator panel: disabled, skipped by Tab, in the button face colour,
+//! as wide as the widest of samples needs (0: it takes the panel's free width).
+template <class Edit> Edit* operatorEdit(Edit* edit, const char* name, const QStringList& samples)
 {
     named(edit, name);
-    edit->setGeometry(x, 10, width, 21);
     edit->setEnabled(false);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setTextMargins(0, 0, 0, 0);
+    edit->setFixedHeight(21);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     edit->setPalette(palette);
+    if (!samples.isEmpty()) {
+        int text = 0;
+        for (const QString& sample : samples) {
+            text = std::max(text, edit->fontMetrics().horizontalAdvance(sample));
+        }
+        // The frame and the edit's own margins of the style, on both sides.
+        constexpr int kFrameAndMargins = 12;
+        edit->setFixedWidth(text + kFrameAndMargins);
+    }
     return edit;
 }
 
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text, int x)
+QLabel* boldLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* label = named(new QLabel(text, parent), name);
     label->setFont(boldFont(label));
-    label->adjustSize();
-    label->move(x, 13);
     return label;
+}
+
+//! The widest texts of the moment edits: a date and time of two-digit day, month and hour, and
+//! the weekday names.
+QStringList dateSamples()
+{
+    const platform::TDateTime wide =
+        platform::EncodeDate(2026, 12, 28) + platform::EncodeTime(23, 58, 58, 0);
+    return {QString::fromStdString(platform::FormatDateTime("c", wide))};
+}
+
+QStringList weekdaySamples()
+{
+    QStringList names;
+    const platform::TDateTime sunday = platform::EncodeDate(2026, 12, 27);
+    for (int day = 0; day < 7; ++day) {
+        names << Consiste::LeftStr(Consiste::NomeSemana(sunday + day), 3);
+    }
+    return names;
 }
 
 } // namespace
@@ -71,7 +102,6 @@ void TfrmAltItemCot::buildLayout()
     buildGrid();
     buildOperatorPanel();
     buildButtons();
-    clientLayout()->addStretch(1);
     setTabOrder(dbgPadrao, btnOk);
 }
 
@@ -80,20 +110,24 @@ void TfrmAltItemCot::buildHeader()
     panTop = named(new QFrame(this), "panTop");
     panTop->setFixedHeight(50);
     imgErroOri = named(new QLabel(panTop), "imgErroOri");
-    imgErroOri->setGeometry(8, 9, 32, 32);
+    imgErroOri->setFixedSize(32, 32);
     imgErroOri->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     lblErro = named(new QLabel(panTop), "lblErro");
-    lblErro->setGeometry(48, 10, 722, 30);
     lblErro->setFont(boldFont(lblErro));
     lblErro->setWordWrap(true);
     lblErro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* row = new QHBoxLayout(panTop);
+    row->setContentsMargins(8, 9, 6, 9);
+    row->setSpacing(8);
+    row->addWidget(imgErroOri, 0, Qt::AlignTop);
+    row->addWidget(lblErro, 1);
     clientLayout()->addWidget(panTop);
 }
 
 void TfrmAltItemCot::buildGrid()
 {
     pgcPadrao = named(new QTabWidget(this), "pgcPadrao");
-    pgcPadrao->setFixedHeight(220);
+    pgcPadrao->setMinimumHeight(220);
     pgcPadrao->setFocusPolicy(Qt::NoFocus);
     pgcPadrao->setTabBarAutoHide(true); // its one page shows no tab
     pgcPadrao->setDocumentMode(true);
@@ -135,41 +169,57 @@ void TfrmAltItemCot::buildGrid()
         column.SetWidth(c.width);
         column.SetReadOnly(true);
     }
-    clientLayout()->addWidget(pgcPadrao);
+    clientLayout()->addWidget(pgcPadrao, 1);
 }
 
 void TfrmAltItemCot::buildOperatorPanel()
 {
     panOperador = named(new QFrame(this), "panOperador");
     panOperador->setFixedHeight(41);
-    // The small dialog font of the screen, so that a date and a time fit their narrow edits.
+    // The small dialog font of the screen.
     QFont small = panOperador->font();
     small.setPointSize(8);
     panOperador->setFont(small);
-    edtData = operatorEdit(new QLineEdit(panOperador), "edtData", 8, 68);
-    edtDiaSemana = operatorEdit(new QLineEdit(panOperador), "edtDiaSemana", 80, 31);
-    edtHora = operatorEdit(new QLineEdit(panOperador), "edtHora", 115, 54);
-    Label10 = boldLabel(panOperador, "Label10", QStringLiteral("hs"), 173);
-    Label11 = boldLabel(panOperador, "Label11", QStringLiteral("Responsável"),
-                        Label10->geometry().right() + 12);
-    const int cdOperX = Label11->geometry().right() + 6;
-    dbeCdOper = operatorEdit(new TDBEdit(panOperador), "dbeCdOper", cdOperX, 103);
-    dbeNmOper = operatorEdit(new TDBEdit(panOperador), "dbeNmOper", cdOperX + 107, 342);
+    edtData = operatorEdit(new QLineEdit(panOperador), "edtData", dateSamples());
+    edtDiaSemana = operatorEdit(new QLineEdit(panOperador), "edtDiaSemana", weekdaySamples());
+    edtHora = operatorEdit(new QLineEdit(panOperador), "edtHora", {QStringLiteral("23:58:58")});
+    Label10 = boldLabel(panOperador, "Label10", QStringLiteral("hs"));
+    Label11 = boldLabel(panOperador, "Label11", QStringLiteral("Responsável"));
+    dbeCdOper =
+        operatorEdit(new TDBEdit(panOperador), "dbeCdOper", {QStringLiteral("MMMMMMMMMMMM")});
+    dbeNmOper = operatorEdit(new TDBEdit(panOperador), "dbeNmOper", {});
+    dbeNmOper->setMinimumWidth(200);
     dbeCdOper->SetDataSource(&dtsJustAltCot);
     dbeCdOper->SetDataField("CDOPERADORMCOT");
     dbeNmOper->SetDataSource(&dtsJustAltCot);
     dbeNmOper->SetDataField("NMOPERADOR");
+    auto* row = new QHBoxLayout(panOperador);
+    row->setContentsMargins(8, 10, 8, 10);
+    row->setSpacing(4);
+    for (QWidget* w : std::initializer_list<QWidget*>{edtData, edtDiaSemana, edtHora, Label10}) {
+        row->addWidget(w);
+    }
+    row->addSpacing(8);
+    row->addWidget(Label11);
+    row->addSpacing(2);
+    row->addWidget(dbeCdOper);
+    row->addWidget(dbeNmOper, 1);
     clientLayout()->addWidget(panOperador);
 }
 
 void TfrmAltItemCot::buildButtons()
 {
     auto* bottom = new QWidget(this);
-    bottom->setFixedHeight(349 - 50 - 220 - 41);
+    bottom->setFixedHeight(38);
     btnOk = named(new QPushButton(QStringLiteral("&OK"), bottom), "btnOk");
-    btnOk->setGeometry(362, 321 - (50 + 220 + 41), 75, 25);
+    btnOk->setFixedSize(75, 25);
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { btnOkClick(); }, this); });
+    auto* row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 4, 0, 9);
+    row->addStretch(1);
+    row->addWidget(btnOk);
+    row->addStretch(1);
     clientLayout()->addWidget(bottom);
 }

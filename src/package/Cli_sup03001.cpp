@@ -2,6 +2,7 @@
 
 #include "Cli_sup03001_form.h"
 #include "heldscreen.h"
+#include "reportdesigner.h"
 #include "uiservice.h"
 
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ void CriaJustAltCot()
 void initialization()
 {
     boStCriado = false;
+    ReportEngine::Install();
 }
 
 } // namespace Cli_sup03001

@@ -280,7 +280,7 @@ void TClientDataSet::CreateDataSet()
     openOn(std::move(s));
 }
 
-void TClientDataSet::LoadFromPacket(std::string_view packetJson)
+void TClientDataSet::LoadFromPacket(TJsonText packetJson)
 {
     bool fromPacket = m_storage->fieldsFromPacket ||
                       std::none_of(m_fields.begin(), m_fields.end(), [](const auto& f) {

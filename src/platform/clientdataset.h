@@ -23,6 +23,7 @@
 
 #include "datetime.h"
 #include "fieldtypes.h"
+#include "jsontext.h"
 
 #include <cstdint>
 #include <functional>
@@ -232,8 +233,8 @@ public:
     //! table does not declare are kept and usable by indexes and ColumnValue. A table with no
     //! fields takes its fields from the packet. A declared data field that is missing or of another
     //! type, a text longer than its size, or malformed JSON raises EDatabaseError naming the
-    //! field, and leaves the table exactly as it was.
-    void LoadFromPacket(std::string_view packetJson);
+    //! field, and leaves the table exactly as it was. A padded text is parsed in place.
+    void LoadFromPacket(TJsonText packetJson);
     //! The rows (data fields and extra columns, physical order) as a packet.
     std::string SaveToPacket() const;
     void Open();  //!< reopens a table that holds rows from CreateDataSet; else raises
@@ -319,6 +320,7 @@ public:
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TTableScan;
     struct Storage;
 
     void checkActive() const;
@@ -344,8 +346,10 @@ private:
     std::unique_ptr<Storage> m_storage;
 };
 
-//! The raw JSON texts of the elements of a JSON array, e.g. the packets of an array result.
-//! Raises EDatabaseError when the text is not an array.
-std::vector<std::string> SplitJsonArray(std::string_view json);
+//! The raw JSON texts of the elements of a JSON array, e.g. the packets of an array result, each
+//! with room for the parser's padding. Raises EDatabaseError when the text is not an array.
+std::vector<std::string> SplitJsonArray(TJsonText json);
+//! The same for a text that is not needed afterwards: the largest element keeps its buffer.
+std::vector<std::string> SplitJsonArray(std::string&& json);
 
 } // namespace platform

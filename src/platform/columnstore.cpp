@@ -6,7 +6,18 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace platform {
+
+void ReturnLargeBuffersOnFree()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 bool SameName(std::string_view a, std::string_view b)
 {

@@ -181,6 +181,12 @@ private:
     [[noreturn]] void throwArenaFull() const;
 };
 
+//! A large table's column buffers are megabytes each. glibc raises its mmap threshold each time
+//! such a block is freed, so the next load's buffers come from the heap and stay resident after
+//! their table closes; a fixed threshold keeps every block of 1 MiB or more mapped on its own, and
+//! given back when freed. Programs that load tables call it once at start-up.
+void ReturnLargeBuffersOnFree();
+
 class TColumnStore
 {
 public:

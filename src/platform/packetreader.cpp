@@ -6,6 +6,7 @@
 #include "clientdataset.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,12 +50,54 @@ inline bool hasBackslash(std::string_view s)
     }
 }
 
+//! The text as the parser reads it: in place when it is padded, else from a padded copy kept in
+//! copy.
+simdjson::padded_string_view inPlace(TJsonText json, simdjson::padded_string& copy)
+{
+    static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
+    const std::string_view text = json.text();
+    if (json.isPadded()) {
+        return simdjson::padded_string_view(text.data(), text.size(), text.size() + kJsonPadding);
+    }
+    copy = simdjson::padded_string(text);
+    return copy;
+}
+
+//! The raw text of a value, without the blanks after it.
+simdjson::error_code rawOf(od::value& v, std::string_view& raw)
+{
+    od::json_type type;
+    simdjson::error_code e = v.type().get(type);
+    if (!e) {
+        if (type == od::json_type::object) {
+            od::object o;
+            e = v.get_object().get(o);
+            if (!e) {
+                e = o.raw_json().get(raw);
+            }
+        } else if (type == od::json_type::array) {
+            od::array a;
+            e = v.get_array().get(a);
+            if (!e) {
+                e = a.raw_json().get(raw);
+            }
+        } else {
+            raw = v.raw_json_token();
+        }
+    }
+    while (!raw.empty() &&
+           (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t')) {
+        raw.remove_suffix(1);
+    }
+    return e;
+}
+
 class TPacketParser
 {
 public:
     TPacketParser(std::string_view tableName) : m_table(tableName.empty() ? "tabela" : tableName) {}
 
-    TColumnStore read(std::string_view json, const std::vector<TPacketField>& expected);
+    TColumnStore read(TJsonText json, const std::vector<TPacketField>& expected);
 
 private:
     [[noreturn, gnu::noinline, gnu::cold]] void malformed(simdjson::error_code e) const
@@ -369,10 +412,11 @@ void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t pack
     }
 }
 
-TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacketField>& expected)
+TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>& expected)
 {
     od::parser parser;
-    simdjson::padded_string padded(json);
+    simdjson::padded_string copy;
+    const simdjson::padded_string_view padded = inPlace(json, copy);
     m_base = padded.data();
     od::document doc;
     check(parser.iterate(padded).get(doc));
@@ -405,7 +449,7 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
             if (v.get_array().get(rows)) {
                 fail("'rows' deve ser uma lista.");
             }
-            readRows(doc, rows, json.size());
+            readRows(doc, rows, padded.length());
             haveRows = true;
         }
     }
@@ -421,62 +465,140 @@ TColumnStore TPacketParser::read(std::string_view json, const std::vector<TPacke
 
 } // namespace
 
-TColumnStore ReadPacket(std::string_view json, const std::vector<TPacketField>& expected,
+TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
                         std::string_view tableName)
 {
     return TPacketParser(tableName).read(json, expected);
 }
 
-std::vector<std::string> SplitJsonArray(std::string_view json)
+namespace {
+
+//! Where each element of a JSON array lies in the text: (offset, size) pairs.
+std::vector<std::pair<std::size_t, std::size_t>> arrayElements(TJsonText json)
 {
     od::parser parser;
-    simdjson::padded_string padded(json);
+    simdjson::padded_string copy;
     od::document doc;
     od::array items;
-    if (parser.iterate(padded).get(doc) || doc.get_array().get(items)) {
+    const simdjson::padded_string_view text = inPlace(json, copy);
+    if (parser.iterate(text).get(doc) || doc.get_array().get(items)) {
         throw EDatabaseError("Resultado do servidor não é uma lista JSON.");
     }
-    std::vector<std::string> out;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
     for (auto item : items) {
         od::value v;
-        od::json_type type;
         std::string_view raw;
         simdjson::error_code e = item.get(v);
         if (!e) {
-            e = v.type().get(type);
-        }
-        if (!e) {
-            if (type == od::json_type::object) {
-                od::object o;
-                e = v.get_object().get(o);
-                if (!e) {
-                    e = o.raw_json().get(raw);
-                }
-            } else if (type == od::json_type::array) {
-                od::array a;
-                e = v.get_array().get(a);
-                if (!e) {
-                    e = a.raw_json().get(raw);
-                }
-            } else {
-                raw = v.raw_json_token();
-            }
-        }
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' ||
-                                raw.back() == '\t')) {
-            raw.remove_suffix(1);
+            e = rawOf(v, raw);
         }
         if (e) {
             throw EDatabaseError("Resultado do servidor malformado: " +
                                  std::string(simdjson::error_message(e)) + ".");
         }
-        out.emplace_back(raw);
+        out.emplace_back(static_cast<std::size_t>(raw.data() - text.data()), raw.size());
     }
     const char* rest = nullptr;
     if (!doc.current_location().get(rest)) {
         throw EDatabaseError("Resultado do servidor malformado: conteúdo após a lista.");
     }
     return out;
+}
+
+} // namespace
+
+std::vector<std::string> SplitJsonArray(TJsonText json)
+{
+    std::vector<std::string> out;
+    for (const auto& [offset, size] : arrayElements(json)) {
+        out.push_back(PaddedCopy(json.text().substr(offset, size)));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitJsonArray(std::string&& json)
+{
+    const auto elements = arrayElements(json);
+    if (elements.empty()) {
+        return {};
+    }
+    // The largest element (the item packet of a load) keeps the buffer it came in.
+    const auto largest = static_cast<std::size_t>(
+        std::max_element(elements.begin(), elements.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; }) -
+        elements.begin());
+    std::vector<std::string> out(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i != largest) {
+            out[i] =
+                PaddedCopy(std::string_view(json).substr(elements[i].first, elements[i].second));
+        }
+    }
+    if (json.capacity() - json.size() < kJsonPadding) {
+        json.reserve(json.size() + kJsonPadding);
+    }
+    json.erase(elements[largest].first + elements[largest].second);
+    json.erase(0, elements[largest].first);
+    out[largest] = std::move(json);
+    return out;
+}
+
+TEnvelope ReadEnvelope(TJsonText body)
+{
+    TEnvelope envelope;
+    od::parser parser;
+    simdjson::padded_string copy;
+    od::document doc;
+    od::object top;
+    const simdjson::padded_string_view text = inPlace(body, copy);
+    if (parser.iterate(text).get(doc) || doc.get_object().get(top)) {
+        return envelope;
+    }
+    std::string_view result;
+    bool haveResult = false;
+    bool haveError = false;
+    for (auto member : top) {
+        std::string_view key;
+        od::value v;
+        if (member.unescaped_key().get(key) || member.value().get(v)) {
+            return envelope;
+        }
+        if (key == "result") {
+            if (rawOf(v, result)) {
+                return envelope;
+            }
+            haveResult = true;
+        } else if (key == "error") {
+            haveError = true;
+            od::object error;
+            if (v.get_object().get(error)) {
+                continue; // an error without details is still an error
+            }
+            for (auto field : error) {
+                std::string_view name;
+                std::string_view text;
+                od::value fv;
+                if (field.unescaped_key().get(name) || field.value().get(fv)) {
+                    return envelope;
+                }
+                if ((name == "code" || name == "message") && !fv.get_string().get(text)) {
+                    (name == "code" ? envelope.code : envelope.message) = text;
+                }
+            }
+        }
+    }
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest)) {
+        return envelope; // something after the object
+    }
+    if (haveError) {
+        envelope.kind = TEnvelope::Kind::Error;
+    } else if (haveResult) {
+        envelope.kind = TEnvelope::Kind::Result;
+        envelope.resultOffset = static_cast<std::size_t>(result.data() - text.data());
+        envelope.resultSize = result.size();
+    }
+    return envelope;
 }
 
 } // namespace platform

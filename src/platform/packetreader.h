@@ -3,6 +3,7 @@
 #pragma once
 
 #include "columnstore.h"
+#include "jsontext.h"
 
 #include <string_view>
 #include <vector>
@@ -15,7 +16,26 @@ namespace platform {
 //! Raises EDatabaseError in Portuguese naming tableName and the field for a missing field, a type
 //! that differs, a value of the wrong type, a text too long, a non-finite number, a row of the
 //! wrong length or malformed JSON.
-TColumnStore ReadPacket(std::string_view json, const std::vector<TPacketField>& expected,
+TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
                         std::string_view tableName);
+
+//! The envelope of a server's answer: {"result": R} or {"error": {"code", "message"}}.
+struct TEnvelope
+{
+    enum class Kind
+    {
+        Result,
+        Error,
+        Invalid //!< not JSON, not an object, or neither member
+    };
+    Kind kind = Kind::Invalid;
+    std::size_t resultOffset = 0; //!< where the raw text of R lies in the body
+    std::size_t resultSize = 0;
+    std::string code; //!< of an error; empty when it gave none
+    std::string message;
+};
+
+//! Finds the parts of an envelope without building a tree: R stays where it is in the body.
+TEnvelope ReadEnvelope(TJsonText body);
 
 } // namespace platform

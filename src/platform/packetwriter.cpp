@@ -367,6 +367,19 @@ void TPacketWriter::writeString(std::string_view value)
     written(literal.end);
 }
 
+bool TPacketWriter::tryWriteString(std::string_view value)
+{
+    char* p = beforeValue(TFieldType::String, maxLiteralBytes(value.size()));
+    const TPacketField& f = m_fields[m_column - 1];
+    Literal literal = writeLiteral<true>(p, value);
+    if (!literal.end || (f.size > 0 && literal.chars > static_cast<std::size_t>(f.size))) {
+        --m_column; // what was written lies beyond the packet's bytes and is written over
+        return false;
+    }
+    written(literal.end);
+    return true;
+}
+
 void TPacketWriter::writeFloat(double value)
 {
     char* p = beforeValue(TFieldType::Float, kMaxNumberBytes);

@@ -36,6 +36,9 @@ public:
     //! Raises EDatabaseError naming the column when the text is longer than its size or is not
     //! valid UTF-8.
     void writeString(std::string_view value);
+    //! As writeString, but a text that is not valid UTF-8 or is longer than its size is not
+    //! written: false, and the column still waits for its value.
+    bool tryWriteString(std::string_view value);
     //! Raises EDatabaseError for NaN or infinity, which JSON cannot carry.
     void writeFloat(double value);
     void writeInteger(long long value);

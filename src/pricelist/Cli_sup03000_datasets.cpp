@@ -1,5 +1,7 @@
 #include "Cli_sup03000_datasets.h"
 
+#include "Cli_sup03000_bestprice.h"
+
 #include <algorithm>
 
 namespace Cli_sup03000 {
@@ -323,12 +325,14 @@ std::vector<FieldSpec> itemRecordOtherOrder()
 ConsListPrecData::ConsListPrecData()
 {
     defineFields(cdsProduto, itemRecordFields());
+    defineFields(cdsProduto, comparisonFields());
     cdsProduto.AddIndex(
         {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
 
     const std::vector<FieldSpec> other = itemRecordOtherOrder();
     defineFields(cdsFornecedor, other);
+    defineFields(cdsFornecedor, comparisonFields());
     cdsFornecedor.AddIndex({.name = "ORDERNA",
                             .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA",
                             .descFields = ""});

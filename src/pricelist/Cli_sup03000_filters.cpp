@@ -81,6 +81,23 @@ void TfrmConsListPrec::weekChanged(const WeekDatePair& pair)
         closeTable(data.cdsListasPr);
     if (!pair.spin->hasInputFocus())
         return;
+    // A leading zero is the start of a week being typed ("05"): it waits for the next digit, and
+    // a week left at 0 becomes week 1 (weekExit), since week 0 would be a day of the year before.
+    if (!pair.spin->isEmpty() && pair.spin->value() < 1)
+        return;
+    applyWeek(pair);
+}
+
+void TfrmConsListPrec::weekExit(const WeekDatePair& pair)
+{
+    if (pair.spin->isEmpty() || pair.spin->value() >= 1)
+        return;
+    pair.spin->setValue(1);
+    applyWeek(pair);
+}
+
+void TfrmConsListPrec::applyWeek(const WeekDatePair& pair)
+{
     const int year =
         yearOf(pair.date->text().isEmpty() ? HostClock::Today() : pair.date->GetDate());
     if (pair.spin->value() > 53)
@@ -351,6 +368,13 @@ void TfrmConsListPrec::connectFilterHandlers()
         spin->OnChange.add([this, handler = handler] { (this->*handler)(); });
         HostEvents::onKeyPress(spin, noMinus);
     }
+    const std::pair<TSpinEdit*, WeekDatePair (TfrmConsListPrec::*)() const> weekPairs[] = {
+        {speValInicial, &TfrmConsListPrec::pairValInicial},
+        {speValFinal, &TfrmConsListPrec::pairValFinal},
+        {speValidadeCol, &TfrmConsListPrec::pairValidadeCol},
+    };
+    for (const auto& [spin, pairOf] : weekPairs)
+        HostEvents::onExit(spin, [this, pairOf = pairOf] { weekExit((this->*pairOf)()); });
     const std::tuple<TDateEditPlus*, void (TfrmConsListPrec::*)(), void (TfrmConsListPrec::*)()>
         dates[] = {
             {depValInicial, &TfrmConsListPrec::depValInicialDateChange,

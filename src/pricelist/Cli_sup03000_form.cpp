@@ -238,6 +238,7 @@ void TfrmConsListPrec::pgcPadraoChange()
     const bool produto = pgcPadrao->currentWidget() == tshProduto;
     mnuProduto->setChecked(produto);
     mnuFornecedor->setChecked(!produto);
+    showPaymentOfShownView();
 }
 
 void TfrmConsListPrec::holdFocusForPageSwitch()
@@ -285,25 +286,26 @@ void TfrmConsListPrec::pgcPadraoEnter()
 
 // --- Item prices ------------------------------------------------------------------------------
 
-namespace {
-
-//! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
-std::string adjustmentBranch(const TMaskEdit& medFilial)
+std::string TfrmConsListPrec::adjustmentBranch() const
 {
-    return (Consiste::EmptyString(medFilial.text()) ? Brimora::FiliProc() : medFilial.text())
+    return (Consiste::EmptyString(medFilial->text()) ? Brimora::FiliProc() : medFilial->text())
         .toStdString();
 }
 
-} // namespace
-
 void TfrmConsListPrec::cdsProdutoCalcFields()
 {
-    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+    calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
+    calculateComparison(data.cdsProduto, bestProduto);
+    calculatePresentValue(data.cdsProduto, paymentTerms, HostClock::Today(),
+                          Brimora::Session().monthlyRate);
 }
 
 void TfrmConsListPrec::cdsFornecedorCalcFields()
 {
-    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch(*medFilial));
+    calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
+    calculateComparison(data.cdsFornecedor, bestFornecedor);
+    calculatePresentValue(data.cdsFornecedor, paymentTerms, HostClock::Today(),
+                          Brimora::Session().monthlyRate);
 }
 
 // --- The filter panel drives loading ------------------------------------------------------------
@@ -399,6 +401,7 @@ void TfrmConsListPrec::connectHandlers()
     connectOrderPrice();
     connectPaymentTerms();
     connectSearch();
+    connectComparison();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

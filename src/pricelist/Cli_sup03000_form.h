@@ -4,11 +4,14 @@
 // over the unit's files by concern (layout, set-up and lifecycle, loading, filters).
 #pragma once
 
+#include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_presentvalue.h"
 #include "tfrmpadraosimples.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +23,7 @@ class QLineEdit;
 class QPainter;
 class QRect;
 class QRadioButton;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -32,6 +36,7 @@ class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
+struct TGridExportSpec;
 struct TWaitSpec;
 
 class TfrmConsListPrec : public TfrmPadraoSimples
@@ -108,6 +113,15 @@ public:
     void dbgProdutoKeyDown(int key);
     void dbgFornecedorKeyDown(int key);
 
+    // Comparison tools (Cli_sup03000_comparison.cpp).
+    //! The comparison of a freshly loaded view: best prices, and the payment terms when its
+    //! "Preço a vista equiv." is shown.
+    void compareAfterLoad(platform::TClientDataSet& table);
+    void showPriceBreakdown(platform::TClientDataSet& table);
+    void mnuExportarClick();
+    //! Fetches the payment terms of the loaded selection unless they are at hand.
+    void ensurePaymentTerms();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -147,6 +161,7 @@ public:
     QLabel* imgNOk = nullptr;
     QAction* mnuProduto = nullptr;
     QAction* mnuFornecedor = nullptr;
+    QAction* mnuExportar = nullptr;
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -209,6 +224,17 @@ public:
     TDBEdit* dbeParc = nullptr;
     QLabel* lblProxMes = nullptr;
     QLabel* lblAcordo = nullptr;
+    QLabel* lblComposicaoPreco = nullptr;
+
+    // Best price of each product of the two views, found at each load.
+    Cli_sup03000::BestPrices bestProduto;
+    Cli_sup03000::BestPrices bestFornecedor;
+    // Payment terms of every item of the load, fetched when "Preço a vista equiv." is shown.
+    platform::TClientDataSet cdsPrazoPgtoLista{"cdsPrazoPgtoLista"};
+    Cli_sup03000::PaymentTerms paymentTerms;
+
+    //! The outcome of the last order price post, under the detail panel.
+    QStatusBar* stbStatus = nullptr;
 
     // Private state of the screen, readable by tests and by the other screens of the module.
     int inContPesquisa = 0;
@@ -234,14 +260,35 @@ private:
     void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
+    //! The in-place editor handed its text to the field; a text the field refused is not stored.
+    void orderPriceCommitted(QWidget* editor);
+    //! Says so in the status bar and brings the buyer back to the cell, with the refused text
+    //! (if given) in its editor.
+    void orderPriceNotStored(const std::optional<QString>& typed);
+    void returnToOrderPriceCell(const std::optional<QString>& typed);
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);
     void showPayment(const platform::TClientDataSet& table);
+    //! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
+    std::string adjustmentBranch() const;
+
+    // Cli_sup03000_comparison.cpp
+    void connectComparison();
+    Cli_sup03000::BestPrices& bestPricesOf(const platform::TClientDataSet& table);
+    void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
+                        const std::string& field);
+    QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
+    TGridExportSpec exportSpec(platform::TClientDataSet& table);
+    //! The payment mode of the current row of the view shown (nothing while it is not loaded).
+    void showPaymentOfShownView();
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;
     void weekChanged(const WeekDatePair& pair);
+    void weekExit(const WeekDatePair& pair);
+    //! Shows the week's day of the pair's kind in its date edit, the week kept within its year.
+    void applyWeek(const WeekDatePair& pair);
     void dateChanged(const WeekDatePair& pair);
     void dateExit(const WeekDatePair& pair);
     WeekDatePair pairValInicial() const;

@@ -27,21 +27,6 @@ namespace {
 const QColor kPictureBackground(128, 128, 0);
 const QColor kMaroon(128, 0, 0);
 
-QPixmap picture(bool ok)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(kPictureBackground);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (ok) {
-        painter.setPen(QPen(QColor(0, 128, 0), 2.5));
-        painter.drawPolyline(QPolygonF({{3.0, 8.5}, {6.5, 12.0}, {13.0, 4.0}}));
-    } else {
-        painter.fillRect(QRect(3, 7, 10, 3), QColor(192, 0, 0));
-    }
-    return pixmap;
-}
-
 QString text(const TClientDataSet& table, const char* field)
 {
     return QString::fromStdString(table.FieldByName(field).AsString());
@@ -51,8 +36,10 @@ QString text(const TClientDataSet& table, const char* field)
 
 void TfrmConsListPrec::buildPictures()
 {
-    imgOk->setPixmap(picture(true));
-    imgNOk->setPixmap(picture(false));
+    // Drawn pixel by pixel, without smoothing: every pixel is olive or the picture's colour, so
+    // the transparent colour leaves no fringe.
+    imgOk->setPixmap(QPixmap(QStringLiteral(":/pricelist/imgOk.png")));
+    imgNOk->setPixmap(QPixmap(QStringLiteral(":/pricelist/imgNOk.png")));
 }
 
 void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
@@ -64,6 +51,7 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
             (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
+    paintBestPrice(table, canvas, field);
     GridCanvas::FillRect(canvas, rect);
     if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
         GridCanvas::SetFontColor(canvas, kMaroon);
@@ -106,14 +94,33 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
         edtFormPgto->setText(*p.text);
 }
 
+// The panel describes the current row of the view shown: a table of the other view that moves
+// (a load, a search) leaves it alone, and a switch of views shows the new view's row.
 void TfrmConsListPrec::cdsProdutoAfterScroll()
 {
-    showPayment(data.cdsProduto);
+    if (pgcPadrao->currentWidget() == tshProduto)
+        showPayment(data.cdsProduto);
+    showPriceBreakdown(data.cdsProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
 {
-    showPayment(data.cdsFornecedor);
+    if (pgcPadrao->currentWidget() == tshFornecedor)
+        showPayment(data.cdsFornecedor);
+    showPriceBreakdown(data.cdsFornecedor);
+}
+
+void TfrmConsListPrec::showPaymentOfShownView()
+{
+    const TClientDataSet& table =
+        pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto : data.cdsFornecedor;
+    if (table.Active()) {
+        showPayment(table);
+        return;
+    }
+    panPelaForma->hide();
+    panPgtoFixo->hide();
+    edtFormPgto->clear();
 }
 
 void TfrmConsListPrec::dbgProdutoDblClick()

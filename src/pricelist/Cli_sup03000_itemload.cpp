@@ -68,7 +68,8 @@ LoadArguments deriveLoadArguments(const LoadInputs& in)
     return a;
 }
 
-void reduceOnePerProduct(TClientDataSet& view, TClientDataSet& staging, std::string_view itemPacket)
+void reduceOnePerProduct(TClientDataSet& view, TClientDataSet& staging,
+                         platform::TJsonText itemPacket)
 {
     staging.LoadFromPacket(itemPacket);
     if (view.Active())

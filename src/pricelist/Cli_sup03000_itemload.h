@@ -66,7 +66,7 @@ bool reductionApplies(const platform::TClientDataSet& paraSupri, bool moduFili);
 //! not run for the copies, and the copies are not pending changes. A failure part way leaves the
 //! view open with the rows copied so far.
 void reduceOnePerProduct(platform::TClientDataSet& view, platform::TClientDataSet& staging,
-                         std::string_view itemPacket);
+                         platform::TJsonText itemPacket);
 
 //! Steps 6 to 8 of a load: call(method, args) returns the checked result (the array of the
 //! item packet and the adjustment-period packet); the periods go to cdsPerAjusteForn and the items

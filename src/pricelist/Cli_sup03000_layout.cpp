@@ -16,16 +16,28 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
+//! The width an edit needs to show `sample` whole in its face.
+int widthFor(const QWidget* widget, const QString& sample)
+{
+    const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    // The line edit's own margin (2 pixels a side) and a cursor's width of slack.
+    return widget->fontMetrics().horizontalAdvance(sample) + 2 * frame + 2 * 2 + 4;
+}
 
 template <class W> W* named(W* widget, const char* name)
 {
@@ -51,11 +63,11 @@ template <class W> W* normalFont(W* widget)
     return widget;
 }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name, int width)
+QLineEdit* readOnlyEdit(QWidget* parent, const char* name, const QString& sample)
 {
     auto* edit = normalFont(named(new QLineEdit(parent), name));
     edit->setEnabled(false);
-    edit->setMinimumWidth(width);
+    edit->setMinimumWidth(widthFor(edit, sample));
     return edit;
 }
 
@@ -76,7 +88,9 @@ TSpinEdit* weekSpin(QWidget* parent, const char* name)
     spin->setMaxValue(53);
     spin->setMaxLength(2);
     spin->setValue(1);
-    spin->setMinimumWidth(48);
+    // Two digits beside the arrows.
+    spin->setMinimumWidth(widthFor(spin, QStringLiteral("53")) +
+                          spin->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     return spin;
 }
 
@@ -88,7 +102,7 @@ TDateEditPlus* dateEdit(QWidget* parent, const char* name)
                            QStringLiteral("Quinta"), QStringLiteral("Sexta"),
                            QStringLiteral("Sábado")});
     edit->setValidDateColor(Qt::blue);
-    edit->setMinimumWidth(96);
+    edit->setMinimumWidth(widthFor(edit, QStringLiteral("30/12/2026")));
     return edit;
 }
 
@@ -96,7 +110,7 @@ TDateEditPlus* dateEdit(QWidget* parent, const char* name)
 //! exists for the handlers but is never shown.
 QLineEdit* weekdayBox(QWidget* parent, const char* name)
 {
-    QLineEdit* edit = readOnlyEdit(parent, name, 32);
+    QLineEdit* edit = readOnlyEdit(parent, name, QStringLiteral("Sáb"));
     edit->hide();
     return edit;
 }
@@ -106,13 +120,21 @@ QLabel* label(QWidget* parent, const QString& text)
     return normalFont(new QLabel(text, parent));
 }
 
-TDBEdit* detailEdit(QWidget* parent, const char* name, const char* field, int width)
+TDBEdit* detailEdit(QWidget* parent, const char* name, const char* field, const QString& sample)
 {
     auto* edit = named(new TDBEdit(parent), name);
     edit->SetDataField(field);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::ClickFocus);
-    edit->setMinimumWidth(width);
+    edit->setMinimumWidth(widthFor(edit, sample));
+    return edit;
+}
+
+//! A code or number of the detail panel keeps its width; the names take the room left.
+TDBEdit* fixedWidth(TDBEdit* edit)
+{
+    edit->setSizePolicy(QSizePolicy::Fixed, edit->sizePolicy().verticalPolicy());
+    edit->setFixedWidth(edit->minimumWidth());
     return edit;
 }
 
@@ -127,6 +149,9 @@ void TfrmConsListPrec::buildLayout()
     clientLayout()->addWidget(panLista);
     clientLayout()->addWidget(pgcPadrao, 1);
     clientLayout()->addWidget(pgcDados);
+    stbStatus = named(new QStatusBar(this), "stbStatus");
+    stbStatus->setSizeGripEnabled(false);
+    clientLayout()->addWidget(stbStatus);
 }
 
 void TfrmConsListPrec::buildToolBarAdditions()
@@ -162,8 +187,10 @@ void TfrmConsListPrec::buildFilterPanel()
     panLista->setFrameShape(QFrame::StyledPanel);
     panLista->setMinimumHeight(87);
     auto* grid = new QGridLayout(panLista);
-    grid->setContentsMargins(4, 2, 4, 2);
+    // Tight, so that both rows of boxes show their contents whole at the design width.
+    grid->setContentsMargins(2, 2, 2, 2);
     grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(4);
 
     // Upper row: region, valid-from, validity.
     grbRegiao = groupBox(panLista, "grbRegiao", QStringLiteral("Região"));
@@ -171,13 +198,13 @@ void TfrmConsListPrec::buildFilterPanel()
     medCdRegiao->setEditMask(QStringLiteral("999;0; "));
     medCdRegiao->setMaxLength(3);
     medCdRegiao->setEnabled(false);
-    medCdRegiao->setFixedWidth(40);
+    medCdRegiao->setFixedWidth(widthFor(medCdRegiao, QStringLiteral("000")));
     btpRegiao = lookupButton(grbRegiao, "btpRegiao", QStringLiteral("Região"),
                              QStringLiteral("Não há região cadastrada."));
     btpRegiao->SetDataSource(&dtsRegiao);
     btpRegiao->SetAssociatedControl(medCdRegiao);
     btpRegiao->setEnabled(false);
-    edtNmRegiao = readOnlyEdit(grbRegiao, "edtNmRegiao", 80);
+    edtNmRegiao = readOnlyEdit(grbRegiao, "edtNmRegiao", QStringLiteral("Nordeste"));
     auto* regiao = new QHBoxLayout(grbRegiao);
     regiao->addWidget(medCdRegiao);
     regiao->addWidget(btpRegiao);
@@ -215,13 +242,13 @@ void TfrmConsListPrec::buildFilterPanel()
     medFilial = normalFont(named(new TMaskEdit(grbFilial), "medFilial"));
     medFilial->setEditMask(QStringLiteral(">aaaa;0; "));
     medFilial->setMaxLength(4);
-    medFilial->setFixedWidth(48);
+    medFilial->setFixedWidth(widthFor(medFilial, QStringLiteral("0000")));
     btpFilial = lookupButton(grbFilial, "btpFilial", QStringLiteral("Filial"),
                              QStringLiteral("Não há filial cadastrada."));
     btpFilial->SetDataSource(&dtsFilial);
     btpFilial->SetAssociatedControl(medFilial);
     btpFilial->setEnabled(false);
-    edtFilial = readOnlyEdit(grbFilial, "edtFilial", 80);
+    edtFilial = readOnlyEdit(grbFilial, "edtFilial", QStringLiteral("Centro de Distribuição"));
     auto* filial = new QHBoxLayout(grbFilial);
     filial->addWidget(medFilial);
     filial->addWidget(btpFilial);
@@ -315,60 +342,85 @@ void TfrmConsListPrec::buildViews()
     pgcPadrao->addTab(tshProduto, QStringLiteral("por Produto"));
     pgcPadrao->addTab(tshFornecedor, QStringLiteral("por Fornecedor"));
 
-    // Columns: field, width (0: from the field), read-only, title when not the field's label.
+    // Columns: field, design width (0: from the field), read-only, typical content, title when
+    // not the field's label.
     struct Col
     {
         const char* field;
         int width;
         bool readOnly;
+        const char* sample;
         const char* title = nullptr;
         bool titleRight = false;
     };
+    // Typical contents, as the demo data and the buyers' lists have them.
+    const char* const code = "00.00.0000";
+    const char* const product = "PAPEL HIGIÊNICO FOLHA DUPLA ECONÔMICO";
+    const char* const supplier = "MANTIQUEIRA DISTRIBUIÇÃO";
+    const char* const brand = "ESTRELA GUIA";
+    const char* const price = "99.999,99999";
+    const char* const list = "L002951 - Qua 16/12/2026 10:15:00 - Tabela semanal Bandeirantes";
+    const char* const date = "30/12/2026";
     const Col produtoCols[] = {
-        {"CDARVPROD", 0, false},
-        {"NMPRODUTO", 124, true},
-        {"NMFANTFORN", 115, true, "Fornecedor"},
-        {"NMMARCA", 82, true},
-        {"CDPRODARVOL", 0, false},
-        {"NMPRODUTOOL", 0, false},
-        {"VRPRECUNIITM", 56, true, nullptr, true},
-        {"VRPRECUNIFILIAL", 0, false},
-        {"VRPRECAJUST", 0, false},
-        {"VRPRECECOITM", 74, true, nullptr, true},
-        {"VRPRECOITMPI", 0, true},
-        {"VRPRECOVNDORDEM", 0, false},
-        {"VRMINITCOLE", 60, false},
-        {"QTMINITCOLE", 59, false},
-        {"SGUNIDADE", 28, false},
-        {"IDPRECALT", 0, true, "Disp."},
-        {"NRSEQPRELIST", 120, true},
-        {"DTINIVALITM", 65, false},
-        {"DTFINVALITM", 70, false},
-        {"QTDIASPRAZOEXPED", 0, false},
+        {"CDARVPROD", 0, false, code},
+        {"NMPRODUTO", 124, true, product},
+        {"NMFANTFORN", 115, true, supplier, "Fornecedor"},
+        {"NMMARCA", 82, true, brand},
+        {"CDPRODARVOL", 0, false, code},
+        {"NMPRODUTOOL", 0, false, product},
+        {"VRPRECUNIITM", 56, true, price, nullptr, true},
+        {"VRPRECUNIFILIAL", 0, false, price},
+        {"VRPRECAJUST", 0, false, price},
+        {"PCACIMAMELHOR", 0, true, "100,0 %"},
+        {"VRPRECAVISTA", 0, true, price},
+        {"VRPRECECOITM", 74, true, price, nullptr, true},
+        {"VRPRECOITMPI", 0, true, price},
+        {"VRPRECOVNDORDEM", 0, false, price},
+        {"VRMINITCOLE", 60, false, "9999.999"},
+        {"QTMINITCOLE", 59, false, "999.000"},
+        {"SGUNIDADE", 28, false, "UN"},
+        {"IDPRECALT", 0, true, "", "Disp."},
+        {"NRSEQPRELIST", 120, true, list},
+        {"DTINIVALITM", 65, false, date},
+        {"DTFINVALITM", 70, false, date},
+        {"QTDIASPRAZOEXPED", 0, false, "99"},
     };
     const Col fornecedorCols[] = {
-        {"NMFANTFORN", 147, true},  {"CDARVPROD", 0, false},
-        {"NMPRODUTO", 112, true},   {"NMMARCA", 91, true},
-        {"CDPRODARVOL", 0, false},  {"NMPRODUTOOL", 0, false},
-        {"VRPRECUNIITM", 58, true}, {"VRPRECUNIFILIAL", 0, false},
-        {"VRPRECAJUST", 0, false},  {"VRPRECECOITM", 0, true},
-        {"VRPRECOITMPI", 0, true},  {"VRPRECOVNDORDEM", 0, false},
-        {"VRMINITCOLE", 60, false}, {"QTMINITCOLE", 59, false},
-        {"SGUNIDADE", 28, false},   {"IDPRECALT", 0, true, "Disp."},
-        {"NRSEQPRELIST", 91, true}, {"DTINIVALITM", 67, false},
-        {"DTFINVALITM", 67, false}, {"QTDIASPRAZOEXPED", 0, false},
+        {"NMFANTFORN", 147, true, supplier},    {"CDARVPROD", 0, false, code},
+        {"NMPRODUTO", 112, true, product},      {"NMMARCA", 91, true, brand},
+        {"CDPRODARVOL", 0, false, code},        {"NMPRODUTOOL", 0, false, product},
+        {"VRPRECUNIITM", 58, true, price},      {"VRPRECUNIFILIAL", 0, false, price},
+        {"VRPRECAJUST", 0, false, price},       {"PCACIMAMELHOR", 0, true, "100,0 %"},
+        {"VRPRECAVISTA", 0, true, price},       {"VRPRECECOITM", 0, true, price},
+        {"VRPRECOITMPI", 0, true, price},       {"VRPRECOVNDORDEM", 0, false, price},
+        {"VRMINITCOLE", 60, false, "9999.999"}, {"QTMINITCOLE", 59, false, "999.000"},
+        {"SGUNIDADE", 28, false, "UN"},         {"IDPRECALT", 0, true, "", "Disp."},
+        {"NRSEQPRELIST", 91, true, list},       {"DTINIVALITM", 67, false, date},
+        {"DTFINVALITM", 67, false, date},       {"QTDIASPRAZOEXPED", 0, false, "99"},
     };
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
+        const QFontMetrics titles(grid->horizontalHeader()->font());
+        const int titleMargin =
+            2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 8;
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetrics cells(bold); // agreements are drawn in bold
+        constexpr int kPicture = 16;
         for (const Col& c : cols) {
             TColumn& column = grid->AddColumn(c.field);
-            // The design's widths are for an 8-point face; the toolkit's default face is larger.
-            if (c.width > 0)
-                column.SetWidth(c.width * 4 / 3);
             column.SetReadOnly(c.readOnly);
             if (c.title)
                 column.SetTitle(QString::fromUtf8(c.title));
             if (c.titleRight)
                 column.SetTitleAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The design's widths are for an 8-point face; the toolkit's default face is larger.
+            // A column is at least as wide as its title and its typical content (the text is
+            // written 3 pixels in from the left).
+            const QString sample = QString::fromUtf8(c.sample);
+            const int content =
+                sample.isEmpty() ? kPicture + 8 : cells.horizontalAdvance(sample) + 3 + 6;
+            column.SetWidth(std::max({c.width > 0 ? c.width * 4 / 3 : column.Width(), content,
+                                      titles.horizontalAdvance(column.Title()) + titleMargin}));
         }
     };
     addColumns(dbgProduto, produtoCols);
@@ -385,34 +437,47 @@ void TfrmConsListPrec::buildDetailPanel()
     pgcDados->addTab(tshPrazoPgto, QString());
 
     QWidget* p = tshPrazoPgto;
-    dbeProduto = detailEdit(p, "dbeProduto", "CDARVPROD", 90);
-    dbeMarca = detailEdit(p, "dbeMarca", "CDMARCA", 50);
-    dbeCdRegiao = detailEdit(p, "dbeCdRegiao", "CDREGIAO", 36);
-    dbeNmRegiao = detailEdit(p, "dbeNmRegiao", "NMREGIAO", 140);
-    dbeQtdeDisp = detailEdit(p, "dbeQtdeDisp", "QTDISPPRODMARC", 70);
-    dbeTipoForn = detailEdit(p, "dbeTipoForn", "IDTPIJURFORN", 90);
-    dbeNrInsc = detailEdit(p, "dbeNrInsc", "NRINSJURFORN", 130);
-    dbeNmRazSoc = detailEdit(p, "dbeNmRazSoc", "NMRAZSOCFORN", 200);
-    dbeFone = detailEdit(p, "dbeFone", "NRTELEFORN", 110);
+    // Each edit shows its typical content whole; the names stretch into the room left.
+    dbeProduto =
+        fixedWidth(detailEdit(p, "dbeProduto", "CDARVPROD", QStringLiteral("00.00.0000-00")));
+    dbeMarca = fixedWidth(detailEdit(p, "dbeMarca", "CDMARCA", QStringLiteral("00000")));
+    dbeCdRegiao = fixedWidth(detailEdit(p, "dbeCdRegiao", "CDREGIAO", QStringLiteral("000")));
+    dbeNmRegiao = detailEdit(p, "dbeNmRegiao", "NMREGIAO", QStringLiteral("Nordeste"));
+    dbeQtdeDisp =
+        fixedWidth(detailEdit(p, "dbeQtdeDisp", "QTDISPPRODMARC", QStringLiteral("99999,99")));
+    dbeTipoForn =
+        fixedWidth(detailEdit(p, "dbeTipoForn", "IDTPIJURFORN", QStringLiteral("Insc. Jurídica")));
+    dbeNrInsc = fixedWidth(
+        detailEdit(p, "dbeNrInsc", "NRINSJURFORN", QStringLiteral("00.000.000/0000-00")));
+    dbeNmRazSoc =
+        detailEdit(p, "dbeNmRazSoc", "NMRAZSOCFORN", QStringLiteral("DISTRIBUIDORA ALFA LTDA"));
+    dbeFone = fixedWidth(detailEdit(p, "dbeFone", "NRTELEFORN", QStringLiteral("(00) 0000-0000")));
 
     edtFormPgto = named(new QLineEdit(p), "edtFormPgto");
     edtFormPgto->setReadOnly(true);
     edtFormPgto->setFocusPolicy(Qt::ClickFocus);
-    edtFormPgto->setMinimumWidth(160);
+    edtFormPgto->setFixedWidth(widthFor(edtFormPgto, QStringLiteral("Sem Forma de Pagamento")));
 
-    panPelaForma = named(new QFrame(p), "panPelaForma");
-    dbeCdFormPgto = detailEdit(panPelaForma, "dbeCdFormPgto", "NMFORMPGTO", 160);
+    // The two payment panels share one place; the current row's payment mode shows one of them
+    // at most, and none before a row is loaded.
+    auto* payment = new QWidget(p);
+    auto* place = new QGridLayout(payment);
+    place->setContentsMargins(0, 0, 0, 0);
+    panPelaForma = named(new QFrame(payment), "panPelaForma");
+    dbeCdFormPgto = detailEdit(panPelaForma, "dbeCdFormPgto", "NMFORMPGTO",
+                               QStringLiteral("Cartão corporativo"));
     sbtFormPgto = named(new QToolButton(panPelaForma), "sbtFormPgto");
     sbtFormPgto->setToolTip(QStringLiteral("Pesquisar"));
     sbtFormPgto->setText(QStringLiteral("..."));
     auto* pelaForma = new QHBoxLayout(panPelaForma);
     pelaForma->setContentsMargins(0, 0, 0, 0);
-    pelaForma->addWidget(dbeCdFormPgto, 1);
+    pelaForma->addWidget(dbeCdFormPgto);
     pelaForma->addWidget(sbtFormPgto);
 
-    panPgtoFixo = named(new QFrame(p), "panPgtoFixo");
-    dbeDiaFixo = detailEdit(panPgtoFixo, "dbeDiaFixo", "NRDIAPGFXCOL", 30);
-    dbeParc = detailEdit(panPgtoFixo, "dbeParc", "NRPARCPGTCOL", 30);
+    panPgtoFixo = named(new QFrame(payment), "panPgtoFixo");
+    dbeDiaFixo =
+        fixedWidth(detailEdit(panPgtoFixo, "dbeDiaFixo", "NRDIAPGFXCOL", QStringLiteral("28")));
+    dbeParc = fixedWidth(detailEdit(panPgtoFixo, "dbeParc", "NRPARCPGTCOL", QStringLiteral("12")));
     auto* pgtoFixo = new QHBoxLayout(panPgtoFixo);
     pgtoFixo->setContentsMargins(0, 0, 0, 0);
     pgtoFixo->addWidget(dbeDiaFixo);
@@ -422,8 +487,13 @@ void TfrmConsListPrec::buildDetailPanel()
     lblProxMes = named(new QLabel(QStringLiteral("(1ª Próx. mês)"), panPgtoFixo), "lblProxMes");
     pgtoFixo->addWidget(lblProxMes);
     pgtoFixo->addStretch();
+    place->addWidget(panPelaForma, 0, 0);
+    place->addWidget(panPgtoFixo, 0, 0);
+    panPelaForma->hide();
+    panPgtoFixo->hide();
 
     lblAcordo = named(new QLabel(QStringLiteral("Obs.: Acordo em negrito"), p), "lblAcordo");
+    lblComposicaoPreco = named(new QLabel(p), "lblComposicaoPreco");
 
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
@@ -450,12 +520,12 @@ void TfrmConsListPrec::buildDetailPanel()
     auto* row3 = new QHBoxLayout;
     row3->addWidget(new QLabel(QStringLiteral("Forma Pgto."), p));
     row3->addWidget(edtFormPgto);
-    // The two payment panels share one place: the current row's payment mode shows one of them
-    // at most.
-    row3->addWidget(panPelaForma, 1);
-    row3->addWidget(panPgtoFixo, 1);
+    row3->addWidget(payment);
+    row3->addStretch(1);
     row3->addWidget(lblAcordo);
     rows->addLayout(row1, 0, 0);
     rows->addLayout(row2, 1, 0);
     rows->addLayout(row3, 2, 0);
+    rows->addWidget(lblComposicaoPreco, 3, 0);
+    pgcDados->setMinimumHeight(pgcDados->minimumHeight() + fontMetrics().height() + 2);
 }

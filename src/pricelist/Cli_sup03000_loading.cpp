@@ -68,8 +68,10 @@ void TfrmConsListPrec::AbreQuerys()
                       const QString m = QString::fromStdString(name);
                       return CallServer(*netConsListPrec, waitSpec(m), m, remoteArgs(a));
                   });
+        compareAfterLoad(viewTable(data, view));
     }
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
         edit->SetDataSource(source);
+    showPriceBreakdown(viewTable(data, view));
 }

@@ -17,6 +17,28 @@ struct PriceAdjustment
     std::string mode;   //!< IDCONSPERPIAJPR; exactly "S" also deducts the PI percentage
 };
 
+//! The terms of V as the calculation forms them: (A*P)/100, (I*P)/100 when the mode deducts the
+//! PI percentage (else 0), and V; each rounded to a double once, V from the extended-precision
+//! terms. What a price is made of is shown from these very numbers.
+struct PriceTerms
+{
+    double adjustmentTerm = 0;
+    double piTerm = 0;
+    bool deductsPi = false;
+    double value = 0;
+};
+PriceTerms priceTerms(double unitPrice, double piPercent,
+                      const std::optional<PriceAdjustment>& adjustment);
+
+//! Where an adjustment came from: the branch and the period of its row.
+struct AdjustmentSource
+{
+    PriceAdjustment adjustment;
+    std::string branch;                //!< CDFILIAL of the row
+    std::optional<double> periodStart; //!< DTINIAJPRFORFIL
+    std::optional<double> periodEnd;   //!< DTFINAJPRFORFIL
+};
+
 //! V for unit price P and PI percentage I: P without an adjustment; with mode "S"
 //! (A*P)/100 + (P - (I*P)/100); otherwise P + (A*P)/100. Each percentage term is formed as
 //! percentage times P and then divided by 100, in extended precision, rounded to a double once.
@@ -28,6 +50,11 @@ double adjustedPrice(double unitPrice, double piPercent,
 std::optional<PriceAdjustment> findAdjustment(platform::TClientDataSet& periods,
                                               const std::string& supplier,
                                               const std::string& branch);
+
+//! As findAdjustment, with the row's branch and period.
+std::optional<AdjustmentSource> findAdjustmentSource(platform::TClientDataSet& periods,
+                                                     const std::string& supplier,
+                                                     const std::string& branch);
 
 //! Computes VRPRECAJUST and VRPRECUNIFILIAL of the row being calculated in items.
 void calculateItemPrices(platform::TClientDataSet& items, platform::TClientDataSet& periods,

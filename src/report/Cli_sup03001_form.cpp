@@ -1,10 +1,16 @@
 #include "Cli_sup03001_form.h"
 
 #include "Cli_sup03001.h"
+#include "brimora.h"
 #include "languageresources.h"
+#include "tadoibquery.h"
+#include "tdateeditplus.h"
+#include "tmaskedit.h"
 #include "tmessages.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -39,6 +45,8 @@ TfrmJustAltCot::TfrmJustAltCot(QWidget* parent) : TfrmDadosGerRel(parent)
     SetHelpFile(QStringLiteral("Cmphelp.hlp"));
     lblCodTela->setText(kScreenCode);
     SetReportCode(QStringLiteral("SUP030"));
+    buildLayout();
+    connectHandlers();
 }
 
 void TfrmJustAltCot::FormCreate()
@@ -48,10 +56,50 @@ void TfrmJustAltCot::FormCreate()
     setWindowTitle(texts.text(kScreenCode, QStringLiteral("Caption"),
                               QStringLiteral("Justificativa de Alteração da Cotação")));
     msgPadrao->setLines(texts.messageLines(kScreenCode, builtInMessages()));
+    if (TReportDesigner* designer = rpddPadrao()) {
+        designer->BeforeGetQueryParams = [this](TParams& params, bool& handled) {
+            rpddPadraoBeforeGetQueryParams(params, handled);
+        };
+    }
+    boPrimAtivacao = true;
+}
+
+void TfrmJustAltCot::FormActivate()
+{
+    TfrmDadosGerRel::FormActivate();
+    repaint();
+    if (!boPrimAtivacao) {
+        return;
+    }
+    const QString mask = Brimora::DBPict(Brimora::TPictType::Produto);
+    qryProduto->FieldByName(QStringLiteral("CDARVPROD")).EditMask = mask.toStdString();
+    medCdProdIni->setEditMask(Brimora::DBPict(Brimora::TPictType::Produto));
+    medCdProdFin->setEditMask(Brimora::DBPict(Brimora::TPictType::Produto));
+    depDataIniDateChange();
+    depDataFinalDateChange();
+    boPrimAtivacao = false;
 }
 
 void TfrmJustAltCot::FormClose()
 {
     Cli_sup03001::boStCriado = false;
     TfrmDadosGerRel::FormClose();
+}
+
+void TfrmJustAltCot::sbtSalvarComoClick()
+{
+    Validacao();
+    TfrmDadosGerRel::sbtSalvarComoClick();
+}
+
+void TfrmJustAltCot::sbtPreviewClick()
+{
+    Validacao();
+    TfrmDadosGerRel::sbtPreviewClick();
+}
+
+void TfrmJustAltCot::sbtPrintClick()
+{
+    Validacao();
+    TfrmDadosGerRel::sbtPrintClick();
 }

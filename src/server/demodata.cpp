@@ -256,11 +256,11 @@ std::string isoNoon(double day, int hour, int minute)
     return IsoDateTime(day + (hour * 60 + minute) / 1440.0);
 }
 
-// Monday of the week that holds the day.
-double mondayOf(double day)
+// Sunday of the week that holds the day: the host's weeks run Sunday to Saturday.
+double sundayOf(double day)
 {
     // Host day 0 (30/12/1899) was a Saturday.
-    int weekday = static_cast<int>(std::fmod(std::floor(day) + 5, 7)); // 0 = Monday
+    int weekday = static_cast<int>(std::fmod(std::floor(day) + 6, 7)); // 0 = Sunday
     return std::floor(day) - weekday;
 }
 
@@ -394,22 +394,24 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
             "CDFILIAL",  "NRCOLEPRECO",   "CDMARCA",    "CDREGIAO",      "CDFORNECED",
             "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT", "DSJUSTITMCOT"};
         int sequence = 0;
-        const double thisMonday = mondayOf(today);
+        const double thisSunday = sundayOf(today);
         bool midnightWritten = false;
+        Random extraChanges(options.seed + 1);
         for (const Region& region : kRegions) {
             for (int week = -2; week <= 1; ++week) {
-                double monday = thisMonday + 7 * week;
+                double sunday = thisSunday + 7 * week;
                 int weekItems = week == 0 ? itemsPerWeek : std::max(1, itemsPerWeek / 4);
                 for (int b = 0; b < 2; ++b) {
                     std::string branch = region.collectors[b];
                     std::string number = padded(++sequence, 10);
-                    double collected = monday - 3 + (9 + b) / 24.0; // Friday before, morning
-                    collections.add({branch, number, region.code, region.buyers[b], IsoDate(monday),
-                                     IsoDate(monday + 6), IsoDateTime(collected)});
+                    double collected = sunday - 2 + (9 + b) / 24.0; // Friday before, morning
+                    collections.add({branch, number, region.code, region.buyers[b], IsoDate(sunday),
+                                     IsoDate(sunday + 6), IsoDateTime(collected)});
                     collections.flush(); // before its items
                     int count = weekItems / 2 + (b == 0 ? weekItems % 2 : 0);
                     int activeProducts = std::clamp(count / 4, 1, productCount);
                     int offset = rnd.below(productCount);
+                    bool listChanged = false;
                     for (int k = 0; k < count; ++k) {
                         int product = (offset + k % activeProducts) % productCount;
                         int round = k / activeProducts;
@@ -454,8 +456,8 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                              std::string("Tabela semanal ") + kSupplierStems[supplier % 15],
                              rnd.chance(15) ? "S" : "N",
                              orNull(rnd.chance(90), static_cast<double>(rnd.below(5000))),
-                             IsoDate(monday),
-                             IsoDate(monday + 6),
+                             IsoDate(sunday),
+                             IsoDate(sunday + 6),
                              orNull(rnd.chance(10), std::round(price * 110) / 100),
                              static_cast<double>(1 + rnd.below(15))});
                         if (payMode == "V") {
@@ -469,11 +471,17 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                                     share});
                             }
                         }
-                        if (week <= 0 && rnd.chance(8)) {
-                            int records = 1 + rnd.below(3);
+                        // Drawn changes come from the main generator, as they always have;
+                        // a list the draw leaves without any (every list of next week) gets
+                        // one for its last item from a generator of its own, so that the
+                        // report and the viewer show rows on whichever list a buyer picks.
+                        const bool drawn = week <= 0 && rnd.chance(8);
+                        if (drawn || (k == count - 1 && !listChanged)) {
+                            Random& draw = drawn ? rnd : extraChanges;
+                            int records = 1 + draw.below(3);
                             for (int r = 0; r < records; ++r) {
-                                double when = collected + 0.1 + r * 0.37 + rnd.below(600) / 1440.0;
-                                if (!midnightWritten) {
+                                double when = collected + 0.1 + r * 0.37 + draw.below(600) / 1440.0;
+                                if (drawn && !midnightWritten) {
                                     when = std::floor(collected) + 1; // a change at 00:00:00
                                     midnightWritten = true;
                                 }
@@ -487,8 +495,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                 changeRows.push_back({branch, number, cdMarca, region.code, cdForn,
                                                       cdProduto, IsoDateTime(when),
                                                       region.buyers[r % 2], what,
-                                                      kChangeReasons[rnd.below(4)]});
+                                                      kChangeReasons[draw.below(4)]});
                             }
+                            listChanged = true;
                         }
                     }
                 }
@@ -519,12 +528,12 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                         continue;
                     }
                     std::string cdForn = padded(s + 1, 6);
-                    adjustments.add({b.code, cdForn, IsoDate(thisMonday - 28),
-                                     IsoDate(thisMonday + 27), rnd.between(-5, 8, 1),
+                    adjustments.add({b.code, cdForn, IsoDate(thisSunday - 28),
+                                     IsoDate(thisSunday + 27), rnd.between(-5, 8, 1),
                                      rnd.chance(50) ? "S" : "N"});
                     if (rnd.chance(25)) { // a second, shorter period over the current week
-                        adjustments.add({b.code, cdForn, IsoDate(thisMonday),
-                                         IsoDate(thisMonday + 6), rnd.between(-3, 3, 1),
+                        adjustments.add({b.code, cdForn, IsoDate(thisSunday),
+                                         IsoDate(thisSunday + 6), rnd.between(-3, 3, 1),
                                          rnd.chance(50) ? "S" : "N"});
                     }
                 }

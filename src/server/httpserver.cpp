@@ -26,7 +26,9 @@ std::vector<std::unique_ptr<asio::io_context>> makeContexts(int count)
 
 HttpServer::HttpServer(HttpServerConfig config, RequestHandler& handler, AccessLog& log)
     : m_config(std::move(config)), m_handler(handler), m_log(log),
-      m_contexts(makeContexts(m_config.ioThreads)), m_acceptor(*m_contexts.front())
+      m_contexts(makeContexts(m_config.ioThreads)), m_acceptor(*m_contexts.front()),
+      m_admission(m_config.limits.maxConnections, m_config.limits.maxConnectionsPerAddress,
+                  m_config.limits.reservedConnections)
 {
     for (auto& context : m_contexts) {
         m_keepRunning.push_back(asio::make_work_guard(*context));
@@ -64,46 +66,34 @@ asio::io_context& HttpServer::nextContext()
 
 void HttpServer::accept()
 {
-    m_acceptor.async_accept(nextContext(), [this](boost::system::error_code ec,
-                                                  tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
-            return;
-        }
-        if (ec) {
-            // Out of descriptors and the like: wait a little instead of spinning.
-            auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(),
-                                                              std::chrono::milliseconds(100));
-            timer->async_wait([this, timer](boost::system::error_code) {
-                if (m_acceptor.is_open()) {
-                    accept();
-                }
-            });
-            return;
-        }
-        boost::system::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        bool full = openConnections() >= static_cast<std::size_t>(m_config.limits.maxConnections);
-        auto session = std::make_shared<HttpSession>(std::move(socket), *this);
-        {
-            std::lock_guard lock(m_sessionsMutex);
-            m_sessions[session.get()] = session;
-        }
-        // The session lives on its socket's io_context from its first step on.
-        asio::post(session->executor(), [session, full] {
-            if (full) {
-                session->reject();
-            } else {
-                session->start();
+    m_acceptor.async_accept(
+        nextContext(), [this](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
+                return;
             }
+            if (ec) {
+                // Out of descriptors and the like: wait a little instead of spinning.
+                auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(),
+                                                                  std::chrono::milliseconds(100));
+                timer->async_wait([this, timer](boost::system::error_code) {
+                    if (m_acceptor.is_open()) {
+                        accept();
+                    }
+                });
+                return;
+            }
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+            {
+                std::lock_guard lock(m_sessionsMutex);
+                m_sessions[session.get()] = session;
+            }
+            // The session lives on its socket's io_context from its first step on; start() admits
+            // or refuses the connection.
+            asio::post(session->executor(), [session] { session->start(); });
+            accept();
         });
-        accept();
-    });
-}
-
-std::size_t HttpServer::openConnections()
-{
-    std::lock_guard lock(m_sessionsMutex);
-    return m_sessions.size();
 }
 
 HttpServer::InlineSlot HttpServer::inlineSlot()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "accesslog.h"
+#include "connectionadmission.h"
 #include "requesthandler.h"
 
 #include <atomic>
@@ -34,10 +35,16 @@ struct HttpLimits
     std::size_t headerBytes = std::size_t{8} * 1024;
     std::size_t bodyBytes = std::size_t{1024} * 1024;
     std::chrono::milliseconds headerTimeout{10000};
+    //! For the request line, from the connection's first byte (or its opening).
+    std::chrono::milliseconds requestLineTimeout{2000};
     std::chrono::milliseconds bodyTimeout{30000};
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds writeTimeout{30000};
     int maxConnections = 256;
+    int maxConnectionsPerAddress = 64;
+    //! Slots kept for addresses that completed a request lately (ConnectionAdmission);
+    //! negative: a quarter of maxConnections.
+    int reservedConnections = -1;
 };
 
 struct HttpServerConfig
@@ -71,6 +78,7 @@ public:
     RequestHandler& handler() { return m_handler; }
     AccessLog& log() { return m_log; }
     WorkerPool& workers() { return *m_workers; }
+    ConnectionAdmission& admission() { return m_admission; }
     //! Leave to run one short read on the calling I/O thread; empty when every I/O thread but
     //! one is running one already (or there is only one), and for a while after a short read
     //! took long (a slow database then holds up the workers, not the I/O threads).
@@ -99,7 +107,6 @@ public:
     //! the workers for kInlinePause.
     void inlineTook(std::chrono::steady_clock::duration elapsed);
     bool draining() const { return m_draining.load(); }
-    std::size_t openConnections();
     void forget(HttpSession* session);
 
 private:
@@ -122,6 +129,7 @@ private:
     std::atomic<bool> m_draining{false};
     std::atomic<int> m_inline{0}; // short reads running on I/O threads
     std::atomic<std::chrono::steady_clock::rep> m_inlinePausedUntil{0};
+    ConnectionAdmission m_admission;
     std::mutex m_sessionsMutex;
     std::map<HttpSession*, std::weak_ptr<HttpSession>> m_sessions; // open connections
 };

@@ -11,6 +11,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cstdio>
 
 namespace server {
 
@@ -23,6 +24,11 @@ namespace {
 // After an answer that ends the connection, what the client still sends is read and dropped
 // for this long, so that closing does not reset the connection before the answer arrives.
 constexpr std::chrono::milliseconds kLinger{500};
+
+// Room in the read buffer beyond the header limit, for the framing lines of chunks and the
+// start of a pipelined request. It bounds what a trailer can hold in memory before it is
+// counted: one that does not fit is refused like a header over the limit.
+constexpr std::size_t kReadSlack = std::size_t{16} * 1024;
 
 std::string sizeText(std::size_t bytes)
 {
@@ -48,7 +54,8 @@ std::string malformation(beast::error_code ec)
         ec == http::error::bad_version) {
         return "linha de pedido inválida";
     }
-    if (ec == http::error::bad_field || ec == http::error::bad_value) {
+    if (ec == http::error::bad_field || ec == http::error::bad_value ||
+        ec == http::error::bad_transfer_encoding) {
         return "cabeçalho inválido";
     }
     return ec.message();
@@ -78,35 +85,75 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     beast::error_code ec;
     auto remote = m_stream.socket().remote_endpoint(ec);
     m_peer = ec ? "-" : remote.address().to_string();
+    m_buffer.max_size(server.limits().headerBytes + kReadSlack);
 }
 
 HttpSession::~HttpSession()
 {
+    if (m_admitted) {
+        m_server.admission().release(m_peer);
+    }
     m_server.forget(this);
 }
 
-void HttpSession::start()
+template <typename Step> void HttpSession::guarded(Step&& step) noexcept
 {
-    readHeader();
+    try {
+        step();
+    } catch (const std::exception& e) {
+        endByFault(e.what());
+    } catch (...) {
+        endByFault("unknown exception");
+    }
 }
 
-void HttpSession::reject()
+void HttpSession::endByFault(const char* what) noexcept
+{
+    std::fprintf(stderr, "appserver: connection from %s ended by a fault: %s\n", m_peer.c_str(),
+                 what);
+    try {
+        close();
+    } catch (...) { // nothing is left to do for this connection; its socket goes with it
+        m_phase = Phase::Closed;
+    }
+}
+
+void HttpSession::start() noexcept
+{
+    guarded([&] {
+        switch (m_server.admission().admit(m_peer)) {
+        case ConnectionAdmission::Verdict::Admitted:
+            m_admitted = true;
+            readHeader();
+            return;
+        case ConnectionAdmission::Verdict::AddressFull:
+            reject("O servidor está com o número máximo de conexões abertas deste endereço. "
+                   "Feche conexões sem uso ou tente novamente em instantes.");
+            return;
+        case ConnectionAdmission::Verdict::Full:
+            reject("O servidor está com o número máximo de conexões abertas. "
+                   "Tente novamente em instantes.");
+            return;
+        }
+    });
+}
+
+void HttpSession::reject(const std::string& message)
 {
     m_started = std::chrono::steady_clock::now();
     m_verb = "-";
     m_target = "-";
-    send(503,
-         ErrorBody("SERVIDOR_OCUPADO", "O servidor está com o número máximo de conexões abertas. "
-                                       "Tente novamente em instantes."),
-         false);
+    send(503, ErrorBody("SERVIDOR_OCUPADO", message), false);
 }
 
 void HttpSession::postCloseIfIdle()
 {
     asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_phase == Phase::Idle || self->m_phase == Phase::Reading) {
-            self->close();
-        }
+        self->guarded([&] {
+            if (self->m_phase == Phase::Idle || self->m_phase == Phase::Reading) {
+                self->close();
+            }
+        });
     });
 }
 
@@ -124,13 +171,15 @@ void HttpSession::waitForRequest()
     armReadDeadline(m_server.limits().idleTimeout);
     m_stream.async_read_some(
         m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->m_deadline.cancel();
-            self->m_buffer.commit(n);
-            if (ec || self->m_phase == Phase::Closed) {
-                self->close(); // idle timeout or the client left: nothing to answer
-                return;
-            }
-            self->readHeader();
+            self->guarded([&] {
+                self->m_deadline.cancel();
+                self->m_buffer.commit(n);
+                if (ec || self->m_phase == Phase::Closed) {
+                    self->close(); // idle timeout or the client left: nothing to answer
+                    return;
+                }
+                self->readHeader();
+            });
         });
 }
 
@@ -141,24 +190,28 @@ void HttpSession::readHeader()
     m_verb = "-";
     m_target = "-";
     m_rows = 0;
-    m_parser.emplace();
-    m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits().headerBytes));
-    m_parser->body_limit(m_server.limits().bodyBytes);
-    // One deadline for the whole header, however slowly its bytes arrive.
-    armReadDeadline(m_server.limits().headerTimeout);
+    m_logDetail.clear();
+    m_notes.clear();
+    m_parser.emplace(m_buffer, m_server.limits().headerBytes, m_server.limits().bodyBytes);
+    // One deadline for the whole header, however slowly its bytes arrive, and a shorter one
+    // for its first line: a connection that has not even sent that gives its slot back soon.
+    armReadDeadline(m_server.limits().headerTimeout, m_server.limits().requestLineTimeout);
     http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                self->m_deadline.cancel();
-                                self->onHeader(ec);
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                self->guarded([&] {
+                                    self->m_deadline.cancel();
+                                    self->onHeader(ec, n);
+                                });
                             });
 }
 
-void HttpSession::onHeader(beast::error_code ec)
+void HttpSession::onHeader(beast::error_code ec, std::size_t headerBytes)
 {
     if (ec) {
         failRead(ec);
         return;
     }
+    m_parser->setHeaderBytes(headerBytes);
     const auto& header = m_parser->get();
     m_verb = std::string(header.method_string());
     m_target = std::string(header.target());
@@ -167,34 +220,60 @@ void HttpSession::onHeader(beast::error_code ec)
         m_stream.expires_after(m_server.limits().writeTimeout);
         asio::async_write(m_stream, asio::buffer(kContinue),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              if (ec) {
-                                  self->close();
-                                  return;
-                              }
-                              self->readBody();
+                              self->guarded([&] {
+                                  if (ec) {
+                                      self->close();
+                                      return;
+                                  }
+                                  self->readBody();
+                              });
                           });
         return;
     }
     readBody();
 }
 
-void HttpSession::armReadDeadline(std::chrono::milliseconds timeout)
+void HttpSession::armReadDeadline(std::chrono::milliseconds timeout,
+                                  std::chrono::milliseconds firstLine)
 {
     // Our own timer rather than the stream's: on expiry it cancels the read but keeps the
     // socket open, so that the client still gets a 408.
     m_timedOut = false;
     m_stream.expires_never();
-    m_deadline.expires_after(timeout);
+    m_readDeadline = std::chrono::steady_clock::now() + timeout;
+    m_awaitingFirstLine = firstLine.count() > 0 && firstLine < timeout;
+    m_deadline.expires_after(m_awaitingFirstLine ? firstLine : timeout);
     // A wait that fired just as its read finished must not cancel the next read.
-    unsigned generation = ++m_deadlineGeneration;
+    waitForDeadline(++m_deadlineGeneration);
+}
+
+void HttpSession::waitForDeadline(unsigned generation)
+{
     m_deadline.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
-        if (!ec && generation == self->m_deadlineGeneration &&
-            (self->m_phase == Phase::Idle || self->m_phase == Phase::Reading)) {
+        self->guarded([&] {
+            if (ec || generation != self->m_deadlineGeneration ||
+                (self->m_phase != Phase::Idle && self->m_phase != Phase::Reading)) {
+                return;
+            }
+            if (self->m_awaitingFirstLine && self->hasFirstLine()) {
+                self->m_awaitingFirstLine = false;
+                self->m_deadline.expires_at(self->m_readDeadline);
+                self->waitForDeadline(generation);
+                return;
+            }
             self->m_timedOut = true;
             beast::error_code ignored;
             self->m_stream.socket().cancel(ignored);
-        }
+        });
     });
+}
+
+bool HttpSession::hasFirstLine() const
+{
+    // The header being read stays in the buffer until it is complete.
+    auto data = m_buffer.data();
+    std::string_view read(static_cast<const char*>(data.data()), data.size());
+    return read.find('\n') != std::string_view::npos;
 }
 
 void HttpSession::readBody()
@@ -202,8 +281,10 @@ void HttpSession::readBody()
     armReadDeadline(m_server.limits().bodyTimeout);
     http::async_read(m_stream, m_buffer, *m_parser,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         self->m_deadline.cancel();
-                         self->onBody(ec);
+                         self->guarded([&] {
+                             self->m_deadline.cancel();
+                             self->onBody(ec);
+                         });
                      });
 }
 
@@ -222,9 +303,16 @@ void HttpSession::failRead(beast::error_code ec)
         close();
         return;
     }
-    if (m_timedOut) {
+    const ParserRefusal& refusal = m_parser->refusal();
+    if (refusal.status && !m_timedOut) {
+        // Refused after its request line was read: the log names what was refused.
+        m_verb = std::string(m_parser->get().method_string());
+        m_target = std::string(m_parser->get().target());
+        send(refusal.status, ErrorBody(refusal.code, refusal.message), false);
+    } else if (m_timedOut) {
         send(408, ErrorBody("TEMPO_ESGOTADO", "Tempo esgotado lendo o pedido."), false);
-    } else if (ec == http::error::header_limit) {
+    } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+        // An overflow of the read buffer is a header or trailer line longer than the limit.
         send(431,
              ErrorBody("CABECALHO_GRANDE_DEMAIS", "Os cabeçalhos do pedido passam de " +
                                                       sizeText(m_server.limits().headerBytes) +
@@ -247,6 +335,7 @@ void HttpSession::failRead(beast::error_code ec)
 void HttpSession::process()
 {
     m_phase = Phase::Processing;
+    m_server.admission().completed(m_peer);
     m_stream.expires_never();
     auto request = m_parser->release();
     bool keepAlive = request.keep_alive();
@@ -256,12 +345,12 @@ void HttpSession::process()
     if (IsShortRead(request.method_string(), request.target())) {
         if (auto slot = m_server.inlineSlot()) {
             auto t0 = std::chrono::steady_clock::now();
-            Reply reply =
-                m_server.handler().handle(request.method_string(), request.target(),
-                                          request[http::field::authorization], request.body());
+            Reply reply = answer(request);
             slot.reset();
             m_server.inlineTook(std::chrono::steady_clock::now() - t0);
             m_rows = reply.rows;
+            m_logDetail = std::move(reply.logDetail);
+            m_notes = std::move(reply.notes);
             send(reply.status, std::move(reply.body), keepAlive, reply.allow);
             return;
         }
@@ -269,13 +358,15 @@ void HttpSession::process()
     auto work = asio::make_work_guard(m_stream.get_executor());
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
                              work = std::move(work)]() mutable {
-        Reply reply =
-            self->m_server.handler().handle(request.method_string(), request.target(),
-                                            request[http::field::authorization], request.body());
+        Reply reply = self->answer(request);
         asio::post(self->m_stream.get_executor(),
                    [self, reply = std::move(reply), keepAlive, work = std::move(work)]() mutable {
-                       self->m_rows = reply.rows;
-                       self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+                       self->guarded([&] {
+                           self->m_rows = reply.rows;
+                           self->m_logDetail = std::move(reply.logDetail);
+                           self->m_notes = std::move(reply.notes);
+                           self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+                       });
                    });
     });
 }
@@ -300,19 +391,36 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
     m_stream.expires_after(m_server.limits().writeTimeout);
     http::async_write(m_stream, m_response,
                       [self = shared_from_this(), status](beast::error_code ec, std::size_t) {
-                          double ms = std::chrono::duration<double, std::milli>(
-                                          std::chrono::steady_clock::now() - self->m_started)
-                                          .count();
-                          self->m_server.log().write(self->m_peer, self->m_verb, self->m_target,
-                                                     status, self->m_rows, ms);
-                          if (ec) {
-                              self->close();
-                          } else if (!self->m_response.keep_alive()) {
-                              self->linger();
-                          } else {
-                              self->waitForRequest();
-                          }
+                          self->guarded([&] { self->onWritten(ec, status); });
                       });
+}
+
+void HttpSession::onWritten(beast::error_code ec, unsigned status)
+{
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
+            .count();
+    m_server.log().write(m_peer, m_verb, m_target, status, m_rows, ms, m_logDetail);
+    for (const std::string& note : m_notes) {
+        m_server.log().note(m_peer, note);
+    }
+    if (ec) {
+        close();
+    } else if (!m_response.keep_alive()) {
+        linger();
+    } else {
+        waitForRequest();
+    }
+}
+
+Reply HttpSession::answer(const Request& request) noexcept
+{
+    try {
+        return m_server.handler().handle(request.method_string(), request.target(),
+                                         request[http::field::authorization], request.body());
+    } catch (...) {
+        return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}};
+    }
 }
 
 void HttpSession::linger()
@@ -329,11 +437,13 @@ void HttpSession::drain()
     m_buffer.clear();
     m_stream.async_read_some(m_buffer.prepare(16384),
                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                 if (ec || self->m_phase == Phase::Closed) {
-                                     self->close();
-                                 } else {
-                                     self->drain();
-                                 }
+                                 self->guarded([&] {
+                                     if (ec || self->m_phase == Phase::Closed) {
+                                         self->close();
+                                     } else {
+                                         self->drain();
+                                     }
+                                 });
                              });
 }
 

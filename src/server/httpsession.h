@@ -2,17 +2,19 @@
 // hands complete requests to the worker pool and writes the answers.
 #pragma once
 
+#include "requestparser.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -26,9 +28,9 @@ public:
     ~HttpSession();
 
     boost::asio::any_io_executor executor() { return m_stream.get_executor(); }
-    void start();
-    //! Answers 503 at once and closes: the connection cap is reached.
-    void reject();
+    //! Admits the connection and reads its first request, or answers 503 and closes when the
+    //! server or the client's address has no slot left for it (ConnectionAdmission).
+    void start() noexcept;
     //! From the server's shutdown, any thread: closes the connection on its own strand unless
     //! a request is in flight.
     void postCloseIfIdle();
@@ -42,15 +44,28 @@ private:
         Closed
     };
 
+    //! Runs one step of the connection; whatever it raises ends this connection only.
+    template <typename Step> void guarded(Step&& step) noexcept;
+    void endByFault(const char* what) noexcept;
     void waitForRequest();
     void readHeader();
-    void onHeader(boost::beast::error_code ec);
-    void armReadDeadline(std::chrono::milliseconds timeout);
+    void onHeader(boost::beast::error_code ec, std::size_t headerBytes);
+    void reject(const std::string& message);
+    //! The read underway ends in 408 after timeout, or after firstLine when no whole line has
+    //! arrived by then.
+    void armReadDeadline(std::chrono::milliseconds timeout,
+                         std::chrono::milliseconds firstLine = std::chrono::milliseconds(0));
+    void waitForDeadline(unsigned generation);
+    bool hasFirstLine() const;
     void readBody();
     void onBody(boost::beast::error_code ec);
     void process();
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+    //! The handler's reply; a fault that escapes it becomes a 500.
+    Reply answer(const Request& request) noexcept;
     void failRead(boost::beast::error_code ec);
     void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
+    void onWritten(boost::beast::error_code ec, unsigned status);
     void linger();
     void drain();
     void close();
@@ -58,9 +73,12 @@ private:
     boost::beast::tcp_stream m_stream;
     HttpServer& m_server;
     boost::beast::flat_buffer m_buffer;
-    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+    std::optional<RequestParser> m_parser;
     boost::beast::http::response<boost::beast::http::string_body> m_response;
     boost::asio::steady_timer m_deadline; // of the read underway
+    std::chrono::steady_clock::time_point m_readDeadline;
+    bool m_awaitingFirstLine = false;
+    bool m_admitted = false; // counted by the server's ConnectionAdmission
     bool m_timedOut = false;
     unsigned m_deadlineGeneration = 0;
     Phase m_phase = Phase::Idle;
@@ -68,6 +86,8 @@ private:
     std::string m_verb;
     std::string m_target;
     std::size_t m_rows = 0;
+    std::string m_logDetail;
+    std::vector<std::string> m_notes;
     std::chrono::steady_clock::time_point m_started;
 };
 

@@ -83,7 +83,10 @@ int serve(Storage& storage, const ServerOptions& o)
     config.limits.headerTimeout = o.headerTimeout;
     config.limits.bodyTimeout = o.bodyTimeout;
     config.limits.idleTimeout = o.idleTimeout;
+    config.limits.requestLineTimeout = o.requestLineTimeout;
     config.limits.maxConnections = o.maxConnections;
+    config.limits.maxConnectionsPerAddress = o.maxConnectionsPerAddress;
+    config.limits.reservedConnections = o.reservedConnections;
     config.ioThreads = o.ioThreads;
     config.workers = o.workers;
 
@@ -97,7 +100,9 @@ int serve(Storage& storage, const ServerOptions& o)
         }
     }
     AccessLog log(logFile);
-    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024);
+    CallLimits callLimits;
+    callLimits.maxOrderPrice = o.maxOrderPrice;
+    RequestHandler handler(storage, token, o.answerCacheMiB * 1024 * 1024, callLimits);
     HttpServer http(config, handler, log);
     http.start();
     http.stopOnSignals();

@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "answercache.h"
+#include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -109,12 +110,13 @@ MethodResult getParaSupri(SqlConnection& db, const MethodCall& call)
                          p);
     std::string out;
     TPacketWriter packet(out, ParameterFields());
-    std::size_t n = WriteRows(packet, *rows);
+    RowNotes notes;
+    std::size_t n = WriteRows(packet, *rows, &notes);
     if (n == 0) {
         throw BadRequest("FILIAL_NAO_CADASTRADA", "Filial '" + call.text(0) + "' não cadastrada.");
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 std::string brazilianDate(std::string_view iso)
@@ -133,20 +135,29 @@ MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
     std::array<SqlParam, 2> p{call.text(0), IsoDate(call.number(2))};
     auto rows = db.query(kPriceListQuery, p);
     std::string out;
-    TPacketWriter packet(out, PriceListFields());
+    const auto& fields = PriceListFields();
+    TPacketWriter packet(out, fields);
+    RowNotes notes;
     std::size_t n = 0;
     while (rows->next()) {
         packet.beginRow();
-        packet.writeString(rows->text(0));
-        packet.writeString(rows->text(1));
+        std::string fitted;
+        for (int i = 0; i < 2; ++i) {
+            if (!WriteText(packet, fields[i], rows->text(i))) {
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
+        }
         packet.writeString(brazilianDate(rows->text(2)));
         packet.writeString(brazilianDate(rows->text(3)));
-        WriteColumn(packet, PriceListFields()[4], *rows, 2);
+        WriteColumn(packet, fields[4], *rows, 2);
+        if (!fitted.empty()) {
+            notes.push_back(FittedRowNote(fields, *rows, fitted));
+        }
         packet.endRow();
         ++n;
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult getItems(SqlConnection& db, const MethodCall& call)
@@ -187,22 +198,23 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     std::atomic<std::size_t>& sizeHint = lastBytes[call.method == Method::GetProduto ? 0 : 1];
     std::string out = "{\"result\":[";
     out.reserve(sizeHint.load(std::memory_order_relaxed) / 8 * 9);
+    RowNotes notes;
     std::size_t n;
     {
         auto rows = db.query(kItemQuery, params);
         TPacketWriter packet(out, ItemFields());
-        n = WriteRows(packet, *rows);
+        n = WriteRows(packet, *rows, &notes);
         packet.finish();
     }
     out += ',';
     std::array<SqlParam, 3> a{branch, to, from};
     auto rows = db.query(kAdjustmentQuery, a);
     TPacketWriter packet(out, AdjustmentFields());
-    n += WriteRows(packet, *rows);
+    n += WriteRows(packet, *rows, &notes);
     packet.finish();
     out += "]}";
     sizeHint.store(out.size(), std::memory_order_relaxed);
-    return {std::move(out), n};
+    return {std::move(out), n, std::move(notes)};
 }
 
 MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
@@ -217,9 +229,10 @@ MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
                          p);
     std::string out;
     TPacketWriter packet(out, PaymentTermFields());
-    std::size_t n = WriteRows(packet, *rows);
+    RowNotes notes;
+    std::size_t n = WriteRows(packet, *rows, &notes);
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
@@ -232,10 +245,10 @@ MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
         if (changed != 1) {
             throw BadRequest("ITEM_NAO_ENCONTRADO",
                              "Item da lista de preços não encontrado (" + describeKey(key) +
-                                 "); o preço de venda a ordem não foi gravado.");
+                                 "); o preço de venda à ordem não foi gravado.");
         }
     });
-    return {"{\"result\":null}", 0};
+    return {"{\"result\":null}", 0, {}};
 }
 
 // ITEM: "<product code> - <product name>", at most 73 characters.
@@ -269,18 +282,27 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
     const auto& fields = ChangeRecordFields();
     std::string out;
     TPacketWriter packet(out, fields);
+    RowNotes notes;
     std::size_t n = 0;
     while (rows->next()) {
         packet.beginRow();
+        std::string fitted;
         for (int i = 0; i < 11; ++i) {
-            WriteColumn(packet, fields[i], *rows, i);
+            if (!WriteColumn(packet, fields[i], *rows, i)) {
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
         }
-        packet.writeString(describeItem(rows->text(11), rows->text(12)));
+        if (!WriteText(packet, fields[11], describeItem(rows->text(11), rows->text(12)))) {
+            fitted += (fitted.empty() ? "" : ",") + fields[11].name;
+        }
+        if (!fitted.empty()) {
+            notes.push_back(FittedRowNote(fields, *rows, fitted));
+        }
         packet.endRow();
         ++n;
     }
     packet.finish();
-    return {packetResult(out), n};
+    return {packetResult(out), n, std::move(notes)};
 }
 
 MethodResult runOn(SqlConnection& db, const MethodCall& call)
@@ -300,6 +322,8 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
         return setItemCole(db, call);
     case Method::GetMovopItemCot:
         return getMovopItemCot(db, call);
+    case Method::GetPrazoPgtoLista:
+        return GetPrazoPgtoLista(db, call);
     }
     throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
 }
@@ -356,7 +380,12 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         db.emplace(storage.acquire());
     }
     MethodResult result = runOn(**db, call);
+    // The notes of fitted rows are logged once, by the call that read them, not by every
+    // answer given again from the cache.
+    RowNotes notes = std::move(result.notes);
+    result.notes.clear();
     cache.store(key, *version, result);
+    result.notes = std::move(notes);
     return result;
 }
 

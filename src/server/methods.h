@@ -2,6 +2,7 @@
 // borrowed database session and answers the JSON body of a successful call, {"result": R}.
 #pragma once
 
+#include "packets.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
@@ -13,6 +14,7 @@ struct MethodResult
 {
     std::string body;     //!< {"result": ...}
     std::size_t rows = 0; //!< rows sent in all packets, for the access log
+    RowNotes notes;       //!< rows whose stored texts were fitted to their fields, for the log
 };
 
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,

@@ -1,7 +1,10 @@
 #include "packets.h"
 
+#include "fieldtypes.h"
 #include "serviceerror.h"
 #include "sqldates.h"
+
+#include <cmath>
 
 namespace server {
 
@@ -94,20 +97,85 @@ const std::vector<TPacketField>& ChangeRecordFields()
     return fields;
 }
 
-void WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, SqlCursor& rows,
+namespace {
+
+// Length of the UTF-8 sequence at p, 0 when the bytes there are not one.
+std::size_t sequenceLength(std::string_view rest)
+{
+    auto lead = static_cast<unsigned char>(rest.front());
+    std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    if (n > rest.size() || !platform::IsValidUtf8(rest.substr(0, n))) {
+        return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<std::string> FitText(std::string_view text, std::size_t size)
+{
+    if (platform::IsValidUtf8(text) && (size == 0 || platform::Utf8Length(text) <= size)) {
+        return std::nullopt;
+    }
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    std::size_t characters = 0;
+    while (!text.empty() && (size == 0 || characters < size)) {
+        std::size_t n = sequenceLength(text);
+        out += n ? text.substr(0, n) : kReplacement;
+        text.remove_prefix(n ? n : 1);
+        ++characters;
+    }
+    return out;
+}
+
+bool WriteText(platform::TPacketWriter& packet, const TPacketField& field, std::string_view text)
+{
+    if (packet.tryWriteString(text)) {
+        return true;
+    }
+    auto fitted = FitText(text, field.size > 0 ? static_cast<std::size_t>(field.size) : 0);
+    packet.writeString(fitted ? *fitted : text);
+    return false;
+}
+
+std::string FittedRowNote(const std::vector<TPacketField>& fields, SqlCursor& rows,
+                          const std::string& fitted)
+{
+    // The key: the leading code columns (CD.../NR...), as the item and detail packets begin.
+    std::string key;
+    for (std::size_t i = 0; i < fields.size() && i < 6; ++i) {
+        const std::string& name = fields[i].name;
+        if (fields[i].type != TFieldType::String ||
+            (name.rfind("CD", 0) != 0 && name.rfind("NR", 0) != 0)) {
+            break;
+        }
+        auto value = rows.isNull(static_cast<int>(i)) ? std::string_view("-")
+                                                      : rows.text(static_cast<int>(i));
+        key += (key.empty() ? "" : "/") + FitText(value, 0).value_or(std::string(value));
+    }
+    return "linha ajustada ao pacote: chave " + (key.empty() ? "-" : key) + ", campos " + fitted;
+}
+
+bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, SqlCursor& rows,
                  int column)
 {
     if (rows.isNull(column)) {
         packet.writeNull();
-        return;
+        return true;
     }
     switch (field.type) {
     case TFieldType::String:
-        packet.writeString(rows.text(column));
+        return WriteText(packet, field, rows.text(column));
+    case TFieldType::Float: {
+        double value = rows.real(column);
+        if (!std::isfinite(value)) { // SQLite keeps infinities; JSON cannot carry them
+            packet.writeNull();
+            return false;
+        }
+        packet.writeFloat(value);
         break;
-    case TFieldType::Float:
-        packet.writeFloat(rows.real(column));
-        break;
+    }
     case TFieldType::Integer:
         packet.writeInteger(rows.integer(column));
         break;
@@ -124,16 +192,24 @@ void WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
         break;
     }
     }
+    return true;
 }
 
-std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows)
+std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes)
 {
     const auto& fields = packet.fields();
     std::size_t count = 0;
+    std::string fitted;
     while (rows.next()) {
         packet.beginRow();
+        fitted.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            WriteColumn(packet, fields[i], rows, static_cast<int>(i));
+            if (!WriteColumn(packet, fields[i], rows, static_cast<int>(i))) {
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
+        }
+        if (!fitted.empty() && notes) {
+            notes->push_back(FittedRowNote(fields, rows, fitted));
         }
         packet.endRow();
         ++count;

@@ -5,6 +5,8 @@
 #include "packetwriter.h"
 #include "sqlconnection.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace server {
@@ -22,13 +24,30 @@ const std::vector<platform::TPacketField>& ParameterFields();
 //! Change records of one quoted item (cdsJusAltCot).
 const std::vector<platform::TPacketField>& ChangeRecordFields();
 
-//! Writes every remaining row of the cursor; texts, numbers and ISO dates are converted to the
-//! field types. Returns the number of rows written. Raises EDatabaseError (from the writer) for
-//! a stored value that does not fit its field, StorageFault for a date that does not parse.
-std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows);
+//! A stored text as a string field of `size` characters (0: any length) can carry it: bytes
+//! that are not UTF-8 become U+FFFD and the text is cut after `size` characters. Empty when
+//! the text fits as it is.
+std::optional<std::string> FitText(std::string_view text, std::size_t size);
 
-//! Writes column `column` of the current row into the packet's next field.
-void WriteColumn(platform::TPacketWriter& packet, const platform::TPacketField& field,
+//! Rows whose stored texts had to be fitted to their fields, one line each for the log: the
+//! row's key (its leading code columns) and the fields fitted.
+using RowNotes = std::vector<std::string>;
+
+//! Writes every remaining row of the cursor; texts, numbers and ISO dates are converted to the
+//! field types, texts fitted to their fields (FitText) and infinite numbers sent as null, each
+//! such row noted once in notes when given. Returns the number of rows written. Raises
+//! StorageFault for a date that does not parse.
+std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes = nullptr);
+
+//! Writes column `column` of the current row into the packet's next field; false when a text
+//! had to be fitted or an infinite number became null.
+bool WriteColumn(platform::TPacketWriter& packet, const platform::TPacketField& field,
                  SqlCursor& rows, int column);
+//! Writes a text into the packet's next field, a string field, fitted; false when it had to be.
+bool WriteText(platform::TPacketWriter& packet, const platform::TPacketField& field,
+               std::string_view text);
+//! The note of a row whose fields were fitted (see RowNotes).
+std::string FittedRowNote(const std::vector<platform::TPacketField>& fields, SqlCursor& rows,
+                          const std::string& fitted);
 
 } // namespace server

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <simdjson.h>
 
 namespace server {
@@ -19,46 +20,54 @@ struct MethodEntry
     std::vector<ArgSpec> signature;
 };
 
-const std::vector<ArgSpec> kItemKey = {
-    {"CDFILIAL", ArgKind::Text, 4},    {"NRCOLEPRECO", ArgKind::Text, 10},
-    {"CDMARCA", ArgKind::Text, 5},     {"CDREGIAO", ArgKind::Text, 3},
-    {"CDFORNECED", ArgKind::Text, 21}, {"CDPRODUTO", ArgKind::Text, 10}};
+const ArgSpec kBranch{"CDFILIAL", "A filial", ArgKind::Text, 4};
+const ArgSpec kCollection{"NRCOLEPRECO", "A coleta de preços", ArgKind::Text, 10};
+const ArgSpec kBrand{"CDMARCA", "A marca", ArgKind::Text, 5};
+const ArgSpec kRegion{"CDREGIAO", "A região", ArgKind::Text, 3};
+const ArgSpec kSupplier{"CDFORNECED", "O fornecedor", ArgKind::Text, 21};
+const ArgSpec kProduct{"CDPRODUTO", "O produto", ArgKind::Text, 10};
+
+const std::vector<ArgSpec> kItemKey = {kBranch, kCollection, kBrand, kRegion, kSupplier, kProduct};
 
 const std::vector<ArgSpec> kListArgs = {
-    {"DTINIVALITM", ArgKind::Date}, {"DTFINVALITM", ArgKind::Date},
-    {"DTPROC", ArgKind::Date},      {"CDREGIAO", ArgKind::Text, 3},
-    {"MODULO", ArgKind::Text, 3},   {"CDFILIAL", ArgKind::Text, 4},
-    {"ESCOPO", ArgKind::Text, 1},   {"CDOPERADOR", ArgKind::Text, 12},
-    {"ORDPRECOPI", ArgKind::Flag},  {"FILIALINFORMADA", ArgKind::Flag}};
+    {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
+    {"DTFINVALITM", "A data de validade final", ArgKind::Date},
+    {"DTPROC", "A data de processamento", ArgKind::Date},
+    kRegion,
+    {"MODULO", "O código de módulo", ArgKind::Text, 3},
+    kBranch,
+    {"ESCOPO", "O escopo de produtos", ArgKind::Text, 1},
+    {"CDOPERADOR", "O comprador", ArgKind::Text, 12},
+    {"ORDPRECOPI", "A opção de ordenar pelo preço P.I.", ArgKind::Flag},
+    {"FILIALINFORMADA", "A indicação de filial informada", ArgKind::Flag}};
 
 std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
 {
-    std::vector<ArgSpec> s{{"VRPRECOVNDORDEM", ArgKind::Price}};
+    std::vector<ArgSpec> s{{"VRPRECOVNDORDEM", "O preço de venda à ordem", ArgKind::Price}};
     s.insert(s.end(), key.begin(), key.end());
     return s;
 }
 
-const std::array<MethodEntry, 7>& methods()
+const std::array<MethodEntry, 8>& methods()
 {
-    static const std::array<MethodEntry, 7> table = {{
-        {Method::GetParaSupri, "GetParaSupri", {{"CDFILIAL", ArgKind::Text, 4}}},
+    static const std::array<MethodEntry, 8> table = {{
+        {Method::GetParaSupri, "GetParaSupri", {kBranch}},
         {Method::GetPesqListas,
          "GetPesqListas",
-         {{"CDREGIAO", ArgKind::Text, 3},
-          {"CDFILIAL", ArgKind::Text, 4},
-          {"DTVALIDADE", ArgKind::Date}}},
+         {kRegion, kBranch, {"DTVALIDADE", "A data de validade", ArgKind::Date}}},
         {Method::GetProduto, "GetProduto", kListArgs},
         {Method::GetFornecedor, "GetFornecedor", kListArgs},
         {Method::GetPrazoPgto,
          "GetPrazoPgto",
-         {{"CDFILIAL", ArgKind::Text, 4},
-          {"NRCOLEPRECO", ArgKind::Text, 10},
-          {"CDREGIAO", ArgKind::Text, 3},
-          {"CDFORNECED", ArgKind::Text, 21},
-          {"CDPRODUTO", ArgKind::Text, 10},
-          {"CDMARCA", ArgKind::Text, 5}}},
+         {kBranch, kCollection, kRegion, kSupplier, kProduct, kBrand}},
         {Method::SetItemCole, "SetItemCole", withPrice(kItemKey)},
         {Method::GetMovopItemCot, "GetMovopItemCot", kItemKey},
+        {Method::GetPrazoPgtoLista,
+         "GetPrazoPgtoLista",
+         {kRegion,
+          {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
+          {"DTFINVALITM", "A data de validade final", ArgKind::Date},
+          {"CDOPERADOR", "O comprador", ArgKind::Text, 12}}},
     }};
     return table;
 }
@@ -83,11 +92,13 @@ std::string quoted(std::string_view s)
 
 [[noreturn]] void badArgument(std::size_t index, const ArgSpec& spec, const std::string& what)
 {
-    throw BadRequest("ARGUMENTO_INVALIDO",
-                     "Argumento " + std::to_string(index + 1) + " (" + spec.name + ") " + what);
+    ServiceError e = BadRequest("ARGUMENTO_INVALIDO", std::string(spec.label) + " " + what);
+    e.setLogDetail("argumento=" + std::to_string(index + 1) + ":" + spec.name);
+    throw e;
 }
 
-ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::element value)
+ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::element value,
+                        const CallLimits& limits)
 {
     using simdjson::dom::element_type;
     switch (spec.kind) {
@@ -128,10 +139,14 @@ ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::e
             badArgument(index, spec, "deve ser um número finito.");
         }
         if (spec.kind == ArgKind::Date && (number < kFirstHostDate || number > kLastHostDate)) {
-            badArgument(index, spec, "é uma data fora do intervalo de 30/12/1899 a 31/12/9999.");
+            badArgument(index, spec, "está fora do intervalo de 30/12/1899 a 31/12/9999.");
         }
         if (spec.kind == ArgKind::Price && number < 0) {
             badArgument(index, spec, "não pode ser negativo.");
+        }
+        if (spec.kind == ArgKind::Price && number > limits.maxOrderPrice) {
+            badArgument(index, spec,
+                        "não pode passar de " + BrazilianAmount(limits.maxOrderPrice) + ".");
         }
         return number;
     }
@@ -196,7 +211,28 @@ Method DecodeTarget(std::string_view target)
                            std::string(kModuleName) + ".");
 }
 
-MethodCall DecodeCall(Method method, std::string_view body)
+std::string BrazilianAmount(double value)
+{
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.2f", value);
+    std::string_view text(digits);
+    std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string out;
+    if (!whole.empty() && whole.front() == '-') {
+        out += '-';
+        whole.remove_prefix(1);
+    }
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) {
+            out += '.';
+        }
+        out += whole[i];
+    }
+    return out + "," + std::string(text.substr(point + 1));
+}
+
+MethodCall DecodeCall(Method method, std::string_view body, const CallLimits& limits)
 {
     if (body.size() > kMaxBodyBytes) {
         throw ServiceError(413, "PEDIDO_GRANDE_DEMAIS", "O corpo do pedido passa de 1 MiB.");
@@ -245,7 +281,7 @@ MethodCall DecodeCall(Method method, std::string_view body)
     call.args.reserve(signature.size());
     std::size_t i = 0;
     for (simdjson::dom::element value : args) {
-        call.args.push_back(decodeArgument(i, signature[i], value));
+        call.args.push_back(decodeArgument(i, signature[i], value, limits));
         ++i;
     }
     return call;

@@ -1,7 +1,7 @@
 // Decodes a method call: the path names module and method, the body {"args": [...]} carries the
 // arguments in the caller's order. Every argument is checked against the method's signature
-// (type, text length, date range, sign of prices) before any storage is touched. Plain functions
-// without I/O, so a fuzzer can drive them directly.
+// (type, text length, date range, sign and size of prices) before any storage is touched. Plain
+// functions without I/O, so a fuzzer can drive them directly.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ enum class Method
     GetFornecedor,
     GetPrazoPgto,
     SetItemCole,
-    GetMovopItemCot
+    GetMovopItemCot,
+    GetPrazoPgtoLista
 };
 
 enum class ArgKind
@@ -27,14 +28,22 @@ enum class ArgKind
     Text, //!< JSON string of at most `size` characters
     Date, //!< JSON number, host date scale, within the years 1899 to 9999
     Flag, //!< JSON true/false
-    Price //!< JSON number, finite and not negative
+    Price //!< JSON number, finite, not negative and at most CallLimits::maxOrderPrice
 };
 
 struct ArgSpec
 {
-    const char* name;
+    const char* name;  //!< the column it stands for, for the log
+    const char* label; //!< what the screen calls it, with its article, for the buyer's message
     ArgKind kind;
     int size = 0; //!< texts: most characters allowed
+};
+
+//! Limits of argument values that the server's settings choose.
+struct CallLimits
+{
+    //! Largest order price stored (the column is a price of 9 integer digits and cents).
+    double maxOrderPrice = 999999999.99;
 };
 
 //! The arguments of a method in order.
@@ -64,7 +73,11 @@ constexpr std::size_t kMaxJsonDepth = 8;
 //! module or an unknown method, 400 for a target of another shape.
 Method DecodeTarget(std::string_view target);
 
-//! Parses and checks the body of a call; raises ServiceError 400 naming what is wrong.
-MethodCall DecodeCall(Method method, std::string_view body);
+//! Parses and checks the body of a call; raises ServiceError 400 naming what is wrong, in the
+//! screen's words, with the argument's position and column as its log detail.
+MethodCall DecodeCall(Method method, std::string_view body, const CallLimits& limits = {});
+
+//! A price as the screens show it: "999.999.999,99".
+std::string BrazilianAmount(double value);
 
 } // namespace server

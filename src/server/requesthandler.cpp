@@ -27,7 +27,7 @@ bool sameSecret(std::string_view given, std::string_view expected)
 
 Reply errorReply(unsigned status, std::string_view code, std::string_view message)
 {
-    return {status, ErrorBody(code, message), 0, {}};
+    return {status, ErrorBody(code, message), 0, {}, {}, {}};
 }
 
 } // namespace
@@ -43,9 +43,9 @@ std::string ErrorBody(std::string_view code, std::string_view message)
 }
 
 RequestHandler::RequestHandler(Storage& storage, std::optional<std::string> token,
-                               std::size_t cacheBytes)
+                               std::size_t cacheBytes, CallLimits limits)
     : m_storage(storage), m_cache(cacheBytes ? std::make_unique<AnswerCache>(cacheBytes) : nullptr),
-      m_token(std::move(token))
+      m_token(std::move(token)), m_limits(limits)
 {
 }
 
@@ -68,7 +68,7 @@ Reply RequestHandler::health() const
     try {
         Storage::Lease db = m_storage.acquire();
         db->query("SELECT 1")->next();
-        return {200, "{\"status\":\"ok\"}", 0, {}};
+        return {200, "{\"status\":\"ok\"}", 0, {}, {}, {}};
     } catch (const ServiceError& e) {
         return errorReply(e.status() == 500 ? 503 : e.status(), e.code(), e.what());
     }
@@ -98,12 +98,14 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
                               "Token de acesso ausente ou inválido; envie o cabeçalho "
                               "\"Authorization: Bearer <token>\" configurado no servidor.");
         }
-        MethodCall call = DecodeCall(method, body);
+        MethodCall call = DecodeCall(method, body, m_limits);
         MethodResult result =
             m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
-        return {200, std::move(result.body), result.rows, {}};
+        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
     } catch (const ServiceError& e) {
-        return errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
+        Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
+        r.logDetail = e.logDetail();
+        return r;
     } catch (const std::exception& e) {
         // Stored data that does not fit the packet, and other faults of the server itself.
         return errorReply(500, "ERRO_INTERNO",

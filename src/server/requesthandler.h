@@ -3,12 +3,14 @@
 // inputs (plus storage), so tests and a fuzzer can call it without sockets.
 #pragma once
 
+#include "requestdecoder.h"
 #include "sqlconnection.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -17,9 +19,11 @@ class AnswerCache;
 struct Reply
 {
     unsigned status = 200;
-    std::string body;     //!< JSON
-    std::size_t rows = 0; //!< rows in the packets of the answer
-    std::string allow;    //!< for 405: the methods the target allows
+    std::string body;               //!< JSON
+    std::size_t rows = 0;           //!< rows in the packets of the answer
+    std::string allow;              //!< for 405: the methods the target allows
+    std::string logDetail;          //!< for the access log only (which argument was refused)
+    std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
 };
 
 //! {"error":{"code":...,"message":...}}
@@ -31,7 +35,8 @@ public:
     //! With a token, every call of a method must carry "Authorization: Bearer <token>"; the
     //! health check stays open so that scripts can wait for the server.
     //! cacheBytes: memory for the answers of repeated reads (AnswerCache); 0 reuses none.
-    RequestHandler(Storage& storage, std::optional<std::string> token, std::size_t cacheBytes = 0);
+    RequestHandler(Storage& storage, std::optional<std::string> token, std::size_t cacheBytes = 0,
+                   CallLimits limits = {});
     ~RequestHandler();
 
     //! verb is the request method as sent ("GET", "POST", ...).
@@ -45,6 +50,7 @@ private:
     Storage& m_storage;
     std::unique_ptr<AnswerCache> m_cache;
     std::optional<std::string> m_token;
+    CallLimits m_limits;
 };
 
 } // namespace server

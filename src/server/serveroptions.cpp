@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -27,6 +28,17 @@ long long number(const std::string& name, const std::string& text, long long low
     if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
         throw std::invalid_argument(name + ": '" + text + "' is not a whole number from " +
                                     std::to_string(low) + " to " + std::to_string(high));
+    }
+    return v;
+}
+
+double amount(const std::string& name, const std::string& text)
+{
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v <= 0) {
+        throw std::invalid_argument(name + ": '" + text +
+                                    "' is not a positive amount (a decimal point, no grouping)");
     }
     return v;
 }
@@ -72,6 +84,12 @@ const std::vector<OptionEntry>& optionTable()
          [](ServerOptions& o, const std::string& v) {
              o.headerTimeout = millis("--header-timeout-ms", v);
          }},
+        {"--request-line-timeout-ms", "SUP_REQUEST_LINE_TIMEOUT_MS", "MS",
+         "deadline for the first line of a request, from its first byte or the connection's "
+         "opening (default 2000)",
+         [](ServerOptions& o, const std::string& v) {
+             o.requestLineTimeout = millis("--request-line-timeout-ms", v);
+         }},
         {"--body-timeout-ms", "SUP_BODY_TIMEOUT_MS", "MS",
          "deadline for the request body (default 30000)",
          [](ServerOptions& o, const std::string& v) {
@@ -90,6 +108,24 @@ const std::vector<OptionEntry>& optionTable()
         {"--max-connections", "SUP_MAX_CONNECTIONS", "N", "open connections at most (default 256)",
          [](ServerOptions& o, const std::string& v) {
              o.maxConnections = static_cast<int>(number("--max-connections", v, 1, 100000));
+         }},
+        {"--max-connections-per-address", "SUP_MAX_CONNECTIONS_PER_ADDRESS", "N",
+         "open connections at most from one client address (default 64)",
+         [](ServerOptions& o, const std::string& v) {
+             o.maxConnectionsPerAddress =
+                 static_cast<int>(number("--max-connections-per-address", v, 1, 100000));
+         }},
+        {"--reserved-connections", "SUP_RESERVED_CONNECTIONS", "N",
+         "connections kept for addresses that completed a request in the last ten minutes "
+         "(default a quarter of --max-connections)",
+         [](ServerOptions& o, const std::string& v) {
+             o.reservedConnections =
+                 static_cast<int>(number("--reserved-connections", v, 0, 100000));
+         }},
+        {"--max-order-price", "SUP_MAX_ORDER_PRICE", "AMOUNT",
+         "largest order price stored; larger ones are refused (default 999999999.99)",
+         [](ServerOptions& o, const std::string& v) {
+             o.maxOrderPrice = amount("--max-order-price", v);
          }},
         {"--answer-cache-mib", "SUP_ANSWER_CACHE_MIB", "MIB",
          "memory for answers of repeated reads, reused until the data change; 0 turns it off "

@@ -25,10 +25,14 @@ struct ServerOptions
     std::string accessLog = "-";      //!< "-" standard error, "off" none, or a file
     std::optional<std::string> portFile;
     std::chrono::milliseconds headerTimeout{10000};
+    std::chrono::milliseconds requestLineTimeout{2000};
     std::chrono::milliseconds bodyTimeout{30000};
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds dbTimeout{5000};
     int maxConnections = 256;
+    int maxConnectionsPerAddress = 64;
+    int reservedConnections = -1;        //!< negative: a quarter of maxConnections
+    double maxOrderPrice = 999999999.99; //!< largest order price SetItemCole stores
     std::size_t answerCacheMiB = 256;
     int ioThreads = DefaultIoThreads();
     int workers = 4;

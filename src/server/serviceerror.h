@@ -17,10 +17,14 @@ public:
 
     int status() const { return m_status; }
     const std::string& code() const { return m_code; }
+    //! What the access log adds to the request's line (the buyer's message stays plain).
+    const std::string& logDetail() const { return m_logDetail; }
+    void setLogDetail(std::string detail) { m_logDetail = std::move(detail); }
 
 private:
     int m_status;
     std::string m_code;
+    std::string m_logDetail;
 };
 
 //! 400: the request or one of its arguments is not acceptable.

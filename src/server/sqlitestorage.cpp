@@ -3,8 +3,13 @@
 #include "connectionpool.h"
 #include "serviceerror.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 
@@ -134,13 +139,89 @@ void disableMemoryStatistics()
     (void)done;
 }
 
+// The write transactions of this process on one file take their turn first come, first
+// served, and only then the file's write lock. Racing for the lock in SQLite's busy handler,
+// which sleeps and retries, lets one writer lose for seconds while others win over and over;
+// in turn, a writer waits for the writes queued before it only. Other processes (the host
+// shell, a second server) still meet the busy timeout.
+class WriteTurns
+{
+public:
+    //! The turn of one session. Waits while the writes before it go on; false when none of
+    //! them finished within `budget` (the writer holding the turn is stuck).
+    bool take(std::chrono::milliseconds budget)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_taken && m_waiting.empty()) {
+            m_taken = true;
+            return true;
+        }
+        Waiter self;
+        m_waiting.push_back(&self);
+        // Each waiter has a condition of its own, so that giving the turn wakes the next one
+        // only, not every waiter.
+        for (unsigned long long seen = m_handoffs;; seen = m_handoffs) {
+            if (self.woken.wait_for(lock, budget, [&] { return self.hasTurn; })) {
+                return true;
+            }
+            if (m_handoffs == seen) {
+                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &self));
+                return false;
+            }
+        }
+    }
+    void give()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waiting.empty()) {
+            m_taken = false;
+            return;
+        }
+        ++m_handoffs;
+        Waiter* next = m_waiting.front();
+        m_waiting.pop_front();
+        next->hasTurn = true;
+        next->woken.notify_one();
+    }
+
+    //! The turns of a file, shared by every storage of this process on it.
+    static std::shared_ptr<WriteTurns> of(const std::string& path)
+    {
+        std::error_code ec;
+        std::string key = std::filesystem::weakly_canonical(path, ec).string();
+        static std::mutex mutex;
+        static std::map<std::string, std::weak_ptr<WriteTurns>> files;
+        std::lock_guard lock(mutex);
+        std::shared_ptr<WriteTurns> turns = files[ec ? path : key].lock();
+        if (!turns) {
+            turns = std::make_shared<WriteTurns>();
+            files[ec ? path : key] = turns;
+        }
+        return turns;
+    }
+
+private:
+    struct Waiter
+    {
+        std::condition_variable woken;
+        bool hasTurn = false;
+    };
+
+    std::mutex m_mutex;
+    std::deque<Waiter*> m_waiting; // first come first
+    bool m_taken = false;          // a session holds the turn
+    unsigned long long m_handoffs = 0;
+};
+
 class SqliteConnection : public SqlConnection
 {
 public:
-    // generation: shared by the sessions of one storage; see dataVersion().
+    // generation: shared by the sessions of one storage; see dataVersion(). turns: of the file.
     SqliteConnection(const SqliteSettings& s,
-                     std::shared_ptr<std::atomic<std::uint64_t>> generation)
-        : m_generation(std::move(generation))
+                     std::shared_ptr<std::atomic<std::uint64_t>> generation,
+                     std::shared_ptr<WriteTurns> turns)
+        : m_generation(std::move(generation)), m_turns(std::move(turns)),
+          m_busyTimeout(s.busyTimeout)
     {
         disableMemoryStatistics();
         int rc = sqlite3_open_v2(s.path.c_str(), &m_db,
@@ -164,6 +245,7 @@ public:
     }
     ~SqliteConnection() override
     {
+        giveTurn();
         for (auto& [text, entry] : m_statements) {
             sqlite3_finalize(entry.stmt);
         }
@@ -207,14 +289,36 @@ public:
         }
     }
 
-    void begin(bool write) override { execute(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
-    void commit() override { execute("COMMIT", {}); }
+    void begin(bool write) override
+    {
+        if (!write) {
+            execute("BEGIN", {});
+            return;
+        }
+        if (!m_turns->take(m_busyTimeout)) {
+            throw StorageUnavailable("nenhuma gravação terminou em " +
+                                     std::to_string(m_busyTimeout.count()) + " ms");
+        }
+        m_hasTurn = true;
+        try {
+            execute("BEGIN IMMEDIATE", {});
+        } catch (...) {
+            giveTurn();
+            throw;
+        }
+    }
+    void commit() override
+    {
+        execute("COMMIT", {});
+        giveTurn();
+    }
     void rollback() noexcept override
     {
         m_wrote = false;
         if (!sqlite3_get_autocommit(m_db)) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        giveTurn();
     }
     // A session left inside a transaction (a failed rollback) is not lent again.
     bool healthy() override { return sqlite3_get_autocommit(m_db) != 0; }
@@ -271,8 +375,19 @@ private:
         return {stmt, &entry.inUse};
     }
 
+    void giveTurn() noexcept
+    {
+        if (m_hasTurn) {
+            m_hasTurn = false;
+            m_turns->give();
+        }
+    }
+
     sqlite3* m_db = nullptr;
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
+    std::shared_ptr<WriteTurns> m_turns;
+    std::chrono::milliseconds m_busyTimeout;
+    bool m_hasTurn = false; // this session's write transaction holds the file's turn
     long long m_seenDataVersion = -1;
     bool m_wrote = false; // a statement of the open transaction may have changed data
     std::map<std::string, CachedStatement, std::less<>> m_statements;
@@ -284,8 +399,9 @@ std::unique_ptr<Storage> OpenSqliteStorage(const SqliteSettings& settings)
 {
     auto pool = std::make_unique<ConnectionPool>(
         SqlDialect::Sqlite,
-        [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1)] {
-            return std::make_unique<SqliteConnection>(settings, generation);
+        [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1),
+         turns = WriteTurns::of(settings.path)] {
+            return std::make_unique<SqliteConnection>(settings, generation, turns);
         },
         settings.poolSize, settings.busyTimeout);
     pool->acquire(); // opens the file now, so a bad path fails at start-up

@@ -1,5 +1,8 @@
 #include "workerpool.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace server {
 
 WorkerPool::WorkerPool(int threads)
@@ -50,7 +53,15 @@ void WorkerPool::run()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        job();
+        // The jobs catch their own faults; this only keeps a stray one from ending the thread
+        // and with it the process.
+        try {
+            job();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "appserver: a worker job ended by a fault: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "appserver: a worker job ended by a fault\n");
+        }
     }
 }
 

@@ -6,11 +6,13 @@
 #include "hostdatabase.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "tnetconnection.h"
 #include "uiservice.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <memory>
 
@@ -51,10 +53,18 @@ bool setUpSession(const ShellOptions& o, QString& error)
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;
     session.webPort = o.serverPort;
+    session.monthlyRate = o.monthlyRate;
     session.token.clear();
     session.processingDate = HostDatabase::processingDate;
+    TNetLimits limits = TNetConnection::defaultLimits();
+    limits.callTimeoutMs = o.callTimeoutSeconds * 1000;
+    limits.maxAnswerBytes = static_cast<std::size_t>(o.maxAnswerMiB) << 20;
+    TNetConnection::setDefaultLimits(limits);
     return o.tokenFile.isEmpty() || readToken(o.tokenFile, session.token, error);
 }
+
+// A screenshot shows the window as it fills the display the screens are laid out for.
+constexpr QSize kScreenshotSize{1366, 768};
 
 bool saveScreenshot(QWidget& window, const QString& path, QString& error)
 {
@@ -91,14 +101,23 @@ int runHostShell(const ShellOptions& options)
                !screenshot);
     }
 
+    THostApplication& host = THostApplication::instance();
+    host.installQtTranslations(THostApplication::interfaceLocale());
+    // A screenshot neither reads nor changes what the user arranged.
+    host.setSettingsFile(screenshot ? QString() : options.configFile);
+
     int exitCode = kExitOk;
     {
         PluginLoader plugin;
         MainWindow window(plugin);
-        THostApplication& host = THostApplication::instance();
         host.setMainWindow(&window);
         host.setMdiArea(window.mdiArea());
-        window.show();
+        if (screenshot) {
+            window.resize(kScreenshotSize);
+            window.show();
+        } else {
+            window.showWithin(window.screen()->availableGeometry());
+        }
 
         const bool loaded = plugin.load(options.pluginPath);
         window.updateStatus();
@@ -123,6 +142,7 @@ int runHostShell(const ShellOptions& options)
         host.setMdiArea(nullptr);
         host.setMainWindow(nullptr);
     }
+    host.setSettingsFile(QString());
     HostDatabase::close();
     Brimora::Session().token.clear();
     SetUiService(nullptr);

@@ -1,4 +1,5 @@
 // hostshell: reads the options, refuses to start without a display, then runs the shell.
+#include "columnstore.h"
 #include "hostshell.h"
 #include "shelloptions.h"
 
@@ -27,6 +28,7 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    platform::ReturnLargeBuffersOnFree();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

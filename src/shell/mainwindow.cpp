@@ -1,16 +1,19 @@
 #include "mainwindow.h"
 
 #include "brimora.h"
+#include "hostapplication.h"
 #include "hostdatabase.h"
 #include "pluginloader.h"
 #include "uiservice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <exception>
 
@@ -26,6 +29,9 @@ QString processingDateText()
     }
 }
 
+const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kStateKey = QStringLiteral("window/state");
+
 } // namespace
 
 MainWindow::MainWindow(PluginLoader& plugin, QWidget* parent)
@@ -33,7 +39,7 @@ MainWindow::MainWindow(PluginLoader& plugin, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Suprimentos"));
-    resize(1280, 800);
+    resize(kDefaultSize);
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -64,6 +70,34 @@ MainWindow::MainWindow(PluginLoader& plugin, QWidget* parent)
     m_server = addStatusLabel(QStringLiteral("lblServidor"));
     m_module = addStatusLabel(QStringLiteral("lblModulo"));
     updateStatus();
+}
+
+void MainWindow::showWithin(const QRect& available)
+{
+    QSettings* settings = THostApplication::instance().settings();
+    if (settings && settings->contains(kGeometryKey) &&
+        restoreGeometry(settings->value(kGeometryKey).toByteArray()) &&
+        available.intersects(geometry())) {
+        restoreState(settings->value(kStateKey).toByteArray());
+        show();
+        return;
+    }
+    if (kDefaultSize.width() > available.width() || kDefaultSize.height() > available.height()) {
+        showMaximized();
+        return;
+    }
+    resize(kDefaultSize);
+    move(available.center() - QPoint(kDefaultSize.width() / 2, kDefaultSize.height() / 2));
+    show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (QSettings* settings = THostApplication::instance().settings()) {
+        settings->setValue(kGeometryKey, saveGeometry());
+        settings->setValue(kStateKey, saveState());
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QLabel* MainWindow::addStatusLabel(const QString& objectName)

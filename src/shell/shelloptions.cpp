@@ -39,6 +39,21 @@ bool parseSwitch(const QString& text, bool& value)
     return false;
 }
 
+//! A whole number of the settings file within [low, high]; an absent key keeps value.
+bool parseBounded(const QVariant& setting, int low, int high, int& value)
+{
+    if (!setting.isValid()) {
+        return true;
+    }
+    bool ok = false;
+    const int number = setting.toString().trimmed().toInt(&ok);
+    if (!ok || number < low || number > high) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
 ShellOptionsResult failure(const QString& text)
 {
     ShellOptionsResult result;
@@ -97,13 +112,17 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         QStringLiteral("plugin"),
         QStringLiteral("Caminho do módulo (padrão: %1).").arg(defaultPlugin),
         QStringLiteral("CAMINHO"));
+    const QCommandLineOption monthlyRate(
+        QStringLiteral("monthly-rate"),
+        QStringLiteral("Taxa de juros ao mês, em %, do preço a vista equivalente (padrão: 1)."),
+        QStringLiteral("TAXA"));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Abre a tela principal do módulo sem exibi-la, grava a janela principal "
                        "como imagem PNG e termina."),
         QStringLiteral("ARQUIVO.png"));
-    for (const QCommandLineOption& o :
-         {help, config, branch, branchMode, server, tokenFile, db, picture, plugin, screenshot}) {
+    for (const QCommandLineOption& o : {help, config, branch, branchMode, server, tokenFile, db,
+                                        picture, plugin, monthlyRate, screenshot}) {
         parser.addOption(o);
     }
 
@@ -140,6 +159,7 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
     // The settings file first; every option given on the command line overrides it.
     QString serverText;
     QString branchModeText;
+    QString rateText;
     if (QFileInfo(o.configFile).isFile()) {
         QSettings settings(o.configFile, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError) {
@@ -152,8 +172,21 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
             settings.value(QStringLiteral("session/productPicture"), o.productPicture).toString();
         serverText = settings.value(QStringLiteral("server/address")).toString();
         o.tokenFile = settings.value(QStringLiteral("server/tokenFile")).toString();
+        if (!parseBounded(settings.value(QStringLiteral("server/callTimeout")), 1, 3600,
+                          o.callTimeoutSeconds)) {
+            return failure(QStringLiteral("Valor inválido para server/callTimeout em %1: use os "
+                                          "segundos de espera de uma chamada, de 1 a 3600.")
+                               .arg(o.configFile));
+        }
+        if (!parseBounded(settings.value(QStringLiteral("server/maxAnswerMiB")), 1, 65536,
+                          o.maxAnswerMiB)) {
+            return failure(QStringLiteral("Valor inválido para server/maxAnswerMiB em %1: use o "
+                                          "tamanho máximo de uma resposta em MiB, de 1 a 65536.")
+                               .arg(o.configFile));
+        }
         o.database = settings.value(QStringLiteral("database/db")).toString();
         o.pluginPath = settings.value(QStringLiteral("plugin/path"), o.pluginPath).toString();
+        rateText = settings.value(QStringLiteral("session/monthlyRate")).toString();
     }
     if (parser.isSet(branch)) {
         o.branch = parser.value(branch);
@@ -176,6 +209,9 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
     if (parser.isSet(plugin)) {
         o.pluginPath = parser.value(plugin);
     }
+    if (parser.isSet(monthlyRate)) {
+        rateText = parser.value(monthlyRate);
+    }
     if (parser.isSet(screenshot)) {
         o.screenshot = parser.value(screenshot);
     }
@@ -188,6 +224,18 @@ ShellOptionsResult parseShellOptions(const QStringList& arguments, const QString
         return failure(QStringLiteral("Endereço de servidor inválido: \"%1\" (use HOST:PORTA, "
                                       "com a porta de 1 a 65535).")
                            .arg(serverText));
+    }
+    if (!rateText.isEmpty()) {
+        bool ok = false;
+        // A comma is the decimal separator the users type.
+        const double rate =
+            QString(rateText).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !(rate >= 0 && rate <= 100)) {
+            return failure(QStringLiteral("Taxa de juros ao mês inválida: \"%1\" (use um "
+                                          "percentual de 0 a 100, por exemplo 1 ou 1,5).")
+                               .arg(rateText));
+        }
+        o.monthlyRate = rate;
     }
     ShellOptionsResult result;
     result.options = o;

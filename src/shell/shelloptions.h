@@ -11,11 +11,14 @@ struct ShellOptions
     bool branchMode = false; //!< session in branch mode
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8421;
-    QString tokenFile; //!< file holding the server's bearer token
-    QString database;  //!< "sqlite:PATH" or a PostgreSQL connection string
+    QString tokenFile;           //!< file holding the server's bearer token
+    int callTimeoutSeconds = 60; //!< longest wait for one remote call
+    int maxAnswerMiB = 1024;     //!< largest answer of the server taken
+    QString database;            //!< "sqlite:PATH" or a PostgreSQL connection string
     QString productPicture = QStringLiteral("99.99.9999;0;_"); //!< edit mask of product codes
     QString pluginPath;                                        //!< the module to load
-    QString screenshot; //!< PNG to write, then exit; empty: interactive
+    double monthlyRate = 1.0; //!< percent a month: the rate of the screens' present values
+    QString screenshot;       //!< PNG to write, then exit; empty: interactive
 };
 
 //! The outcome of reading the command line and the settings file.

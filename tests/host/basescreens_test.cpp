@@ -324,6 +324,48 @@ private slots:
         QCOMPARE(THostApplication::instance().screenCount(), 1);
     }
 
+    void mdiChildStaysInsideASmallArea_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("design");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("room enough: the design position")
+            << QSize(1100, 800) << QSize(500, 300) << false;
+        QTest::newRow("too low and too far right: moved in")
+            << QSize(900, 600) << QSize(827, 559) << true;
+        QTest::newRow("larger than the area: its top-left corner")
+            << QSize(600, 400) << QSize(827, 559) << true;
+    }
+
+    void mdiChildStaysInsideASmallArea()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, design);
+        QFETCH(bool, moved);
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(window);
+        THostApplication::instance().setMdiArea(area);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QPointer<TfrmTeste> screen = CreateScreen<TfrmTeste>();
+        screen->SetDesignBounds(QPoint(230, 134), design);
+        THostApplication::instance().showChild(screen);
+        const QRect frame = THostApplication::instance().subWindowOf(screen)->geometry();
+        const QRect room = area->viewport()->rect();
+        QCOMPARE(frame.topLeft() != QPoint(230, 134), moved);
+        QVERIFY(frame.left() >= 0 && frame.top() >= 0);
+        if (frame.width() <= room.width() && frame.height() <= room.height())
+            QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(frame.x())
+                                                          .arg(frame.y())
+                                                          .arg(frame.width())
+                                                          .arg(frame.height())));
+        else
+            QCOMPARE(frame.topLeft(), QPoint(0, 0));
+    }
+
     void modalRoutineScreenIsDestroyedOnClose()
     {
         AnsweringUi ui;

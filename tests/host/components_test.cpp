@@ -53,6 +53,9 @@ private slots:
     void maskEditTextFollowsTheMask_data();
     void maskEditTextFollowsTheMask();
     void maskEditProgramChangesRunTheChangeEvent();
+    void maskEditClickIntoEmptyStartsAtFirstPosition_data();
+    void maskEditClickIntoEmptyStartsAtFirstPosition();
+    void dateEditClickIntoEmptyStartsAtFirstDigit();
     void spinEditMayBeEmptyAndTakesTypedWeeks();
     void spinEditKeyHookSwallowsMinus();
     void spinEditProgramChangesRunTheChangeEvent();
@@ -127,6 +130,68 @@ void ComponentsTest::maskEditProgramChangesRunTheChangeEvent()
     QCOMPARE(seen, (QStringList{"1", "001", ""}));
     edit.setText(QStringLiteral("001"));
     QCOMPARE(edit.displayText(), QStringLiteral("001"));
+}
+
+void ComponentsTest::maskEditClickIntoEmptyStartsAtFirstPosition_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("before"); // stored text before the click
+    QTest::addColumn<double>("where");   // click position, as a share of the edit's width
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("branch, click in the middle") << ">aaaa;0; "
+                                                 << "" << 0.5 << "0004"
+                                                 << "0004";
+    QTest::newRow("branch, click at the right end") << ">aaaa;0; "
+                                                    << "" << 0.95 << "0004"
+                                                    << "0004";
+    QTest::newRow("region, click at the right end") << "999;0; "
+                                                    << "" << 0.95 << "003"
+                                                    << "003";
+    QTest::newRow("product code, click after the dots") << "99.99.9999;0;_"
+                                                        << "" << 0.7 << "01060151"
+                                                        << "01060151";
+    // An edit that holds characters keeps the cursor where the click lands.
+    QTest::newRow("region holding 12, click at the right end") << "999;0; "
+                                                               << "12" << 0.95 << "3"
+                                                               << "12";
+}
+
+void ComponentsTest::maskEditClickIntoEmptyStartsAtFirstPosition()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, before);
+    QFETCH(double, where);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* edit = new TMaskEdit(&window);
+    edit->setEditMask(mask);
+    edit->setText(before);
+    edit->setGeometry(10, 40, 120, 24);
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, {},
+                      QPoint(int(edit->width() * where), edit->height() / 2));
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+}
+
+void ComponentsTest::dateEditClickIntoEmptyStartsAtFirstDigit()
+{
+    Form f;
+    QVERIFY(f.show());
+    f.spin->setFocus();
+    QTest::mouseClick(f.date, Qt::LeftButton, {},
+                      QPoint(f.date->width() - 4, f.date->height() / 2));
+    QVERIFY(f.date->hasFocus());
+    QTest::keyClicks(f.date, QStringLiteral("14122026"));
+    QCOMPARE(f.date->text(), QStringLiteral("14/12/2026"));
 }
 
 void ComponentsTest::spinEditMayBeEmptyAndTakesTypedWeeks()

@@ -1,6 +1,7 @@
 // Utilities of unit Consiste: texts, codes, registration masks, weeks and remote results.
 #include "consiste.h"
 #include "hostclock.h"
+#include "jsontext.h"
 #include "remoteerror.h"
 
 #include <QDate>
@@ -195,12 +196,26 @@ TEST(HostClockTest, ATestCanFixTodayAndNow)
 
 // Remote results
 
-TEST(ConsisteResult, CheckResultServReturnsTheDataPart)
+TEST(ConsisteResult, CheckResultServReturnsTheDataPartAsTheServerWroteIt)
 {
-    EXPECT_EQ(Consiste::CheckResultServ(R"({"result": {"fields": [], "rows": []}})", true, 0),
-              R"({"fields":[],"rows":[]})");
-    EXPECT_EQ(Consiste::CheckResultServ(R"({"result": [1, 2]})", true, 0), "[1,2]");
-    EXPECT_EQ(Consiste::CheckResultServ(R"({"result": null})", true, 0), "null");
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"result": {"fields": [], "rows": []}})", R"({"fields": [], "rows": []})"},
+        {R"({"result": [1, 2]} )", "[1, 2]"},
+        {R"({"result": null})", "null"},
+        {R"( {"result" : "a \"}\" b" } )", R"("a \"}\" b")"},
+        {R"({"other": [{"error": 1}], "result": 3.5})", "3.5"},
+    };
+    for (const auto& [body, data] : cases) {
+        EXPECT_EQ(Consiste::CheckResultServ(body, true, 0), data) << body;
+    }
+    // A body that is not needed afterwards keeps its buffer: the data is moved to its front and
+    // the spare room for the parser stays.
+    std::string body = platform::PaddedCopy(R"({"result": [1, 2]})");
+    const char* buffer = body.data();
+    const std::string data = Consiste::CheckResultServ(std::move(body), true, 0);
+    EXPECT_EQ(data, "[1, 2]");
+    EXPECT_EQ(data.data(), buffer);
+    EXPECT_GE(data.capacity() - data.size(), platform::kJsonPadding);
 }
 
 TEST(ConsisteResult, CheckResultServRaisesTheServersMessage)
@@ -219,7 +234,8 @@ TEST(ConsisteResult, CheckResultServRaisesTheServersMessage)
 
 TEST(ConsisteResult, CheckResultServRefusesWhatIsNoEnvelope)
 {
-    for (const char* body : {"", "not json", "[1]", R"({"status": "ok"})"}) {
+    for (const char* body : {"", "not json", "[1]", R"({"status": "ok"})", R"({"result": 1} x)",
+                             R"({"result": [1, 2})"}) {
         EXPECT_THROW(Consiste::CheckResultServ(body, true, 0), ERemoteError) << body;
     }
     try {

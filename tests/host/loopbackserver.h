@@ -1,6 +1,6 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the client tests: it runs in its own thread (the client
 // blocks the test's thread), keeps connections alive, and answers each request with what the
-// test's function returns, optionally after a delay.
+// test's function returns, optionally after a delay, or never (it holds the connection open).
 #pragma once
 
 #include <arpa/inet.h>
@@ -31,6 +31,7 @@ public:
         int status = 200;
         std::string body;
         int delayMs = 0;
+        bool never = false; //!< accept the request and never answer
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -129,6 +130,11 @@ private:
                 m_requests.push_back(request);
             }
             const Reply reply = m_handler(request);
+            if (reply.never) {
+                while (!m_stop && !closedByPeer(client)) {
+                }
+                return;
+            }
             if (reply.delayMs > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             }
@@ -141,6 +147,14 @@ private:
                 return;
             }
         }
+    }
+
+    //! Waits a little for the client; true once it has closed the connection.
+    static bool closedByPeer(int client)
+    {
+        pollfd p{client, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, 20) > 0 && ::recv(client, &byte, 1, MSG_PEEK) <= 0;
     }
 
     bool readMore(int client, std::string& buffer) const

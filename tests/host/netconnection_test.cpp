@@ -10,6 +10,7 @@
 #include "tnetconnection.h"
 #include "waitanimation.h"
 
+#include <QPushButton>
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,11 @@ private slots:
     void serverThatDoesNotAnswerInTimeGivesAClearMessage();
     void callServerShowsThePaintedAnimationDuringTheCall();
     void callServerRemovesTheAnimationOnFailure();
+    void waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data();
+    void waitRepaintsSwallowsInputAndEndsByCancelOrTimeout();
+    void openingOnASilentServerWaitsAndCanBeCancelled();
+    void answersBeyondTheLimitsAreRefused_data();
+    void answersBeyondTheLimitsAreRefused();
     void nestedAnimationsCount();
     void animationOverAFormNotYetShownIsAWindowOfItsOwn();
 };
@@ -70,7 +76,8 @@ void NetConnectionTest::callSendsArgumentsAndTokenAndReusesTheConnection()
                                                                 << QStringLiteral("Ção") << 46000.5
                                                                 << true << false);
     QVERIFY(net.Connected());
-    QCOMPARE(Consiste::CheckResultServ(body, true, 0), std::string(R"({"fields":[],"rows":[]})"));
+    QCOMPARE(Consiste::CheckResultServ(body, true, 0),
+             std::string(R"({"fields": [], "rows": []})"));
     net.call(QStringLiteral("GetParaSupri"), TRemoteArgs() << QStringLiteral("0001"));
 
     const auto requests = server.requests();
@@ -238,7 +245,7 @@ void NetConnectionTest::callServerShowsThePaintedAnimationDuringTheCall()
     const std::string result = CallServer(
         net, TWaitSpec::fromMessages(&form, 6, messages, QStringLiteral("GetPesqListas")),
         QStringLiteral("GetPesqListas"), TRemoteArgs());
-    QCOMPARE(result, std::string("[1,2]"));
+    QCOMPARE(result, std::string("[1, 2]"));
     QVERIFY(paintedBeforeCall);
     QCOMPARE(ui.waits, (QStringList{"shown:Recebendo listas de preços do servidor...", "hidden"}));
     QVERIFY(!CurrentWaitPanel());
@@ -268,6 +275,176 @@ void NetConnectionTest::callServerRemovesTheAnimationOnFailure()
                                                    QStringLiteral("GetParaSupri"), TRemoteArgs()));
     QCOMPARE(ui.waits, (QStringList{"shown:", "hidden"}));
     QVERIFY(!CurrentWaitPanel());
+}
+
+void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Esc") << "esc"
+                         << "Chamada GetProduto ao servidor de aplicação cancelada pelo "
+                            "usuário.";
+    QTest::newRow("Cancelar") << "button"
+                              << "Chamada GetProduto ao servidor de aplicação "
+                                 "cancelada pelo usuário.";
+    QTest::newRow("call timeout") << "timeout"
+                                  << "não respondeu em 1,5 segundos";
+}
+
+void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+    RecordingUi ui;
+    QWidget form;
+    form.resize(600, 400);
+    auto* other = new QPushButton(QStringLiteral("Outro"), &form);
+    int clicks = 0;
+    connect(other, &QPushButton::clicked, [&] { ++clicks; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoopbackServer server(serverAnswering(Reply{200, {}, 0, true}));
+    TNetConnection net;
+    connectTo(net, server);
+    net.setTimeouts(1000, 1500);
+
+    // What the buyer does while the server keeps silent, seen from inside the wait.
+    int paintsEarly = 0;
+    int paintsLater = 0;
+    bool buttonShown = false;
+    bool formStayed = false;
+    QTimer::singleShot(100, &form, [&] {
+        paintsEarly = CurrentWaitPanel() ? CurrentWaitPanel()->paintCount() : 0;
+    });
+    QTimer::singleShot(600, &form, [&] {
+        TWaitPanel* panel = CurrentWaitPanel();
+        QVERIFY(panel);
+        paintsLater = panel->paintCount();
+        buttonShown = panel->cancelButton()->isVisible();
+        // Through the window, as the window system delivers them.
+        QWindow* window = form.windowHandle();
+        const auto centreOf = [&](QWidget* w) { return w->mapTo(&form, w->rect().center()); };
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(other));
+        other->setFocus();
+        QTest::keyClick(window, Qt::Key_Space);
+        form.close();
+        formStayed = form.isVisible();
+        if (end == "esc") {
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else if (end == "button") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(panel->cancelButton()));
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        CallServer(net, TWaitSpec{&form, 1, QStringLiteral("Recebendo itens...")},
+                   QStringLiteral("GetProduto"), TRemoteArgs());
+        QFAIL("the call did not end with a failure");
+    } catch (const ENetError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+        QCOMPARE(dynamic_cast<const ECallCancelled*>(&e) != nullptr, end != "timeout");
+    }
+    QVERIFY2(clock.elapsed() < (end == "timeout" ? 3000 : 1200),
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(paintsLater > paintsEarly + 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(paintsEarly).arg(paintsLater)));
+    QVERIFY(buttonShown);
+    QVERIFY(formStayed);
+    QCOMPARE(clicks, 0);
+    QVERIFY(!CurrentWaitPanel());
+    QCOMPARE(ui.waits, (QStringList{"shown:Recebendo itens...", "hidden"}));
+
+    // Input after the wait reaches the form again, and the next call opens a new connection.
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      other->mapTo(&form, other->rect().center()));
+    QCOMPARE(clicks, 1);
+    QVERIFY(!net.Connected());
+}
+
+void NetConnectionTest::openingOnASilentServerWaitsAndCanBeCancelled()
+{
+    RecordingUi ui;
+    QWidget form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoopbackServer server([](const Request&) { return Reply{200, {}, 0, true}; });
+    TNetConnection net;
+    connectTo(net, server);
+    int paintsEarly = -1;
+    int paintsLater = -1;
+    QTimer::singleShot(100, &form, [&] {
+        paintsEarly = CurrentWaitPanel() ? CurrentWaitPanel()->paintCount() : -1;
+    });
+    QTimer::singleShot(500, &form, [&] {
+        paintsLater = CurrentWaitPanel() ? CurrentWaitPanel()->paintCount() : -1;
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        net.setConnected(true);
+        QFAIL("the connection did not end with a failure");
+    } catch (const ECallCancelled& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Conexão ao servidor de aplicação 127.0.0.1:%1 cancelada pelo "
+                                "usuário.")
+                     .arg(server.port()));
+    }
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(paintsEarly >= 0 && paintsLater > paintsEarly + 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(paintsEarly).arg(paintsLater)));
+    QVERIFY(!net.Connected());
+    QCOMPARE(ui.waits, (QStringList{"shown:Conectando ao servidor de aplicação...", "hidden"}));
+}
+
+void NetConnectionTest::answersBeyondTheLimitsAreRefused_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    const auto nested = [](int depth) { return QString(depth, u'[') + QString(depth, u']'); };
+    QTest::newRow("larger than the limit")
+        << QStringLiteral("\"%1\"").arg(QString(5000, u'x')) << 4096
+        << "tem 5.014 bytes, mais que o limite de 4.096 bytes e foi recusada";
+    QTest::newRow("as large as the limit")
+        << QStringLiteral("\"%1\"").arg(QString(4082, u'x')) << 4096 << "";
+    // The envelope is the first level: 31 arrays inside it reach the limit of 32.
+    QTest::newRow("nesting at the limit") << nested(31) << (1 << 20) << "";
+    QTest::newRow("nested deeper than the limit")
+        << nested(32) << (1 << 20) << "tem mais de 32 níveis de listas e objetos";
+    // Escaped backslashes and quotes across the gauge's sixteen-byte blocks.
+    const QString escapes = QStringLiteral(R"(\\\"[{)").repeated(50);
+    QTest::newRow("escapes, then nesting at the limit")
+        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(30)) << (1 << 20) << "";
+    QTest::newRow("escapes, then nesting deeper than the limit")
+        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(31)) << (1 << 20)
+        << "tem mais de 32 níveis";
+    QTest::newRow("brackets inside texts are not nesting")
+        << QStringLiteral("\"\\\"%1\"").arg(QString(100, u'[')) << (1 << 20) << "";
+}
+
+void NetConnectionTest::answersBeyondTheLimitsAreRefused()
+{
+    QFETCH(QString, result);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, refusal);
+    const std::string body = R"({"result": )" + result.toStdString() + "}";
+    LoopbackServer server(serverAnswering({200, body}));
+    TNetConnection net;
+    connectTo(net, server);
+    TNetLimits limits = net.limits();
+    limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
+    net.setLimits(limits);
+    try {
+        const std::string data = CallServer(net, TWaitSpec{}, QStringLiteral("GetProduto"), {});
+        QVERIFY2(refusal.isEmpty(), "an answer beyond the limits was accepted");
+        QCOMPARE(data, result.toStdString());
+    } catch (const ENetError& e) {
+        QVERIFY2(!refusal.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(refusal), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("a GetProduto")), e.what());
+    }
 }
 
 void NetConnectionTest::nestedAnimationsCount()

@@ -1,13 +1,16 @@
 // The host query on a real SQLite file (and on PostgreSQL when SUP_TEST_PG is set): SQL per
 // dialect, named parameters used twice, values bound and never written into the text, rows read
-// through the declared fields.
+// through the declared fields. On PostgreSQL the tables live in a schema of the test's own.
 #include "dtmdbgeral.h"
 #include "errors.h"
 #include "tadoibquery.h"
 
+#include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -35,6 +38,48 @@ void declareRegionFields(TADOIBQuery& query)
     auto& name = query.dataSet().AddField("NMREGIAO", platform::TFieldType::String, 40);
     name.DisplayLabel = "Nome";
 }
+
+//! A schema created for one test and dropped with everything in it when the test ends, however
+//! it ends; the host connection opened through it sees only that schema.
+class PostgresSchema
+{
+public:
+    explicit PostgresSchema(const QString& conninfo)
+        : m_conninfo(conninfo),
+          m_name(QStringLiteral("tadoibquery_%1").arg(QCoreApplication::applicationPid()))
+    {
+        run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(m_name));
+    }
+    PostgresSchema(const PostgresSchema&) = delete;
+    PostgresSchema& operator=(const PostgresSchema&) = delete;
+    ~PostgresSchema()
+    {
+        dtmDBGeral::close();
+        run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_name));
+    }
+
+    QString connection() const
+    {
+        return m_conninfo + QStringLiteral(" options='-csearch_path=%1'").arg(m_name);
+    }
+
+private:
+    void run(const QString& sql) const
+    {
+        const QString name = QStringLiteral("schema-admin");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(m_conninfo);
+            if (!db.open() || !QSqlQuery(db).exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(db.lastError().text()));
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString m_conninfo;
+    QString m_name;
+};
 
 QStringList codes(TADOIBQuery& query)
 {
@@ -89,8 +134,10 @@ void TADOIBQueryTest::repeatedParametersBindOnEveryDriver_data()
 void TADOIBQueryTest::repeatedParametersBindOnEveryDriver()
 {
     QFETCH(QString, connection);
+    std::optional<PostgresSchema> schema;
     if (!connection.isEmpty()) {
-        dtmDBGeral::open(connection);
+        schema.emplace(connection);
+        dtmDBGeral::open(schema->connection());
         QCOMPARE(dtmDBGeral::database().driverName(), QStringLiteral("QPSQL"));
         fillRegions(dtmDBGeral::database());
     }

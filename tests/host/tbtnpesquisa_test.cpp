@@ -6,6 +6,8 @@
 #include "tdbgridmodel.h"
 #include "testui.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -125,6 +127,59 @@ private slots:
         QCOMPARE(m_afterCount, 1);
         QCOMPARE(m_afterCode, picked);
         QCOMPARE(m_ds->FieldByName("CODIGO").AsString(), picked);
+    }
+
+    void searchFindsAnyWordOfAnyVisibleColumn_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("nameHidden");
+        QTest::addColumn<std::string>("found"); // the code of the row the list is on
+        // Beginning of any word, any column
+        QTest::newRow("first word") << "sud" << false << std::string("002");
+        QTest::newRow("upper case") << "SUD" << false << std::string("002");
+        QTest::newRow("code column") << "003" << false << std::string("003");
+        QTest::newRow("second word") << "joao" << false << std::string("004");
+        QTest::newRow("across words") << "sao jo" << false << std::string("004");
+        QTest::newRow("value as the list shows it") << "1.234" << false << std::string("005");
+        // Accents ignored both ways
+        QTest::newRow("typed without accent") << "conceicao" << false << std::string("006");
+        QTest::newRow("typed with accent") << "CONCEIÇÃO" << false << std::string("006");
+        QTest::newRow("accented typed, plain stored") << "nórdico" << false << std::string("007");
+        // What is not found leaves the row
+        QTest::newRow("middle of a word") << "este" << false << std::string("001");
+        QTest::newRow("hidden column") << "sud" << true << std::string("001");
+    }
+    void searchFindsAnyWordOfAnyVisibleColumn()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, nameHidden);
+        QFETCH(std::string, found);
+        TClientDataSet regions("cdsRegiao");
+        FillPeople(regions, {{"001", "Sul", 0.0, "N"},
+                             {"002", "Sudeste", 0.0, "N"},
+                             {"003", "Nordeste", 0.0, "N"},
+                             {"004", "São João do Piauí", 0.0, "N"},
+                             {"005", "Centro-Oeste", 1234.5, "N"},
+                             {"006", "Maria da Conceição", 0.0, "N"},
+                             {"007", "Campo Nordico", 0.0, "N"}});
+        regions.FieldByName("NOME").Visible = !nameHidden;
+        TDataSource dts("dtsRegiao");
+        dts.SetDataSet(&regions);
+        std::string seen;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto* search = dialog.findChild<QLineEdit*>("edtPesquisa");
+            search->setFocus();
+            // One key per character, accented letters included (as a keyboard sends them).
+            for (const QChar c : typed) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(search, &press);
+            }
+            QCOMPARE(search->text(), typed);
+            seen = regions.FieldByName("CODIGO").AsString();
+            dialog.reject();
+        };
+        QVERIFY(!Pesquisar(dts, "Região", false, true));
+        QCOMPARE(seen, found);
     }
 
     void escapeRestoresTheRow()

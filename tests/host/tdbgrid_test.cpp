@@ -10,11 +10,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using platform::TClientDataSet;
@@ -436,6 +438,147 @@ private slots:
         QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {},
                            m_grid->visualRect(m_grid->model().index(0, 0)).center());
         QCOMPARE(dblClicks, 1);
+    }
+
+    void currentRowIsMarkedAndItsCellStronger_data()
+    {
+        QTest::addColumn<bool>("rowSelect");
+        QTest::addColumn<bool>("drawEvent");
+        QTest::newRow("cell select") << false << false;
+        QTest::newRow("row select") << true << false;
+        QTest::newRow("cell select, screen's draw event") << false << true;
+        QTest::newRow("row select, screen's draw event") << true << true;
+    }
+    void currentRowIsMarkedAndItsCellStronger()
+    {
+        QFETCH(bool, rowSelect);
+        QFETCH(bool, drawEvent);
+        m_grid->SetOption(TDBGridOption::dgRowSelect, rowSelect);
+        m_grid->SetOption(TDBGridOption::dgAlwaysShowSelection, true);
+        if (drawEvent) {
+            // What the consultation screen does: fill with the canvas's brush, write the text.
+            m_grid->OnDrawColumnCell = [](TDBGrid&, QPainter& canvas, QRect rect, int,
+                                          TColumn& column, TGridDrawState) {
+                GridCanvas::FillRect(canvas, rect);
+                GridCanvas::TextRect(canvas, rect, rect.left() + 3, rect.top() + 3,
+                                     QString::fromStdString(column.Field()->DisplayText()));
+            };
+        }
+        for (int i = 0; i < 4; ++i) {
+            m_grid->Columns()[size_t(i)]->SetWidth(110);
+        }
+        const QColor base = m_grid->palette().color(QPalette::Active, QPalette::Base);
+        const QColor highlight = m_grid->palette().color(QPalette::Active, QPalette::Highlight);
+        // A point of the cell away from its text and its lines.
+        auto colourAt = [&](const QImage& image, int row, int column) {
+            const QRect cell = CellInGrab(*m_grid, row, column);
+            return image.pixelColor(cell.right() - 4, cell.center().y());
+        };
+        // The style may shade a selected cell by a unit or two.
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                   std::abs(a.blue() - b.blue()) <= 3;
+        };
+        for (const int recNo : {3, 4}) { // the mark moves with the row
+            m_ds->SetRecNo(recNo);
+            m_grid->SetSelectedIndex(1);
+            const QImage image = m_grid->grab().toImage();
+            const int current = recNo - 1;
+            QVERIFY2(near(colourAt(image, current, 1), highlight),
+                     qPrintable(colourAt(image, current, 1).name()));
+            const QColor mark = colourAt(image, current, 0);
+            QVERIFY2(!near(mark, base) && !near(mark, highlight), qPrintable(mark.name()));
+            // A tint of the selection colour, closer to the background, that dark text reads on.
+            QVERIFY(mark.lightness() > highlight.lightness());
+            QCOMPARE(colourAt(image, current, 3), mark);
+            for (const int other : {0, 2, 4, 5}) {
+                if (other != current) {
+                    QCOMPARE(colourAt(image, other, 1), base);
+                    QCOMPARE(colourAt(image, other, 0), base);
+                }
+            }
+        }
+    }
+
+    void tooltipShowsTheWholeTextOfACutCell_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("tooltip"); // empty: none
+        QTest::newRow("cut name") << 0 << "ANA MARIA DE SOUZA FERREIRA";
+        QTest::newRow("name that fits") << 1 << "";
+    }
+    void tooltipShowsTheWholeTextOfACutCell()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, tooltip);
+        m_ds->SetRecNo(1);
+        m_ds->Edit();
+        m_ds->FieldByName("NOME").SetAsString("ANA MARIA DE SOUZA FERREIRA");
+        m_ds->Post();
+        m_grid->ColumnByField("NOME")->SetWidth(90);
+        QToolTip::hideText();
+        const QPoint at = m_grid->visualRect(m_grid->model().index(row, 1)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, m_grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_grid->viewport(), &hover);
+        if (tooltip.isEmpty()) {
+            QVERIFY(!QToolTip::isVisible());
+        } else {
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), tooltip);
+        }
+        QToolTip::hideText();
+    }
+
+    void inplaceEditorIsFramedAndShowsItsText()
+    {
+        m_grid->SetOption(TDBGridOption::dgEditing, true);
+        m_ds->SetRecNo(2);
+        m_grid->FocusField("NOME");
+        auto* editor = m_grid->findChild<QLineEdit*>("edtInplace");
+        QVERIFY(editor && editor->isVisible());
+        const QImage image = editor->grab().toImage();
+        const QColor frame = editor->palette().color(QPalette::Active, QPalette::Highlight);
+        const int middle = image.height() / 2;
+        QCOMPARE(image.pixelColor(0, middle), frame);
+        QCOMPARE(image.pixelColor(image.width() - 1, middle), frame);
+        QCOMPARE(image.pixelColor(image.width() / 2, 0), frame);
+        QVERIFY(image.pixelColor(image.width() - 4, middle) != frame);
+        // The frame leaves the text its whole height in the row.
+        QVERIFY2(editor->contentsRect().height() >= editor->fontMetrics().height(),
+                 qPrintable(QString::number(editor->contentsRect().height())));
+    }
+
+    void fitColumnsToContentWidensUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QString>("expect"); // "design", "content" or "limit"
+        QTest::newRow("short names keep the design") << "ANA" << 400 << "design";
+        QTest::newRow("long name widens") << "ANA MARIA DE SOUZA E SILVA" << 400 << "content";
+        QTest::newRow("very long name stops at the limit")
+            << "ANA MARIA DE SOUZA E SILVA" << 150 << "limit";
+    }
+    void fitColumnsToContentWidensUpToTheLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxWidth);
+        QFETCH(QString, expect);
+        m_ds->SetRecNo(5);
+        m_ds->Edit();
+        m_ds->FieldByName("NOME").SetAsString(name.toStdString());
+        m_ds->Post();
+        TColumn& nome = *m_grid->ColumnByField("NOME");
+        nome.SetWidth(100);
+        m_grid->FitColumnsToContent(maxWidth);
+        const int text = m_grid->fontMetrics().horizontalAdvance(name);
+        if (expect == "design") {
+            QCOMPARE(m_grid->columnWidth(1), 100);
+        } else if (expect == "content") {
+            QVERIFY(m_grid->columnWidth(1) > text && m_grid->columnWidth(1) < maxWidth);
+        } else {
+            QCOMPARE(m_grid->columnWidth(1), maxWidth);
+        }
+        QCOMPARE(nome.Width(), m_grid->columnWidth(1));
     }
 
 private:

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -132,6 +133,32 @@ private:
                 {"2026-12-15 09:05:07", 1, "Quantidade mínima alterada de 11 para 13.",
                  "Erro de digitação"},
                 {"2026-12-15 17:30:00", 0, "Data de validade corrigida.", "Pedido do comprador"}};
+    }
+
+    //! Whether an edit shows its whole text.
+    static bool textFits(const QLineEdit& edit)
+    {
+        constexpr int kFrameAndMargins = 8; // the style's frame and the edit's margins
+        return edit.fontMetrics().horizontalAdvance(edit.text()) + kFrameAndMargins <= edit.width();
+    }
+
+    //! Every column is as wide as its widest text needs, up to the viewer's limit of 420 pixels.
+    static void columnsShowTheirTexts(TfrmAltItemCot& v)
+    {
+        const TDBGridModel& model = v.dbgPadrao->model();
+        const QFontMetrics fm = v.dbgPadrao->fontMetrics();
+        for (int c = 0; c < model.columnCount(); ++c) {
+            int widest = fm.horizontalAdvance(
+                model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+            for (int r = 0; r < model.rowCount(); ++r) {
+                widest =
+                    std::max(widest, fm.horizontalAdvance(model.index(r, c).data().toString()));
+            }
+            const int width = v.dbgPadrao->columnWidth(c);
+            QVERIFY2(
+                width >= std::min(widest + 6, 420) && width <= 420,
+                qPrintable(QStringLiteral("column %1: %2 for %3").arg(c).arg(width).arg(widest)));
+        }
     }
 
     static Shown shownOf(const TfrmAltItemCot& v)
@@ -255,7 +282,10 @@ private slots:
                 QCOMPARE(v.windowTitle(), QStringLiteral("Justificativa de Alteração da Cotação"));
                 QCOMPARE(v.lblCodTela->text(), QStringLiteral("SUP03002"));
                 QCOMPARE(v.lblErro->text(), expectedHeader);
-                QCOMPARE(v.size(), QSize(776, 349));
+                // At least the design's size, wider for its columns, within the display.
+                QVERIFY(v.width() >= 776 && v.height() == 349);
+                QVERIFY(v.width() <= v.screen()->availableGeometry().width());
+                columnsShowTheirTexts(v);
                 QVERIFY(!v.panMenu->isVisible());
                 QVERIFY(!v.grbDadosRel->isVisible());
                 // Rows in the order of the packet, which the server sorts by moment.
@@ -266,13 +296,13 @@ private slots:
                     QCOMPARE(grid.index(r, 1).data().toString(), changes[r].what);
                     QCOMPARE(grid.index(r, 2).data().toString(), changes[r].why);
                 }
+                if (qEnvironmentVariableIsSet("SUP_JUSTIFICATION_SCREENSHOT"))
+                    v.grab().save(qEnvironmentVariable("SUP_JUSTIFICATION_SCREENSHOT"));
                 // Read-only: a double click on a cell opens no editor.
                 const QRect cell = v.dbgPadrao->visualRect(grid.index(0, 2));
                 QTest::mouseDClick(v.dbgPadrao->viewport(), Qt::LeftButton, {}, cell.center());
                 QVERIFY(!v.dbgPadrao->IsEditing());
                 QCOMPARE(grid.index(0, 2).data().toString(), changes[0].why);
-                if (qEnvironmentVariableIsSet("SUP_JUSTIFICATION_SCREENSHOT"))
-                    v.grab().save(qEnvironmentVariable("SUP_JUSTIFICATION_SCREENSHOT"));
                 // Moving down the grid: moment and operator follow every row together.
                 v.dbgPadrao->setFocus();
                 for (int r = 0; r < int(changes.size()); ++r) {
@@ -283,6 +313,9 @@ private slots:
                     QCOMPARE(shown.data, expectedShown[r].data);
                     QCOMPARE(shown.diaSemana, expectedShown[r].diaSemana);
                     QCOMPARE(shown.hora, expectedShown[r].hora);
+                    for (const QLineEdit* edit : {v.edtData, v.edtDiaSemana, v.edtHora}) {
+                        QVERIFY2(textFits(*edit), qPrintable(edit->text()));
+                    }
                     QCOMPARE(v.dbeCdOper->text(), m_operatorCodes[changes[r].operatorIndex]);
                     QCOMPARE(v.dbeNmOper->text(), m_operatorNames[changes[r].operatorIndex]);
                 }
@@ -300,6 +333,35 @@ private slots:
         QCOMPARE(m_server->argsOf("GetMovopItemCot"), std::vector<std::string>{argsJson(key)});
         QCOMPARE(m_ui->waitTexts, QStringList{QString()}); // the indicator alone, no text
         QVERIFY(m_ui->messages.isEmpty());
+    }
+
+    void viewerIsResizedAndMaximisedWithItsGrid()
+    {
+        storeChanges(keyOf(productView()), threeChanges());
+        bool checked = false;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            [&] {
+                v.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&v));
+                QVERIFY(v.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+                QVERIFY(v.minimumSize() != v.maximumSize());
+                const QSize grid = v.dbgPadrao->size();
+                v.resize(v.size() + QSize(120, 150));
+                QTRY_COMPARE(v.dbgPadrao->size(), grid + QSize(120, 150));
+                // The button stays in the middle, the operator panel under the grid.
+                QCOMPARE(v.btnOk->geometry().center().x(), v.width() / 2);
+                QVERIFY(v.panOperador->geometry().top() >=
+                        v.dbgPadrao->mapTo(&v, QPoint(0, v.dbgPadrao->height())).y());
+                v.showMaximized();
+                QTRY_VERIFY(v.isMaximized());
+                checked = true;
+            }();
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QVERIFY(checked);
     }
 
     void emptyPacketOpensAnEmptyViewer()

@@ -250,22 +250,34 @@ TEST(PacketReader, ReadsBackWhatTheWriterWrote)
     }
 }
 
-TEST(SplitJsonArray, ReturnsTheRawTextOfEachElement)
+TEST(SplitJsonArray, ReturnsTheRawTextOfEachElementReadyToParseInPlace)
 {
     std::string items = makePacket({{"A", TFieldType::String, 3}}, {{std::string("x")}});
     std::string periods = makePacket({{"B", TFieldType::Float, 0}}, {});
-    std::vector<std::string> parts = SplitJsonArray("[" + items + " , " + periods + ",null, 12]");
-    ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(parts[0], items);
-    EXPECT_EQ(parts[1], periods);
-    EXPECT_EQ(parts[2], "null");
-    EXPECT_EQ(parts[3], "12");
-    EXPECT_EQ(ReadPacket(parts[0], {}, "t").value(0, 0), TVariant(std::string("x")));
+    const std::string json = "[" + periods + " , " + items + ",null, 12]";
+    std::string consumed = json;
+    for (const std::vector<std::string>& parts :
+         {SplitJsonArray(std::string_view(json)), SplitJsonArray(std::move(consumed))}) {
+        ASSERT_EQ(parts.size(), 4u);
+        EXPECT_EQ(parts[0], periods);
+        EXPECT_EQ(parts[1], items);
+        EXPECT_EQ(parts[2], "null");
+        EXPECT_EQ(parts[3], "12");
+        for (const std::string& part : parts) {
+            EXPECT_GE(part.capacity() - part.size(), kJsonPadding) << part;
+        }
+        EXPECT_EQ(ReadPacket(parts[1], {}, "t").value(0, 0), TVariant(std::string("x")));
+    }
+    // A received text given away keeps its buffer for its largest element.
+    std::string again = PaddedCopy(json);
+    const char* buffer = again.data();
+    EXPECT_EQ(SplitJsonArray(std::move(again))[1].data(), buffer);
 }
 
 TEST(SplitJsonArray, RefusesWhatIsNotAnArray)
 {
     for (const char* json : {"{}", "", "[1,2", "[1] 2"}) {
-        EXPECT_THROW(SplitJsonArray(json), EDatabaseError) << json;
+        EXPECT_THROW(SplitJsonArray(std::string_view(json)), EDatabaseError) << json;
+        EXPECT_THROW(SplitJsonArray(std::string(json)), EDatabaseError) << json;
     }
 }

@@ -187,6 +187,29 @@ TEST(PacketWriter, RefusesValuesThatDoNotFit)
     }
 }
 
+// A text refused by tryWriteString leaves nothing behind: the column still takes its value and
+// the packet is as if the attempt had not been made.
+TEST(PacketWriter, TryWriteStringLeavesARefusedTextOut)
+{
+    std::string out;
+    TPacketWriter w(out, {{"CD", TFieldType::String, 2}, {"NM", TFieldType::String, 4}});
+    w.beginRow();
+    EXPECT_TRUE(w.tryWriteString("01"));
+    EXPECT_FALSE(w.tryWriteString("Açaís")) << "five characters";
+    EXPECT_FALSE(w.tryWriteString("a\xFF")) << "not UTF-8";
+    w.writeString("Açaí");
+    w.endRow();
+    w.beginRow();
+    EXPECT_FALSE(w.tryWriteString("001"));
+    w.writeNull();
+    EXPECT_TRUE(w.tryWriteString("\"x\""));
+    w.endRow();
+    w.finish();
+    EXPECT_EQ(out, "{\"fields\":[{\"name\":\"CD\",\"type\":\"string\",\"size\":2},"
+                   "{\"name\":\"NM\",\"type\":\"string\",\"size\":4}],"
+                   "\"rows\":[[\"01\",\"Açaí\"],[null,\"\\\"x\\\"\"]]}");
+}
+
 TEST(PacketWriter, Utf8Validation)
 {
     EXPECT_TRUE(IsValidUtf8("Preço sábado"));

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     {
         auto* screen = CreateScreen<TfrmConsListPrec>();
         THostApplication::instance().showChild(screen);
-        screen->resize(1100, 640);
+        // The room a maximised screen has in the shell on a 1366 x 768 display.
+        screen->resize(1366, 690);
         screen->activateWindow();
         if (!QTest::qWaitForWindowActive(screen))
             std::fprintf(stderr, "a janela não ficou ativa\n");

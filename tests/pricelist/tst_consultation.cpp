@@ -8,6 +8,7 @@
 #include "errorservice.h"
 #include "hostapplication.h"
 #include "hostclock.h"
+#include "itempacket.h"
 #include "recordinguiservice.h"
 #include "screencreation.h"
 #include "serverfixture.h"
@@ -24,15 +25,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -52,6 +61,100 @@ platform::TDateTime day(int y, int m, int d)
 platform::TDateTime processingDate(const QString& branch)
 {
     return day(2026, 12, 1) + branch.toInt();
+}
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+//! Checks VRPRECAJUST and VRPRECUNIFILIAL of every row against the price formula, with the first
+//! adjustment of the row's supplier for branch (codes compared whatever their letter case);
+//! returns how many rows an adjustment changed. IDJUSTALTCOT stays empty.
+int pricesFollowAdjustments(platform::TClientDataSet& items, platform::TClientDataSet& adjustments,
+                            const std::string& branch)
+{
+    int adjusted = 0;
+    for (items.First(); !items.Eof(); items.Next()) {
+        const long double p = items.FieldByName("VRPRECUNIITM").AsFloat();
+        const long double i = items.FieldByName("VRPERPIFORN").AsFloat();
+        const std::string supplier = upper(items.FieldByName("CDFORNECED").AsString());
+        long double expected = p;
+        for (adjustments.First(); !adjustments.Eof(); adjustments.Next()) {
+            if (upper(adjustments.FieldByName("CDFORNECED").AsString()) != supplier ||
+                upper(adjustments.FieldByName("CDFILIAL").AsString()) != upper(branch))
+                continue;
+            const long double a = adjustments.FieldByName("VRPERAJTFORNFIL").AsFloat();
+            expected = adjustments.FieldByName("IDCONSPERPIAJPR").AsString() == "S"
+                           ? (a * p) / 100 + (p - (i * p) / 100)
+                           : p + (a * p) / 100;
+            break;
+        }
+        const QString where =
+            QString::fromStdString(supplier) + QLatin1Char(' ') + QString::fromStdString(branch);
+        [&] {
+            QCOMPARE(items.FieldByName("VRPRECAJUST").AsFloat(), static_cast<double>(expected));
+            QCOMPARE(items.FieldByName("VRPRECUNIFILIAL").AsFloat(), static_cast<double>(expected));
+            QVERIFY(items.FieldByName("IDJUSTALTCOT").IsNull());
+        }();
+        if (QTest::currentTestFailed()) {
+            qWarning("prices of supplier %s", qPrintable(where));
+            return 0;
+        }
+        adjusted += static_cast<double>(expected) != static_cast<double>(p);
+    }
+    return adjusted;
+}
+
+//! The pixels of a grid cell that differ from its background (the colour most of it has).
+struct Ink
+{
+    Ink(const QImage& image, const QRect& rect) : cell(rect)
+    {
+        QHash<QRgb, int> colours;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ++colours[image.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+            if (it.value() > colours.value(background))
+                background = it.key();
+        // The cell's inside: its last column and row are grid lines.
+        for (int y = rect.top(); y < rect.bottom(); ++y)
+            for (int x = rect.left(); x < rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const QColor b(background);
+                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) +
+                        std::abs(c.blue() - b.blue()) >
+                    60) {
+                    pixels << c;
+                    box |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+            }
+    }
+    //! Red clearly above green and blue: maroon text and its smoothed edges.
+    bool reddish() const
+    {
+        return std::any_of(pixels.cbegin(), pixels.cend(), [](const QColor& c) {
+            return c.red() - std::max(c.green(), c.blue()) > 50;
+        });
+    }
+
+    QRect cell;
+    QRect box;
+    QList<QColor> pixels;
+    int count = 0;
+};
+
+//! A loopback port on which nothing listens: a server that is down.
+int unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 } // namespace
@@ -234,6 +337,9 @@ private slots:
         if (branchMode)
             QVERIFY(!s.edtNmRegiao->text().isEmpty());
         QVERIFY(m_ui->messages.isEmpty());
+        // Nothing loaded, nothing to pay: no payment panel, no payment-term button.
+        QVERIFY(!s.panPelaForma->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto));
         // The shell's window opens the screen at its design size: the controls must fit in it,
         // or the filter panel's boxes cut the region and branch names.
         QVERIFY2(s.minimumSizeHint().width() <= s.DesignSize().width(),
@@ -305,14 +411,14 @@ private slots:
         QCOMPARE(lists[0], nlohmann::json::array(
                                {region.toStdString(), branch.toStdString(), FromQDate(kToday)})
                                .dump());
-        // The newest list (next week's collection, Monday to Sunday) fills both pairs and the
-        // buyer; its Sunday already belongs to the following week.
-        QCOMPARE(s.depValInicial->GetDate(), day(2026, 12, 21));
-        QCOMPARE(s.depValFinal->GetDate(), day(2026, 12, 27));
+        // The newest list (next week's collection, Sunday to Saturday) fills both pairs and the
+        // buyer: one week.
+        QCOMPARE(s.depValInicial->GetDate(), day(2026, 12, 20));
+        QCOMPARE(s.depValFinal->GetDate(), day(2026, 12, 26));
         QCOMPARE(s.speValInicial->value(), 51);
-        QCOMPARE(s.speValFinal->value(), 52);
-        QCOMPARE(s.edtValInicial->text(), QStringLiteral("Seg"));
-        QCOMPARE(s.edtValFinal->text(), QStringLiteral("Dom"));
+        QCOMPARE(s.speValFinal->value(), 51);
+        QCOMPARE(s.edtValInicial->text(), QStringLiteral("Dom"));
+        QCOMPARE(s.edtValFinal->text(), QString::fromUtf8("Sáb"));
         QVERIFY(!s.stCdOperador.isEmpty());
         // The pick leaves the cursor in the panel, so that leaving it loads the view.
         QWidget* focused = QApplication::focusWidget();
@@ -329,27 +435,21 @@ private slots:
             m_ui->waitTexts.contains(QStringLiteral("Recebendo produtos da lista de preços...")));
         QCOMPARE(s.dbeProduto->DataSource(), &s.dtsPadrao);
         QCOMPARE(s.dbeProduto->text().isEmpty(), false);
-        // Both computed prices of every row, the same value, adjusted for the demo suppliers.
-        int adjusted = 0;
-        for (s.data.cdsProduto.First(); !s.data.cdsProduto.Eof(); s.data.cdsProduto.Next()) {
-            const platform::TClientDataSet& t = s.data.cdsProduto;
-            QCOMPARE(t.FieldByName("VRPRECAJUST").AsFloat(),
-                     t.FieldByName("VRPRECUNIFILIAL").AsFloat());
-            QVERIFY(!t.FieldByName("VRPRECAJUST").IsNull());
-            QVERIFY(t.FieldByName("IDJUSTALTCOT").IsNull());
-            adjusted +=
-                t.FieldByName("VRPRECAJUST").AsFloat() != t.FieldByName("VRPRECUNIITM").AsFloat();
-        }
+        // Both computed prices of every row follow the adjustment of the processing branch: the
+        // branch edit is empty outside branch mode and holds that branch in branch mode.
         QVERIFY(s.data.cdsPerAjusteForn.RecordCount() > 0);
-        QVERIFY(adjusted > 0);
+        QVERIFY(pricesFollowAdjustments(s.data.cdsProduto, s.data.cdsPerAjusteForn,
+                                        branch.toStdString()) > 0);
+        if (QTest::currentTestFailed())
+            return;
 
         // The ten arguments as the server received them.
         const auto items = m_server->argsOf("GetProduto");
         QCOMPARE(items.size(), std::size_t(1));
         const auto args = nlohmann::json::parse(items[0]);
         const nlohmann::json expected = {
-            day(2026, 12, 21),
-            day(2026, 12, 27),
+            day(2026, 12, 20),
+            day(2026, 12, 26),
             branchMode ? processingDate(branch) : 1.0,
             region.toStdString(),
             branchMode ? "CMP" : "SUP",
@@ -423,6 +523,10 @@ private slots:
         QCOMPARE(args[6].get<std::string>(), std::string("N"));
         QCOMPARE(args[9].get<bool>(), true);
         QCOMPARE(s.stCdFilial, QStringLiteral("0003"));
+        // The prices follow the adjustments of the branch typed, not the processing branch's.
+        QVERIFY(pricesFollowAdjustments(s.data.cdsProduto, s.data.cdsPerAjusteForn, "0003") > 0);
+        if (QTest::currentTestFailed())
+            return;
         // The branch typed is not what the price lists are asked for.
         QCOMPARE(
             nlohmann::json::parse(m_server->argsOf("GetPesqListas").at(0))[1].get<std::string>(),
@@ -456,25 +560,156 @@ private slots:
                 QCOMPARE(s.dbeTipoForn->text(), QStringLiteral("Jurídica"));
         }
         QVERIFY2(modes.size() > 1, "the demo data should hold several payment modes");
+    }
 
-        // The "Disp." column carries the tick or the bar of every row.
-        t.First();
-        s.dbgProduto->resize(3000, 400); // every column in sight
-        const QImage shot = s.dbgProduto->viewport()->grab().toImage();
-        const int column = s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("IDPRECALT"));
-        const int x0 = s.dbgProduto->columnViewportPosition(column);
-        const int width = s.dbgProduto->columnWidth(column);
-        QVERIFY(x0 >= 0 && width > 0);
-        const QRect firstCell(x0, s.dbgProduto->rowViewportPosition(0), width,
-                              s.dbgProduto->rowHeight(0));
-        bool picture = false;
-        for (int y = firstCell.top(); y <= firstCell.bottom() && !picture; ++y)
-            for (int x = firstCell.left(); x <= firstCell.right() && !picture; ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                picture = (c.green() > 100 && c.red() < 60 && c.blue() < 60) ||
-                          (c.red() > 150 && c.green() < 60 && c.blue() < 60);
+    void cellDrawing()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // minimums shown
+        auto text = [](const char* t) { return pricelisttest::Value(std::string(t)); };
+        // One product, four rows in code order: agreement and marked minimum value; a
+        // lower-case agreement and a marked minimum quantity; then two more "Disp." values.
+        const std::vector<pricelisttest::ItemRow> rows = {
+            {{"CDARVPROD", text("01")},
+             {"NMPRODUTO", text("ARROZ")},
+             {"IDPRECALT", text("S")},
+             {"ACORDO", text("S")},
+             {"VRMINITCOLE", 1234.5},
+             {"IDVRMINFORN", text("R")},
+             {"QTMINITCOLE", 5.0},
+             {"IDQTMINFORN", text("N")},
+             {"VRPRECUNIITM", 100.0}},
+            {{"CDARVPROD", text("02")},
+             {"NMPRODUTO", text("ARROZ")},
+             {"IDPRECALT", text("N")},
+             {"ACORDO", text("s")},
+             {"VRMINITCOLE", 1234.5},
+             {"IDVRMINFORN", text("S")},
+             {"QTMINITCOLE", 5.0},
+             {"IDQTMINFORN", text("R")},
+             {"VRPRECUNIITM", 100.0}},
+            {{"CDARVPROD", text("03")}, {"NMPRODUTO", text("ARROZ")}, {"IDPRECALT", text("s")}},
+            {{"CDARVPROD", text("04")}, {"NMPRODUTO", text("ARROZ")}},
+        };
+        TDBGrid& grid = *s.dbgProduto;
+        s.data.cdsProduto.LoadFromPacket(pricelisttest::itemPacket(rows));
+        grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("CDARVPROD")));
+        grid.resize(3000, 400); // every column in sight
+        const QImage shot = grid.viewport()->grab().toImage();
+        auto cell = [&](int row, const char* field) {
+            const int column = grid.IndexOfColumn(grid.ColumnByField(field));
+            return Ink(shot,
+                       QRect(grid.columnViewportPosition(column), grid.rowViewportPosition(row),
+                             grid.columnWidth(column), grid.rowHeight(row)));
+        };
+
+        // The tick for "S" only; a lower-case s and an empty value give the bar. Every pixel
+        // drawn is the picture's own colour: no olive background, no smoothed fringe.
+        for (int row = 0; row < 4; ++row) {
+            const Ink disp = cell(row, "IDPRECALT");
+            const QColor picture = row == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0);
+            QVERIFY(disp.count > 0);
+            QCOMPARE(disp.pixels.count(picture), disp.count);
+        }
+        // Maroon where the supplier marked the minimum, each marker for its own column.
+        QVERIFY(cell(0, "VRMINITCOLE").reddish());
+        QVERIFY(!cell(1, "VRMINITCOLE").reddish());
+        QVERIFY(!cell(0, "QTMINITCOLE").reddish());
+        QVERIFY(cell(1, "QTMINITCOLE").reddish());
+        // Bold for "S" only: the same name takes more ink in the agreement's row.
+        const Ink agreement = cell(0, "NMPRODUTO"), lowerCase = cell(1, "NMPRODUTO"),
+                  none = cell(2, "NMPRODUTO");
+        QVERIFY2(agreement.count > lowerCase.count * 11 / 10,
+                 qPrintable(QStringLiteral("%1 %2").arg(agreement.count).arg(lowerCase.count)));
+        QCOMPARE(lowerCase.count, none.count);
+        // A price (right-aligned by its field) is written left-aligned, 3 pixels in.
+        const Ink price = cell(1, "VRPRECUNIITM");
+        QVERIFY2(price.box.left() - price.cell.left() >= 3 &&
+                     price.box.left() - price.cell.left() <= 5,
+                 qPrintable(QString::number(price.box.left() - price.cell.left())));
+        QVERIFY(price.box.top() - price.cell.top() >= 3);
+        QVERIFY(price.cell.right() - price.box.right() > 10);
+    }
+
+    void paymentPanelFollowsTheShownView()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QVERIFY(s.data.cdsProduto.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        s.mnuFornecedor->trigger();
+        QVERIFY(s.data.cdsFornecedor.Locate("IDTPFOPGTCOL", {std::string("F")}));
+        struct Shown
+        {
+            bool pelaForma;
+            bool pgtoFixo;
+            QString text;
+        };
+        auto shown = [&s] {
+            return Shown{s.panPelaForma->isVisibleTo(s.tshPrazoPgto),
+                         s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto), s.edtFormPgto->text()};
+        };
+        QCOMPARE(shown().pgtoFixo, true);
+        const QPoint fixedAt = s.panPgtoFixo->mapTo(s.tshPrazoPgto, QPoint());
+        for (int round = 0; round < 2; ++round) {
+            s.mnuProduto->trigger();
+            QCOMPARE(shown().pelaForma, true);
+            QCOMPARE(shown().pgtoFixo, false);
+            QCOMPARE(shown().text, QStringLiteral("Pela Forma de Pagamento"));
+            QCOMPARE(s.panPelaForma->mapTo(s.tshPrazoPgto, QPoint()), fixedAt); // the same place
+            s.mnuFornecedor->trigger();
+            QCOMPARE(shown().pelaForma, false);
+            QCOMPARE(shown().pgtoFixo, true);
+            QCOMPARE(shown().text, QStringLiteral("Pagamento Fixo no dia"));
+        }
+    }
+
+    void columnsAndEditsShowTheirContentWhole()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // every column shown
+        typeRegion(s, QStringLiteral("002"));
+        s.medFilial->setFocus();
+        QTest::keyClicks(s.medFilial, QStringLiteral("0003"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+        auto fits = [](const QLineEdit* edit) {
+            return edit->fontMetrics().horizontalAdvance(edit->text()) <=
+                   edit->contentsRect().width() - 4;
+        };
+        for (const QLineEdit* edit : {s.edtNmRegiao, s.edtFilial})
+            QVERIFY2(fits(edit), qPrintable(edit->objectName() + ": " + edit->text()));
+        s.mnuFornecedor->trigger();
+        s.mnuProduto->trigger();
+        for (auto [grid, table] : {std::pair{s.dbgProduto, &s.data.cdsProduto},
+                                   std::pair{s.dbgFornecedor, &s.data.cdsFornecedor}}) {
+            if (grid == s.dbgFornecedor)
+                s.mnuFornecedor->trigger();
+            const QFontMetrics titles(grid->horizontalHeader()->font());
+            QFont bold = grid->font();
+            bold.setBold(true);
+            const QFontMetrics normal(grid->font()), agreement(bold);
+            for (const auto& column : grid->Columns()) {
+                if (!column->Visible())
+                    continue;
+                const QString where =
+                    grid->objectName() + " " + QString::fromStdString(column->FieldName());
+                QVERIFY2(titles.horizontalAdvance(column->Title()) < column->Width(),
+                         qPrintable(where + " title"));
+                for (table->First(); !table->Eof(); table->Next()) {
+                    const QString text = QString::fromStdString(column->Field()->EditText());
+                    const bool isAgreement = table->FieldByName("ACORDO").AsString() == "S";
+                    const int width =
+                        (isAgreement ? agreement : normal).horizontalAdvance(text) + 3;
+                    QVERIFY2(width <= column->Width(), qPrintable(where + ": " + text));
+                }
             }
-        QVERIFY(picture);
+            // The detail panel's edits, row by row.
+            for (table->First(); !table->Eof(); table->Next())
+                for (const QLineEdit* edit : s.tshPrazoPgto->findChildren<QLineEdit*>())
+                    if (edit->isVisibleTo(s.tshPrazoPgto))
+                        QVERIFY2(fits(edit), qPrintable(edit->objectName() + ": " + edit->text()));
+        }
     }
 
     // --- Order price ---------------------------------------------------------------------
@@ -551,6 +786,159 @@ private slots:
         }
     }
 
+    void orderPriceEditsOnlyItsCellAndAnAcceptedPostMergesARefusal()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        TDBGrid& grid = *s.dbgProduto;
+        auto select = [&grid](const char* field) {
+            grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField(field)));
+        };
+        auto typeOrderPrice = [&](const QString& typed) {
+            select("VRPRECOVNDORDEM");
+            QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+            QApplication::processEvents();
+        };
+
+        // Typing into the product name changes nothing and opens no editor.
+        const std::string name = t.FieldByName("NMPRODUTO").AsString();
+        select("NMPRODUTO");
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        grid.setFocus();
+        QTest::keyClicks(&grid, QStringLiteral("XY"));
+        QApplication::processEvents();
+        QVERIFY(!grid.IsEditing());
+        QCOMPARE(t.FieldByName("NMPRODUTO").AsString(), name);
+        QTest::mouseClick(s.sbtCancelar, Qt::LeftButton);
+        QCOMPARE(t.ChangeCount(), 0);
+
+        // A post without a change still sends the value the row has.
+        select("VRPRECOVNDORDEM");
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        auto calls = m_server->argsOf("SetItemCole");
+        QCOMPARE(calls.size(), std::size_t(1));
+        auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args[0].get<double>(), t.FieldByName("VRPRECOVNDORDEM").AsFloat());
+        QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+        QCOMPARE(s.stbStatus->currentMessage(), QStringLiteral("Preço de venda à ordem gravado."));
+
+        // A refused value stays pending, until the next accepted post of another row merges it.
+        m_server->setFault("SetItemCole", {400, R"({"error":{"code":"x","message":"Recusado."}})"});
+        typeOrderPrice(QStringLiteral("8"));
+        QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Recusado.")});
+        QCOMPARE(t.ChangeCount(), 1);
+        const int refusedRow = t.RecNo();
+        m_server->clearFaults();
+        t.Next();
+        typeOrderPrice(QStringLiteral("9"));
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(3));
+        QCOMPARE(t.ChangeCount(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 9.0);
+        t.SetRecNo(refusedRow);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 8.0);
+    }
+
+    void orderPriceErrorKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault"); // empty: the value is refused before any post
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("postByMoving"); // the buyer goes down a row instead of confirming
+        QTest::newRow("negative, refused by the server")
+            << "-5"
+            << "refused"
+            << "O preço de venda à ordem não pode ser negativo." << false;
+        QTest::newRow("refused, posted by moving to the next row")
+            << "-5"
+            << "refused"
+            << "O preço de venda à ordem não pode ser negativo." << true;
+        QTest::newRow("letters") << "abc"
+                                 << ""
+                                 << "'abc' não é um valor numérico válido." << false;
+        QTest::newRow("server down") << "7"
+                                     << "down"
+                                     << "Não foi possível conectar" << false;
+    }
+
+    void orderPriceErrorKeepsTheEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, postByMoving);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        t.Next();
+        t.Next(); // not the first row: the focus must come back to this one
+        const int row = t.RecNo();
+        const int column =
+            s.dbgProduto->IndexOfColumn(s.dbgProduto->ColumnByField("VRPRECOVNDORDEM"));
+        s.dbgProduto->SetSelectedIndex(column);
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        if (fault == QLatin1String("refused"))
+            m_server->setFault("SetItemCole",
+                               {400, R"({"error":{"code":"x","message":"O preço de venda à )"
+                                     R"(ordem não pode ser negativo."}})"});
+        const int port = s.netConsListPrec->port();
+        if (fault == QLatin1String("down"))
+            s.netConsListPrec->setPort(unusedPort());
+        // A person reads the message in a real box: the focus leaves the screen and comes back.
+        m_ui->modalMessages = true;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor hands its text over once the key is done
+        if (postByMoving)
+            QTest::keyClick(s.dbgProduto, Qt::Key_Down);
+        else if (!fault.isEmpty())
+            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        QApplication::processEvents();
+        m_ui->modalMessages = false;
+        s.netConsListPrec->setPort(port);
+
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages[0].contains(message), qPrintable(m_ui->messages[0]));
+        QVERIFY(t.Active());
+        QCOMPARE(t.RecNo(), row);
+        // The screen's focus (what it has again once it is the active window) is in the grid.
+        QTRY_VERIFY(s.focusWidget() == s.dbgProduto || s.dbgProduto->isAncestorOf(s.focusWidget()));
+        QCOMPARE(s.dbgProduto->currentIndex().row(), row - 1);
+        QCOMPARE(s.dbgProduto->currentIndex().column(), column);
+        QCOMPARE(s.stbStatus->currentMessage(),
+                 QString::fromUtf8("Preço de venda à ordem não gravado."));
+        if (fault.isEmpty()) {
+            // Refused before the post: the typed text is still in the open editor.
+            auto* reopened = qobject_cast<QLineEdit*>(s.focusWidget());
+            QVERIFY(reopened);
+            QCOMPARE(reopened->text(), typed);
+        } else {
+            QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), typed.toDouble());
+            QCOMPARE(t.ChangeCount(), 1);
+            if (fault == QLatin1String("refused")) { // the call named the item edited
+                const auto args = nlohmann::json::parse(m_server->argsOf("SetItemCole").at(0));
+                QCOMPARE(args[0].get<double>(), typed.toDouble());
+                QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
+            }
+        }
+    }
+
     // --- Incremental search ----------------------------------------------------------------
 
     void search_data()
@@ -571,9 +959,9 @@ private slots:
                                            << "MACA"
                                            << "NMPRODUTO"
                                            << "MACA";
-        QTest::newRow("accent kept") << 0 << QString::fromUtf8("macarrã")
-                                     << QString::fromUtf8("MACARRã") << "NMPRODUTO"
-                                     << "";
+        QTest::newRow("accent kept")
+            << 0 << QString::fromUtf8("macarrã") << QString::fromUtf8("MACARRã") << "NMPRODUTO"
+            << "";
     }
 
     void search()
@@ -613,6 +1001,40 @@ private slots:
         QCOMPARE(s.inContPesquisa, 0);
     }
 
+    void searchLocatesOnceOnTheEleventhTickAfterTheLastKey()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        t.Last();
+        const QString target = QString::fromStdString(t.FieldByName("NMPRODUTO").AsString());
+        t.First();
+        const QString prefix = target.left(5);
+        QVERIFY(!QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()).startsWith(prefix));
+
+        // Ticks since the last change of the text; the screen's own handler runs first.
+        int ticks = 0;
+        connect(s.medProduto, &QLineEdit::textChanged, this, [&ticks] { ticks = 0; });
+        connect(s.tmrPesquisa, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        std::vector<int> locates; // ticks counted before the one that located
+        const auto previous = t.AfterScroll;
+        t.AfterScroll = [&](platform::TClientDataSet& table) {
+            locates.push_back(ticks);
+            previous(table);
+        };
+        s.medProduto->setFocus();
+        QTest::keyClicks(s.medProduto, prefix.left(4));
+        QTest::qWait(40); // a short pause inside the typing: no search yet
+        QTest::keyClicks(s.medProduto, prefix.mid(4));
+        QTRY_VERIFY(!s.tmrPesquisa->isActive());
+        t.AfterScroll = previous;
+        QCOMPARE(locates, std::vector<int>{10}); // one locate, on the 11th tick
+        QVERIFY(QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()).startsWith(prefix));
+        QCOMPARE(s.inContPesquisa, 0);
+    }
+
     void leavingTheSearchChecksTheFilters()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
@@ -636,11 +1058,23 @@ private slots:
         auto select = [&s](TDBGrid* grid, const char* field) {
             grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
         };
+        // The buyer closes each viewer, and its close releases it.
+        QPointer<QDialog> viewer;
+        m_ui->answer = [&viewer](QDialog& shown) {
+            viewer = &shown;
+            shown.reject();
+            return QDialog::Rejected;
+        };
+        auto released = [&viewer] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return viewer.isNull();
+        };
         m_ui->clear();
         select(s.dbgProduto, "NMPRODUTO");
         s.dbgProduto->setFocus();
         QTest::keyClick(s.dbgProduto, Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(released());
         select(s.dbgProduto, "VRPRECOVNDORDEM");
         QTest::keyClick(s.dbgProduto, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 1); // the order price column is edited in place
@@ -649,6 +1083,8 @@ private slots:
         s.dbgFornecedor->setFocus();
         QTest::keyClick(s.dbgFornecedor, Qt::Key_Space);
         QCOMPARE(m_ui->dialogs, 2);
+        QVERIFY(released());
+        m_ui->answer = nullptr;
     }
 
     // --- Payment terms -------------------------------------------------------------------
@@ -703,6 +1139,58 @@ private slots:
         QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Prazos indisponíveis.")});
         QCOMPARE(m_ui->dialogs, 0);
         QCOMPARE(s.data.cdsPrazoPgto.FieldByName("CDPRODUTO").AsString(), product);
+    }
+
+    void paymentTermsReuseComparesSupplierAndProductExactly()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        auto text = [](const char* t) { return pricelisttest::Value(std::string(t)); };
+        auto item = [&](const char* code, const char* supplier, const char* product,
+                        const char* brand) {
+            return pricelisttest::ItemRow{
+                {"CDFILIAL", text("0001")},   {"NRCOLEPRECO", text("0000000001")},
+                {"CDREGIAO", text("002")},    {"CDFORNECED", text(supplier)},
+                {"CDPRODUTO", text(product)}, {"CDMARCA", text(brand)},
+                {"CDARVPROD", text(code)},    {"NMPRODUTO", text("ARROZ")},
+                {"NMFANTFORN", text("ALFA")}, {"IDTPFOPGTCOL", text("V")}};
+        };
+        // In code order: the first item, another brand of it, its supplier's code in lower case,
+        // another product of the supplier.
+        s.data.cdsProduto.LoadFromPacket(pricelisttest::itemPacket(
+            {item("01", "F1", "P1", "B1"), item("02", "F1", "P1", "B2"),
+             item("03", "f1", "P1", "B1"), item("04", "F1", "P2", "B1")}));
+        s.data.cdsFornecedor.LoadFromPacket(
+            pricelisttest::itemPacket({item("01", "F3", "P3", "B1")}));
+        // The server answers with terms of the item asked for.
+        auto answerFor = [&](const platform::TClientDataSet& row) {
+            const std::string terms = pricelisttest::packetOf(
+                Cli_sup03000::prazoPgtoFields(),
+                {{{"CDFORNECED", text(row.FieldByName("CDFORNECED").AsString().c_str())},
+                  {"CDPRODUTO", text(row.FieldByName("CDPRODUTO").AsString().c_str())},
+                  {"VRPERCPGTCOL", 100.0},
+                  {"NRDIASPGTCOL", 28.0}}});
+            m_server->setFault("GetPrazoPgto", {200, R"({"result":)" + terms + "}"});
+        };
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        const int fetches[] = {1, 1, 2, 3}; // after a click on each row
+        for (int row = 0; row < 4; ++row) {
+            t.SetRecNo(row + 1);
+            answerFor(t);
+            s.sbtFormPgto->click();
+            QCOMPARE(m_server->argsOf("GetPrazoPgto").size(), std::size_t(fetches[row]));
+        }
+        QCOMPARE(m_ui->dialogs, 4);
+
+        // The supplier page asks for its own current item, and reuses it.
+        s.mnuFornecedor->trigger();
+        answerFor(s.data.cdsFornecedor);
+        s.sbtFormPgto->click();
+        s.sbtFormPgto->click();
+        const auto calls = m_server->argsOf("GetPrazoPgto");
+        QCOMPARE(calls.size(), std::size_t(4));
+        const auto args = nlohmann::json::parse(calls.back());
+        QCOMPARE(args[3].get<std::string>(), std::string("F3"));
+        QCOMPARE(args[4].get<std::string>(), std::string("P3"));
     }
 
     // --- One row per product -----------------------------------------------------------------
@@ -881,6 +1369,7 @@ private slots:
             << QDate(2026, 6, 1) << "53" << 52 << QDate(2026, 12, 27);
         QTest::newRow("60 becomes 53 then 52")
             << QDate(2026, 6, 1) << "60" << 52 << QDate(2026, 12, 27);
+        QTest::newRow("0 then 5 is week 5") << QDate(2026, 6, 1) << "05" << 5 << QDate(2026, 2, 1);
         QTest::newRow("53 in a 53-week year")
             << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
         QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
@@ -901,6 +1390,19 @@ private slots:
         QCOMPARE(s.speValidadeCol->value(), week);
         QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), date);
         QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Dom"));
+    }
+
+    void weekLeftAtZeroBecomesWeekOne()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.depValidadeCol->SetDate(FromQDate(QDate(2026, 6, 1)));
+        s.speValidadeCol->setFocus();
+        s.speValidadeCol->selectAll();
+        QTest::keyClicks(s.speValidadeCol, QStringLiteral("0"));
+        QCOMPARE(s.speValidadeCol->text(), QStringLiteral("0")); // waits for the next digit
+        s.chbOrdPrPI->setFocus();
+        QCOMPARE(s.speValidadeCol->value(), 1);
+        QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), QDate(2026, 1, 4));
     }
 
     void weekAndDateClearEachOther()

@@ -69,6 +69,7 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
     {
         const char* name;
         std::function<void(const json& key, double price)> write;
+        unsigned short through = 0; // the server the write went through, if any
     };
     auto setItemCole = [](unsigned short port) {
         return [port](const json& key, double price) {
@@ -79,8 +80,8 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         };
     };
     std::vector<Writer> writers = {
-        {"SetItemCole on this server", setItemCole(port())},
-        {"SetItemCole on another server", setItemCole(other.port())},
+        {"SetItemCole on this server", setItemCole(port()), port()},
+        {"SetItemCole on another server", setItemCole(other.port()), other.port()},
         {"an UPDATE by another program",
          [&](const json& key, double price) {
              static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
@@ -106,10 +107,19 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         items();
         CallArgs(other.port(), "GetProduto", itemArgs());
         w.write(key, price);
-        EXPECT_EQ(firstOrderPrice(items()), price);
-        HttpResult r = CallArgs(other.port(), "GetProduto", itemArgs());
-        ASSERT_EQ(r.status, 200);
-        EXPECT_EQ(firstOrderPrice(r.json()["result"][0]), price);
+        for (unsigned short reader : {port(), other.port()}) {
+            // On PostgreSQL a server hears of another's commit by its notification, which
+            // takes a moment to arrive; the server that wrote knows at once.
+            bool atOnce = GetParam() == BackendKind::Sqlite || reader == w.through;
+            auto deadline = std::chrono::steady_clock::now() + (atOnce ? 0ms : 300ms);
+            double seen = -1;
+            do {
+                HttpResult r = CallArgs(reader, "GetProduto", itemArgs());
+                ASSERT_EQ(r.status, 200) << r.body;
+                seen = firstOrderPrice(r.json()["result"][0]);
+            } while (seen != price && std::chrono::steady_clock::now() < deadline);
+            EXPECT_EQ(seen, price) << (reader == port() ? "this server" : "the other server");
+        }
     }
 }
 
@@ -175,7 +185,7 @@ TEST_P(AnswerCacheTest, StatementsArePreparedAgainOnANewSession)
 
 TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
 {
-    auto answer = [](char c) { return server::MethodResult{std::string(180, c), 1}; };
+    auto answer = [](char c) { return server::MethodResult{std::string(180, c), 1, {}}; };
     server::AnswerCache cache(1000);
     cache.store("a", 1, answer('a'));
     cache.store("b", 1, answer('b'));
@@ -188,7 +198,7 @@ TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
     EXPECT_EQ(cache.find("a", 1)->body, std::string(180, 'a'));
     EXPECT_TRUE(cache.find("e", 1));
 
-    cache.store("big", 1, server::MethodResult{std::string(300, 'x'), 1});
+    cache.store("big", 1, server::MethodResult{std::string(300, 'x'), 1, {}});
     EXPECT_FALSE(cache.find("big", 1)) << "more than a quarter of the budget is not kept";
 
     EXPECT_FALSE(cache.find("a", 2)) << "another version";

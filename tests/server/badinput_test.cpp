@@ -2,6 +2,8 @@
 // and arguments, unknown modules and methods, and malformed HTTP sent as raw bytes.
 #include "serverfixture.h"
 
+#include <cstdio>
+
 using namespace servertest;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -97,6 +99,12 @@ TEST_P(BadInputTest, BadCallsAreRefusedAndChangeNothing)
          "ARGUMENTO_INVALIDO"},
         {"no such item", "SetItemCole", "{\"args\":[10," + kItemKey + "]}", 400,
          "ITEM_NAO_ENCONTRADO"},
+        {"order price 1e308", "SetItemCole", "{\"args\":[1e308," + item + "]}", 400,
+         "ARGUMENTO_INVALIDO"},
+        {"order price 999 999 999 999 999", "SetItemCole",
+         "{\"args\":[999999999999999," + item + "]}", 400, "ARGUMENTO_INVALIDO"},
+        {"order price a cent over the maximum", "SetItemCole",
+         "{\"args\":[1000000000.00," + item + "]}", 400, "ARGUMENTO_INVALIDO"},
         // Module and method
         {"unknown method", "DropTables", R"({"args":[]})", 404, "METODO_DESCONHECIDO"},
         {"method by another case", "getparasupri", R"({"args":["0001"]})", 404,
@@ -113,6 +121,70 @@ TEST_P(BadInputTest, BadCallsAreRefusedAndChangeNothing)
     EXPECT_EQ(orderPrices(), pricesBefore);
     EXPECT_EQ(QueryText(m_server->storage(), "SELECT COUNT(*) FROM FILIAL"), "8");
     expectStillServing();
+
+    HttpResult largest = Call(port(), "SetItemCole", "{\"args\":[999999999.99," + item + "]}");
+    EXPECT_EQ(largest.status, 200) << "the maximum itself is a price: " << largest.body;
+}
+
+// The buyer reads the message of a refused argument as the screen names things; the position
+// and column name of the argument go to the access log instead.
+class ArgumentMessageTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.accessLog = m_log;
+        s.callLimits.maxOrderPrice = 1000;
+        return s;
+    }
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        std::fclose(m_log);
+    }
+    std::FILE* m_log = std::tmpfile();
+};
+
+TEST_P(ArgumentMessageTest, MessagesUseTheScreensWordsAndTheLogKeepsThePosition)
+{
+    const std::string item = R"("0001","0000000013","00009","002","000004","0000000165")";
+    struct Case
+    {
+        const char* method;
+        std::string body;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"SetItemCole", "{\"args\":[-0.01," + item + "]}",
+         "O preço de venda à ordem não pode ser negativo."},
+        {"SetItemCole", "{\"args\":[\"10\"," + item + "]}",
+         "O preço de venda à ordem deve ser um número."},
+        {"SetItemCole", "{\"args\":[1000.01," + item + "]}",
+         "O preço de venda à ordem não pode passar de 1.000,00."},
+        {"GetParaSupri", R"({"args":["00001"]})", "A filial tem 5 caracteres; o máximo é 4."},
+        {"GetParaSupri", R"({"args":[1]})", "A filial deve ser um texto."},
+        {"GetPesqListas", R"({"args":["002","0001",-1]})",
+         "A data de validade está fora do intervalo de 30/12/1899 a 31/12/9999."},
+        {"GetProduto", R"({"args":[46370,46376,1,"002","SUP","0001","T","","false",false]})",
+         "A opção de ordenar pelo preço P.I. deve ser true ou false."},
+    };
+    for (const Case& c : cases) {
+        HttpResult r = Call(port(), c.method, c.body);
+        ASSERT_EQ(r.status, 400) << c.body << r.transportError;
+        EXPECT_EQ(r.json()["error"]["message"], c.message) << c.body;
+    }
+    m_server->stop();
+
+    std::rewind(m_log);
+    std::string log;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
+        log.append(buf, n);
+    }
+    EXPECT_NE(log.find("SetItemCole 400 rows=0 ms="), std::string::npos) << log;
+    EXPECT_NE(log.find("argumento=1:VRPRECOVNDORDEM"), std::string::npos) << log;
+    EXPECT_NE(log.find("argumento=9:ORDPRECOPI"), std::string::npos) << log;
 }
 
 TEST_P(BadInputTest, TargetsOutsideTheModuleAreRefused)
@@ -166,6 +238,12 @@ std::string chunked(std::size_t total, std::size_t chunk)
     return out + "0\r\n\r\n";
 }
 
+// A valid chunked body followed by the trailer lines given (CRLF between them).
+std::string withTrailer(const std::string& trailer)
+{
+    return "5\r\n{\"arg\r\nc\r\ns\":[\"0006\"]}\r\n0\r\n" + trailer + "\r\n\r\n";
+}
+
 TEST_P(BadInputTest, MalformedHttpIsAnsweredAndTheServerGoesOn)
 {
     const std::string body = R"({"args":["0001"]})";
@@ -206,6 +284,39 @@ TEST_P(BadInputTest, MalformedHttpIsAnsweredAndTheServerGoesOn)
         {"body shorter than declared", post("Content-Length: 100\r\n", body), 408},
         {"header never ends", "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\nHost: a",
          408},
+        // Trailers count against the header limit, however they are made up.
+        {"trailer field of 64 KiB",
+         post("Transfer-Encoding: chunked\r\n", withTrailer("X-T: " + std::string(65536, 'a'))),
+         431},
+        {"trailer name of 64 KiB",
+         post("Transfer-Encoding: chunked\r\n", withTrailer(std::string(65536, 'N') + ": a")), 431},
+        {"many trailer fields over 8 KiB", post("Transfer-Encoding: chunked\r\n", withTrailer([] {
+                                                    std::string t;
+                                                    for (int i = 0; i < 100; ++i) {
+                                                        t += (i ? "\r\n" : "") +
+                                                             ("X-T" + std::to_string(i) + ": ") +
+                                                             std::string(100, 'v');
+                                                    }
+                                                    return t;
+                                                }())),
+         431},
+        // Only "chunked" frames a body; anything else would leave the body to be read as the
+        // next request.
+        {"transfer-encoding gzip", post("Transfer-Encoding: gzip\r\n", body), 501},
+        {"transfer-encoding identity", post("Transfer-Encoding: identity\r\n", body), 501},
+        {"transfer-encoding gzip, chunked",
+         post("Transfer-Encoding: gzip, chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"), 501},
+        {"transfer-encoding xchunked", post("Transfer-Encoding: xchunked\r\n", body), 501},
+        {"transfer-encoding chunked twice",
+         post("Transfer-Encoding: chunked, chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"), 400},
+        {"transfer-encoding in two fields",
+         post("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+              "5\r\nhello\r\n0\r\n\r\n"),
+         400},
+        {"empty transfer-encoding", post("Transfer-Encoding: \r\n", body), 400},
+        {"folded header value", post("X-Folded: a\r\n b\r\nContent-Length: 17\r\n", body), 400},
+        {"folded after an empty value", post("X-Folded:\r\n\tb\r\nContent-Length: 17\r\n", body),
+         400},
     };
     for (const RawCase& c : cases) {
         TestConnection connection(port());
@@ -226,9 +337,29 @@ TEST_P(BadInputTest, ChunkedBodiesWithinTheLimitAreAccepted)
                                          "5\r\n{\"arg\r\nc\r\ns\":[\"0006\"]}\r\n0\r\n\r\n"));
     ASSERT_EQ(r.status, 200) << r.transportError << r.body;
     EXPECT_EQ(r.json()["result"]["rows"][0][0], "S");
+
+    HttpResult trailed = Exchange(port(), post("Transfer-Encoding: chunked\r\n",
+                                               withTrailer("X-Checksum: 1234\r\nX-Other: a b")));
+    ASSERT_EQ(trailed.status, 200) << trailed.transportError << trailed.body;
+    EXPECT_EQ(trailed.json()["result"]["rows"][0][0], "S");
+}
+
+TEST_P(BadInputTest, ABodyWithAnUnknownCodingIsNeverReadAsTheNextRequest)
+{
+    const std::string smuggled = "GET /health HTTP/1.1\r\nHost: a\r\n\r\n";
+    TestConnection d(port());
+    ASSERT_TRUE(d.send(post("Transfer-Encoding: gzip\r\n", smuggled)));
+    HttpResult answer = d.read(2s);
+    EXPECT_EQ(answer.status, 501) << answer.transportError;
+    EXPECT_EQ(answer.json()["error"]["code"], "CODIFICACAO_NAO_SUPORTADA");
+    HttpResult second = d.read(1500ms);
+    EXPECT_EQ(second.status, 0) << "the body was answered as a request: " << second.headers;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ArgumentMessageTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 

@@ -3,6 +3,7 @@
 #include "serverfixture.h"
 #include "storagefactory.h"
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -105,6 +106,78 @@ TEST_P(ConcurrencyTest, EveryAcknowledgedWriteIsStored)
                               << ", which is no thread's last write";
 }
 
+// Ordinary contention: 32 writers on items of their own and a reader of the long list at the
+// same time, with a storage deadline of one second. No write may fail for want of the lock.
+class ContendedWritersTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.workers = 32;
+        s.poolSize = 32; // every writer on a session of its own, as with appserver's defaults
+        s.dbTimeout = std::chrono::milliseconds(1000);
+        return s;
+    }
+};
+
+TEST_P(ContendedWritersTest, NoWriteFailsUnderThirtyTwoWritersAndAReader)
+{
+    constexpr int kWriters = 32, kWrites = 150;
+    std::vector<json> keys = itemKeys(m_server->storage(), kWriters);
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(kWriters));
+    std::atomic<int> writersLeft{kWriters};
+    std::vector<std::string> failures(kWriters);
+    std::string readFailure;
+    std::thread reader([&] {
+        while (writersLeft > 0) {
+            HttpResult r =
+                CallArgs(port(), "GetProduto",
+                         {kWeekStart, kWeekEnd, 1, "002", "SUP", "0001", "T", "", false, false});
+            if (r.status != 200) {
+                readFailure = std::to_string(r.status) + r.transportError + r.body;
+                return;
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    writers.reserve(kWriters);
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([&, t] {
+            TestConnection c(port());
+            for (int i = 0; i < kWrites && failures[t].empty(); ++i) {
+                json args = json::array({t * 1000 + i + 0.5});
+                args.insert(args.end(), keys[t].begin(), keys[t].end());
+                std::string body = json{{"args", args}}.dump();
+                c.send("POST /rdm/Sup03000.rdmConsListPrec/SetItemCole HTTP/1.1\r\nHost: a\r\n"
+                       "Content-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
+                HttpResult r = c.read(std::chrono::seconds(10));
+                if (r.status != 200) {
+                    failures[t] = "write " + std::to_string(i) + ": " + std::to_string(r.status) +
+                                  r.transportError + r.body;
+                }
+            }
+            --writersLeft;
+        });
+    }
+    for (auto& w : writers) {
+        w.join();
+    }
+    reader.join();
+    for (int t = 0; t < kWriters; ++t) {
+        EXPECT_EQ(failures[t], "") << "writer " << t;
+    }
+    EXPECT_EQ(readFailure, "");
+    for (int t = 0; t < kWriters; ++t) {
+        EXPECT_EQ(storedPrice(m_server->storage(), keys[t]), t * 1000 + kWrites - 1 + 0.5)
+            << "writer " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContendedWritersTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);

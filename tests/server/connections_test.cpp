@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace servertest;
@@ -98,6 +99,77 @@ TEST_P(ConnectionCapTest, ConnectionsBeyondTheCapGet503)
     EXPECT_EQ(Exchange(port(), kParaSupri, 2s).status, 200);
 }
 
+// Clients that connect and send a few bytes and no more, from many addresses at once (127.0.0.x
+// stand for other machines): each address holds at most its share, a connection without a
+// whole request line soon gives its slot back, and a client that completed requests before
+// finds a kept slot.
+class SlowFloodTest : public ServerTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.limits.maxConnections = 40;
+        s.limits.maxConnectionsPerAddress = 8;
+        s.limits.reservedConnections = 10;
+        s.limits.requestLineTimeout = 1500ms;
+        s.limits.headerTimeout = 10s;
+        return s;
+    }
+};
+
+TEST_P(SlowFloodTest, AnAddressGetsItsShareOnly)
+{
+    std::vector<std::unique_ptr<TestConnection>> held;
+    held.reserve(8);
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<TestConnection>(port(), "127.0.0.50"));
+    }
+    std::this_thread::sleep_for(200ms); // all accepted
+    TestConnection ninth(port(), "127.0.0.50");
+    HttpResult r = ninth.read(2s);
+    ASSERT_EQ(r.status, 503) << r.transportError;
+    EXPECT_EQ(r.json()["error"]["code"], "SERVIDOR_OCUPADO");
+    EXPECT_NE(r.json()["error"]["message"].get<std::string>().find("deste endereço"),
+              std::string::npos);
+    TestConnection other(port(), "127.0.0.51");
+    ASSERT_TRUE(other.send(kParaSupri));
+    EXPECT_EQ(other.read(2s).status, 200) << "another address still gets in";
+}
+
+TEST_P(SlowFloodTest, AKnownClientIsAnsweredWhileSlowConnectionsFillTheServer)
+{
+    ASSERT_EQ(CallArgs(port(), "GetParaSupri", {"0001"}).status, 200); // the buyer's desktop
+    auto started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<TestConnection>> slow;
+    for (int a = 0; a < 20; ++a) {
+        std::string from = "127.0.0." + std::to_string(100 + a);
+        for (int i = 0; i < 10; ++i) {
+            slow.push_back(std::make_unique<TestConnection>(port(), from.c_str()));
+            slow.back()->send("POST /rdm/Sup03000"); // and nothing more
+        }
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 5; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"});
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    }
+    int timedOut = 0, refused = 0;
+    for (auto& c : slow) {
+        HttpResult r = c->read(4s);
+        timedOut += r.status == 408;
+        refused += r.status == 503;
+        EXPECT_TRUE(r.status == 408 || r.status == 503) << r.status << r.transportError;
+    }
+    EXPECT_EQ(timedOut + refused, 200);
+    EXPECT_LE(timedOut, 30) << "at most the slots not kept for known clients";
+    EXPECT_GT(timedOut, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s)
+        << "the request-line deadline, not the header's, ends them";
+}
+
 class TokenTest : public ServerTest
 {
 protected:
@@ -157,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionCapTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SlowFloodTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, TokenTest,

@@ -7,6 +7,7 @@
 #include "tcpproxy.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -97,59 +98,115 @@ protected:
     std::unique_ptr<TestDatabase> m_db;
 };
 
+//! The real appserver as a child process on a free loopback port.
+class AppserverProcess
+{
+public:
+    explicit AppserverProcess(const std::string& db)
+    {
+        std::remove(m_portFile.c_str());
+        std::vector<std::string> args = {
+            APPSERVER_PATH, "--db",         db,    "--listen",        "127.0.0.1:0", "--port-file",
+            m_portFile,     "--access-log", "off", "--db-timeout-ms", "8000"};
+        std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = 0;
+            return;
+        }
+        for (int i = 0; i < 100 && !m_port; ++i) {
+            std::this_thread::sleep_for(50ms);
+            std::ifstream in(m_portFile);
+            in >> m_port;
+        }
+    }
+    ~AppserverProcess()
+    {
+        if (m_pid && running()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        std::remove(m_portFile.c_str());
+    }
+    AppserverProcess(const AppserverProcess&) = delete;
+    AppserverProcess& operator=(const AppserverProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    //! 0 when it did not start.
+    unsigned short port() const { return m_port; }
+    bool running()
+    {
+        if (m_exited) {
+            return false;
+        }
+        m_exited = ::waitpid(m_pid, &m_status, WNOHANG) == m_pid;
+        return !m_exited;
+    }
+    //! The wait status once it has exited.
+    int status() const { return m_status; }
+
+private:
+    std::string m_portFile = ::testing::TempDir() + "appserver-port-" + std::to_string(::getpid()) +
+                             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    pid_t m_pid = 0;
+    unsigned short m_port = 0;
+    bool m_exited = false;
+    int m_status = 0;
+};
+
 TEST_P(LifecycleTest, SigtermLetsTheRequestInFlightFinishAndExitsZero)
 {
     auto reader = server::OpenStorage({m_db->name(), 5s, 1});
     json key = firstItemKey(*reader);
-    std::string portFile = ::testing::TempDir() + "appserver-port-" + std::to_string(::getpid());
-    std::remove(portFile.c_str());
-    std::vector<std::string> args = {APPSERVER_PATH,    "--db",         m_db->name(),
-                                     "--listen",        "127.0.0.1:0",  "--port-file",
-                                     portFile,          "--access-log", "off",
-                                     "--db-timeout-ms", "8000"};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    unsigned short port = 0;
-    for (int i = 0; i < 100 && !port; ++i) {
-        std::this_thread::sleep_for(50ms);
-        std::ifstream in(portFile);
-        in >> port;
-    }
+    AppserverProcess appserver(m_db->name());
+    unsigned short port = appserver.port();
     ASSERT_NE(port, 0) << "appserver did not start";
 
     auto lock = std::make_unique<ItemLock>(m_db->name(), key);
     auto inFlight = std::async(std::launch::async,
                                [&] { return CallArgs(port, "SetItemCole", priceArgs(77.5, key)); });
     std::this_thread::sleep_for(400ms); // the call now waits for the lock
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(appserver.pid(), SIGTERM), 0);
     std::this_thread::sleep_for(300ms);
     EXPECT_THROW(TestConnection refused(port), std::runtime_error) << "no new connections";
     lock->release();
 
     HttpResult r = inFlight.get();
     EXPECT_EQ(r.status, 200) << r.transportError << r.body;
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            break;
-        }
+    for (int i = 0; i < 100 && appserver.running(); ++i) {
         std::this_thread::sleep_for(50ms);
-        if (i == 99) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            FAIL() << "appserver did not stop";
-        }
     }
+    ASSERT_FALSE(appserver.running()) << "appserver did not stop";
+    int status = appserver.status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(QueryText(*reader, "SELECT VRPRECOVNDORDEM FROM ITEMCOLEPRECO" + keyCondition(key))
                   .substr(0, 4),
               "77.5");
-    std::remove(portFile.c_str());
+}
+
+// A fault on one connection (a trailer Beast cannot store raised an exception out of the
+// parser) ends that connection only; the process goes on serving.
+TEST_P(LifecycleTest, AFaultOnOneConnectionLeavesTheProcessServing)
+{
+    AppserverProcess appserver(m_db->name());
+    ASSERT_NE(appserver.port(), 0) << "appserver did not start";
+    const std::string head = "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\n"
+                             "Host: a\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "11\r\n{\"args\":[\"0001\"]}\r\n0\r\n";
+    for (const std::string& trailer :
+         {"X-T: " + std::string(70000, 'a'), std::string(70000, 'N') + ": a"}) {
+        TestConnection c(appserver.port());
+        c.send(head + trailer + "\r\n\r\n");
+        HttpResult r = c.read(5s);
+        EXPECT_EQ(r.status, 431) << r.transportError;
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(appserver.running()) << "appserver ended, status " << appserver.status();
+        EXPECT_EQ(Get(appserver.port(), "/health").status, 200);
+    }
 }
 
 // Runs appserver with the arguments and returns its exit status (killed after 5 s).

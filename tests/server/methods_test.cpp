@@ -3,6 +3,7 @@
 #include "serverfixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -156,12 +157,13 @@ TEST_P(MethodsTest, GetPesqListasGivesListsValidFromTheDateNewestFirst)
     json packet = r.json()["result"];
     expectPacket(packet, kListFields);
     const json& rows = packet["rows"];
-    // Two buyers, the current and the next week; the past weeks have ended before today.
+    // Two buyers, the current and the next week (Sunday to Saturday); the past weeks have ended
+    // before today.
     ASSERT_EQ(rows.size(), 4u) << rows;
-    EXPECT_EQ(rows[0][2], "21/12/2026");
-    EXPECT_EQ(rows[0][3], "27/12/2026");
-    EXPECT_EQ(rows[3][2], "14/12/2026");
-    EXPECT_EQ(rows[3][3], "20/12/2026");
+    EXPECT_EQ(rows[0][2], "20/12/2026");
+    EXPECT_EQ(rows[0][3], "26/12/2026");
+    EXPECT_EQ(rows[3][2], "13/12/2026");
+    EXPECT_EQ(rows[3][3], "19/12/2026");
     std::set<std::string> buyers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         buyers.insert(rows[i][0].get<std::string>());
@@ -415,8 +417,103 @@ TEST_P(MethodsTest, GetMovopItemCotGivesTheChangeRecordsOfTheItem)
     EXPECT_TRUE(CallArgs(port(), "GetMovopItemCot", args).json()["result"]["rows"].empty());
 }
 
+// A stored text that is not UTF-8 or is longer than its field (SQLite takes both; PostgreSQL
+// keeps them out of its columns) is fitted to the packet instead of failing the whole region;
+// each such row is noted once in the log.
+class FittedRowsTest : public MethodsTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.accessLog = m_log;
+        return s;
+    }
+    void TearDown() override
+    {
+        MethodsTest::TearDown();
+        std::fclose(m_log);
+    }
+    std::string log()
+    {
+        std::fflush(m_log);
+        std::rewind(m_log);
+        std::string text;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
+            text.append(buf, n);
+        }
+        return text;
+    }
+    std::FILE* m_log = std::tmpfile();
+};
+
+TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
+{
+    const json args = itemArgs("002", "SUP", "0001", "T", "", false, false);
+    json before = items("GetProduto", args);
+    int product = column(before[0], "CDPRODUTO"), name = column(before[0], "NMPRODUTO");
+    int economic = column(before[0], "VRPRECECOITM");
+    std::set<std::string> codes;
+    for (const json& row : before[0]["rows"]) {
+        codes.insert(row[product].get<std::string>());
+    }
+    ASSERT_GE(codes.size(), 3u);
+    const std::vector<std::string> products(codes.begin(), std::next(codes.begin(), 2));
+    {
+        auto db = m_server->storage().acquire();
+        db->execute("UPDATE PRODUTO SET NMPRODUTO = 'CAFÉ ' || CAST(X'FF' AS TEXT) || ' MOÍDO'"
+                    " WHERE CDPRODUTO = ?",
+                    std::vector<server::SqlParam>{products[0]});
+        db->execute("UPDATE PRODUTO SET NMPRODUTO = ? WHERE CDPRODUTO = ?",
+                    std::vector<server::SqlParam>{std::string(49, 'A') + "ÇÃO", products[1]});
+        db->execute("UPDATE ITEMCOLEPRECO SET VRPRECECOITM = 1e999 WHERE CDPRODUTO = ?",
+                    std::vector<server::SqlParam>{products[0]});
+    }
+    const std::map<std::string, std::string> expected = {{products[0], "CAFÉ \uFFFD MOÍDO"},
+                                                         {products[1], std::string(49, 'A') + "Ç"}};
+
+    json result = items("GetProduto", args);
+    std::size_t fitted = 0;
+    for (const json& row : result[0]["rows"]) {
+        auto it = expected.find(row[product].get<std::string>());
+        if (it != expected.end()) {
+            EXPECT_EQ(row[name], json::parse("\"" + it->second + "\"")) << it->first;
+            if (it->first == products[0]) {
+                EXPECT_TRUE(row[economic].is_null()) << "an infinite price is sent as null";
+            }
+            ++fitted;
+        } else {
+            EXPECT_EQ(row[name].get<std::string>().find("\uFFFD"), std::string::npos);
+        }
+    }
+    ASSERT_GT(fitted, 0u);
+    EXPECT_GT(result[0]["rows"].size(), fitted) << "the other rows of the region are served";
+
+    items("GetProduto", args); // from the cache
+    m_server->stop();
+    std::string text = log();
+    std::size_t notes = 0;
+    for (std::size_t at = text.find("nota: linha ajustada"); at != std::string::npos;
+         at = text.find("nota: linha ajustada", at + 1)) {
+        std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find("campos NMPRODUTO"), std::string::npos) << line;
+        if (line.find(products[0]) != std::string::npos) {
+            EXPECT_NE(line.find("campos NMPRODUTO,VRPRECECOITM"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(line.find(products[0]) != std::string::npos ||
+                    line.find(products[1]) != std::string::npos)
+            << line;
+        ++notes;
+    }
+    EXPECT_EQ(notes, fitted) << "one note per fitted row, none for the answer given again\n"
+                             << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),
                          BackendName);
 
 } // namespace

@@ -82,7 +82,7 @@ std::string TestDatabase::nameVia(unsigned short port) const
 
 ServerInstance::ServerInstance(const std::string& db, const ServerSetup& setup, bool fill)
 {
-    m_storage = server::OpenStorage({db, setup.dbTimeout, 4});
+    m_storage = server::OpenStorage({db, setup.dbTimeout, setup.poolSize});
     if (fill) {
         auto c = m_storage->acquire();
         server::MigrateSchema(*c);
@@ -92,8 +92,8 @@ ServerInstance::ServerInstance(const std::string& db, const ServerSetup& setup, 
         server::FillDemoData(*c, demo);
     }
     m_log = std::make_unique<server::AccessLog>(setup.accessLog);
-    m_handler =
-        std::make_unique<server::RequestHandler>(*m_storage, setup.token, setup.answerCacheBytes);
+    m_handler = std::make_unique<server::RequestHandler>(*m_storage, setup.token,
+                                                         setup.answerCacheBytes, setup.callLimits);
     server::HttpServerConfig config;
     config.endpoint = {boost::asio::ip::make_address("127.0.0.1"), 0};
     config.limits = setup.limits;

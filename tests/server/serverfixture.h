@@ -6,6 +6,7 @@
 
 #include "accesslog.h"
 #include "httpserver.h"
+#include "requestdecoder.h"
 #include "requesthandler.h"
 #include "sqlconnection.h"
 #include "testclient.h"
@@ -25,10 +26,10 @@ enum class BackendKind
     Postgres
 };
 
-//! The day the demo data is dated around: Wednesday 16/12/2026; its week runs from Monday
-//! 14/12 (host day 46370) to Sunday 20/12 (46376).
+//! The day the demo data is dated around: Wednesday 16/12/2026; its week runs from Sunday
+//! 13/12 (host day 46369) to Saturday 19/12 (46375).
 double TestToday();
-constexpr double kWeekStart = 46370, kWeekEnd = 46376;
+constexpr double kWeekStart = 46369, kWeekEnd = 46375;
 
 struct ServerSetup
 {
@@ -39,7 +40,9 @@ struct ServerSetup
     int ioThreads = 2;
     std::size_t answerCacheBytes = 64 * 1024 * 1024; // on, as appserver runs by default
     std::chrono::milliseconds dbTimeout{3000};
+    int poolSize = 4;
     std::FILE* accessLog = nullptr;
+    server::CallLimits callLimits;
 };
 
 //! The database of one test: created on construction, removed on destruction.

@@ -17,9 +17,18 @@ nlohmann::json HttpResult::json() const
     return nlohmann::json::parse(body);
 }
 
-TestConnection::TestConnection(unsigned short port)
+TestConnection::TestConnection(unsigned short port, const char* from)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(m_fd);
+            throw std::runtime_error(std::string("cannot bind to ") + from);
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

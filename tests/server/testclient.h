@@ -23,7 +23,8 @@ struct HttpResult
 class TestConnection
 {
 public:
-    explicit TestConnection(unsigned short port);
+    //! From the loopback address `from` when given: another 127.x.y.z stands for another client.
+    explicit TestConnection(unsigned short port, const char* from = nullptr);
     ~TestConnection();
     TestConnection(const TestConnection&) = delete;
     TestConnection& operator=(const TestConnection&) = delete;

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "hostdatabase.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,6 +114,19 @@ void HostDatabaseTest::postgresProcessingDate()
         QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
     }
     const QString schema = QStringLiteral("shell_test_%1").arg(QCoreApplication::applicationPid());
+    // Dropped however the test ends, so a failed check leaves nothing behind in the database.
+    const auto dropSchema = qScopeGuard([&] {
+        HostDatabase::close();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "teardown");
+            db.setConnectOptions(pg);
+            if (!db.open() || !QSqlQuery(db).exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE")) {
+                qWarning("dropping schema %s: %s", qPrintable(schema),
+                         qPrintable(db.lastError().text()));
+            }
+        }
+        QSqlDatabase::removeDatabase("teardown");
+    });
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "setup");
         db.setConnectOptions(pg);
@@ -143,14 +157,6 @@ void HostDatabaseTest::postgresProcessingDate()
         QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, HostDatabase::processingDate("0002"));
         HostDatabase::close();
     }
-
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "teardown");
-        db.setConnectOptions(pg);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec("DROP SCHEMA " + schema + " CASCADE"));
-    }
-    QSqlDatabase::removeDatabase("teardown");
 }
 
 QTEST_MAIN(HostDatabaseTest)

@@ -1,0 +1,431 @@
+// The buyer's load end to end: `appserver` on a SQLite file of demo data, and in this process the
+// real consultation screen driven offscreen the way the screen tests drive it.
+//   E2E/<rows>    one entry per size of the product view: appserver --init-demo --items 2*rows,
+//                 the current week's price list (half of a region's items); each iteration:
+//     bare_call_s         the bare GetProduto HTTP call of the same rows (libcurl, first call: a
+//                         SetItemCole write just before it, so the server's answer cache is cold)
+//     leave panel         the focus leaves the filter panel until the product grid has painted,
+//                         also a first call (its own write before it); the iteration time
+//     ratio_vs_bare_call  the two, in the same iteration
+//     cached_s            the same leave with the server's answer cache warm, cached_bare_s its
+//     call first_paint_ms      the product grid's first paint after the load view_switch_s the
+//     supplier tab shown until its grid has painted (GetFornecedor, first) startup_s hostshell
+//     --screenshot until it has shown the screen and exited peak_rss_MiB        the process's peak
+//     memory over the load, ratio_vs_packet against the
+//                         answer's bytes
+// Run: scripts/bench bench_e2e (SUP_E2E_ROWS="10000 100000 200000", SUP_E2E_ITERATIONS=3 by
+// default).
+#include "Cli_sup03000_form.h"
+#include "Cli_sup03000_itemload.h"
+#include "brimora.h"
+#include "clientdataset.h"
+#include "columnstore.h"
+#include "dtmdbgeral.h"
+#include "hostapplication.h"
+#include "hostclock.h"
+#include "screencreation.h"
+#include "server_process.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tdbgrid.h"
+#include "tmaskedit.h"
+#include "tnetconnection.h"
+#include "uiservice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using serverbench::ChildProcess;
+using serverbench::TempDir;
+using Clock = std::chrono::steady_clock;
+
+const char* const kToday = "2026-12-16";
+const char* const kBranch = "0001";
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+//! Answers list dialogs with the row `pick` moves to, and prints the messages instead of
+//! showing them.
+class BenchUi : public TUiService
+{
+public:
+    BenchUi() { SetUiService(this); }
+    ~BenchUi() override { SetUiService(nullptr); }
+    BenchUi(const BenchUi&) = delete;
+    BenchUi& operator=(const BenchUi&) = delete;
+    void showMessage(MessageKind, QWidget*, const QString& text) override
+    {
+        std::fprintf(stderr, "bench_e2e: message: %s\n", qPrintable(text));
+        ++messages;
+    }
+    int execModal(QDialog&) override
+    {
+        if (pick) {
+            pick();
+        }
+        return QDialog::Accepted;
+    }
+    std::function<void()> pick;
+    int messages = 0;
+};
+
+//! Moves the price lists to the current week's list: it holds half of the --items of a region
+//! (the other weeks a quarter of that).
+void pickCurrentWeek(platform::TClientDataSet& lists)
+{
+    const QDate today = QDate::fromString(QString::fromLatin1(kToday), Qt::ISODate);
+    const auto date = [&](const char* field) {
+        const QString text = QString::fromStdString(lists.FieldByName(field).AsString());
+        const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+        return d.isValid() ? d : QDate::fromString(text.left(10), Qt::ISODate);
+    };
+    for (lists.First(); !lists.Eof(); lists.Next()) {
+        if (date("DTINIVALITM") <= today && today <= date("DTFINVALITM")) {
+            return;
+        }
+    }
+    throw std::runtime_error("no price list of the current week");
+}
+
+//! appserver on a fresh demo database of `items` items.
+class DemoServer
+{
+public:
+    explicit DemoServer(int items) : m_dir("bench_e2e")
+    {
+        m_db = "sqlite:" + (m_dir.path() / "demo.db").string();
+        serverbench::RunOrThrow({SUP_APPSERVER_PATH, "--db", m_db, "--init-demo", "--items",
+                                 std::to_string(2 * items), "--today", kToday},
+                                m_dir.path() / "init.log");
+        const auto portFile = m_dir.path() / "port";
+        m_server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{SUP_APPSERVER_PATH, "--db", m_db, "--listen", "127.0.0.1:0",
+                                     "--port-file", portFile.string(), "--access-log", "off"},
+            m_dir.path() / "appserver.log");
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (m_port == 0) {
+            std::error_code ec;
+            if (std::filesystem::exists(portFile, ec)) {
+                m_port = std::atoi(serverbench::ReadFile(portFile).c_str());
+            }
+            if (!m_server->running() || Clock::now() > deadline) {
+                throw std::runtime_error("appserver did not start:\n" +
+                                         serverbench::TailOf(m_dir.path() / "appserver.log"));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const std::string& db() const { return m_db; }
+    int port() const { return m_port; }
+
+private:
+    TempDir m_dir;
+    std::string m_db;
+    std::unique_ptr<ChildProcess> m_server;
+    int m_port = 0;
+};
+
+//! The bare call: a libcurl handle of its own on a keep-alive connection, as `curl` would do it.
+class BareClient
+{
+public:
+    explicit BareClient(int port)
+        : m_curl(curl_easy_init()),
+          m_base("http://127.0.0.1:" + std::to_string(port) + "/rdm/Sup03000.rdmConsListPrec/")
+    {
+    }
+    ~BareClient() { curl_easy_cleanup(m_curl); }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    //! POSTs {"args": args} to the method; the answer's body. Raises on a status other than 200.
+    std::string post(const std::string& method, const std::string& args)
+    {
+        const std::string url = m_base + method;
+        const std::string body = R"({"args":)" + args + "}";
+        std::string answer;
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(
+            m_curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* t) {
+                static_cast<std::string*>(t)->append(d, s * n);
+                return s * n;
+            });
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &answer);
+        long status = 0;
+        if (curl_easy_perform(m_curl) != CURLE_OK ||
+            curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+            status != 200) {
+            throw std::runtime_error(method + " failed (status " + std::to_string(status) +
+                                     "): " + answer.substr(0, 300));
+        }
+        return answer;
+    }
+
+private:
+    CURL* m_curl;
+    std::string m_base;
+};
+
+//! The peak resident memory since the last reset, in bytes; reset() starts a new peak.
+struct PeakMemory
+{
+    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+    static double bytes() { return status("VmHWM:"); }
+    //! The resident memory now.
+    static double now() { return status("VmRSS:"); }
+    static double status(const std::string& key)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(key, 0) == 0) {
+                return std::stod(line.substr(key.size())) * 1024.0;
+            }
+        }
+        return 0;
+    }
+};
+
+//! The ten arguments the screen sends for its product view, built as the screen builds them.
+std::string loadArgs(const TfrmConsListPrec& s)
+{
+    Cli_sup03000::LoadInputs in;
+    in.medFilial = s.medFilial->text().toStdString();
+    in.filiProc = Brimora::FiliProc().toStdString();
+    in.moduFili = Brimora::ModuFili();
+    in.cdRegiao = s.medCdRegiao->text().toStdString();
+    in.valInicial = s.depValInicial->GetDate();
+    in.valFinal = s.depValFinal->GetDate();
+    in.todos = s.rbtTodos->isChecked();
+    in.ordPrPI = s.chbOrdPrPI->isChecked();
+    in.cdOperador = s.stCdOperador.toStdString();
+    in.dataProc = [](const std::string& branch) {
+        return Brimora::DataProc(QString::fromStdString(branch));
+    };
+    const Cli_sup03000::LoadArguments a = Cli_sup03000::deriveLoadArguments(in);
+    TRemoteArgs args;
+    args << a.valInicial << a.valFinal << a.dataProc << QString::fromStdString(a.cdRegiao)
+         << QString::fromStdString(a.modulo) << QString::fromStdString(a.cdFilial)
+         << QString::fromStdString(a.escopo) << QString::fromStdString(a.cdOperador) << a.ordPrPI
+         << a.filialInformada;
+    return args.toJson();
+}
+
+//! The keys of the current product row, as SetItemCole takes them after the price.
+std::vector<QString> itemKeys(platform::TClientDataSet& t)
+{
+    std::vector<QString> keys;
+    for (const char* f :
+         {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+        keys.push_back(QString::fromStdString(t.FieldByName(f).AsString()));
+    }
+    return keys;
+}
+
+//! SetItemCole on that row with a new price each time: the server's answer cache is then cold
+//! for the next read.
+std::string writeArgs(const std::vector<QString>& keys, int round)
+{
+    TRemoteArgs args;
+    args << 10.0 + round;
+    for (const QString& k : keys) {
+        args << k;
+    }
+    return args.toJson();
+}
+
+void enterPanel(TfrmConsListPrec& s)
+{
+    s.rbtTodos->setEnabled(true);
+    s.chbOrdPrPI->setFocus();
+    QApplication::processEvents();
+}
+
+//! Leaves the panel; returns when the product grid has painted.
+void leavePanel(TfrmConsListPrec& s, double* paintSeconds = nullptr)
+{
+    s.dbgProduto->setFocus();
+    QApplication::processEvents();
+    const auto paint = Clock::now();
+    s.dbgProduto->viewport()->repaint();
+    if (paintSeconds) {
+        *paintSeconds = secondsSince(paint);
+    }
+}
+
+double startupSeconds(const DemoServer& server)
+{
+    TempDir dir("bench_e2e_shell");
+    const auto start = Clock::now();
+    ChildProcess shell({SUP_HOSTSHELL_PATH, "--db", server.db(), "--server",
+                        "127.0.0.1:" + std::to_string(server.port()), "--branch", kBranch,
+                        "--screenshot", (dir.path() / "shown.png").string()},
+                       dir.path() / "shell.log");
+    if (shell.wait() != 0) {
+        throw std::runtime_error("hostshell --screenshot failed:\n" +
+                                 serverbench::TailOf(dir.path() / "shell.log"));
+    }
+    return secondsSince(start);
+}
+
+void EndToEnd(benchmark::State& state, int rows)
+{
+    try {
+        DemoServer server(rows);
+        BenchUi ui;
+        Brimora::TSession& session = Brimora::Session();
+        session.filiProc = QString::fromLatin1(kBranch);
+        session.moduFili = false;
+        session.productPicture = QStringLiteral("99.99.9999;0;_");
+        session.webUrl = QStringLiteral("127.0.0.1");
+        session.webPort = server.port();
+        session.processingDate = [](const QString&) { return 46000.0; };
+        dtmDBGeral::open(QString::fromStdString(server.db()));
+        HostClock::SetClock([] { return FromQDate(QDate::fromString(kToday, Qt::ISODate)); });
+
+        const double startup = startupSeconds(server);
+        // A frame as the shell's: the screen is a child window of its multiple-document area, and
+        // the wait panels go over the frame.
+        QMainWindow frame;
+        auto* area = new QMdiArea(&frame);
+        frame.setCentralWidget(area);
+        frame.resize(1280, 800);
+        frame.show();
+        THostApplication& host = THostApplication::instance();
+        host.setMainWindow(&frame);
+        host.setMdiArea(area);
+        TfrmConsListPrec* s = CreateScreen<TfrmConsListPrec>();
+        host.showChild(s);
+        s->activateWindow();
+        QApplication::processEvents();
+        ui.pick = [s] { pickCurrentWeek(s->data.cdsListasPr); };
+        QTest::mouseClick(s->btpValidade, Qt::LeftButton);
+        ui.pick = nullptr;
+        leavePanel(*s); // a load to take a row's keys from
+        platform::TClientDataSet& items = s->data.cdsProduto;
+        if (items.RecordCount() == 0) {
+            throw std::runtime_error("the product view loaded no rows");
+        }
+        items.First();
+        const std::vector<QString> keys = itemKeys(items);
+        std::fprintf(stderr, "bench_e2e: %d rows: writes to item %s/%s/%s\n", rows,
+                     qPrintable(keys[0]), qPrintable(keys[1]), qPrintable(keys[5]));
+        const std::string args = loadArgs(*s);
+        BareClient bare(server.port());
+
+        double bareSum = 0, loadSum = 0, cachedSum = 0, cachedBareSum = 0, paintSum = 0;
+        double switchSum = 0, peak = 0, before = 0, after = 0;
+        std::size_t packetBytes = 0;
+        int round = 0;
+        for (auto _ : state) {
+            bare.post("SetItemCole", writeArgs(keys, ++round));
+            auto start = Clock::now();
+            packetBytes = bare.post("GetProduto", args).size();
+            const double bareCall = secondsSince(start);
+
+            enterPanel(*s);
+            bare.post("SetItemCole", writeArgs(keys, ++round));
+            PeakMemory::reset();
+            before = PeakMemory::now();
+            double paint = 0;
+            start = Clock::now();
+            leavePanel(*s, &paint);
+            const double load = secondsSince(start);
+            peak = std::max(peak, PeakMemory::bytes());
+            after = PeakMemory::now();
+            state.SetIterationTime(load);
+
+            enterPanel(*s);
+            start = Clock::now();
+            leavePanel(*s);
+            cachedSum += secondsSince(start);
+            start = Clock::now();
+            bare.post("GetProduto", args);
+            cachedBareSum += secondsSince(start);
+
+            bare.post("SetItemCole", writeArgs(keys, ++round));
+            start = Clock::now();
+            s->pgcPadrao->setCurrentWidget(s->tshFornecedor);
+            QApplication::processEvents();
+            s->dbgFornecedor->viewport()->repaint();
+            switchSum += secondsSince(start);
+            s->pgcPadrao->setCurrentWidget(s->tshProduto);
+            QApplication::processEvents();
+
+            bareSum += bareCall;
+            loadSum += load;
+            paintSum += paint;
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["rows"] = static_cast<double>(items.RecordCount());
+        state.counters["packet_MiB"] = static_cast<double>(packetBytes) / (1 << 20);
+        state.counters["bare_call_s"] = bareSum / n;
+        state.counters["ratio_vs_bare_call"] = loadSum / bareSum;
+        state.counters["cached_s"] = cachedSum / n;
+        state.counters["cached_bare_s"] = cachedBareSum / n;
+        state.counters["first_paint_ms"] = 1000 * paintSum / n;
+        state.counters["view_switch_s"] = switchSum / n;
+        state.counters["startup_s"] = startup;
+        state.counters["peak_rss_MiB"] = peak / (1 << 20);
+        state.counters["rss_before_MiB"] = before / (1 << 20);
+        state.counters["rss_after_MiB"] = after / (1 << 20);
+        state.counters["ratio_vs_packet"] = peak / static_cast<double>(packetBytes);
+        if (ui.messages > 0) {
+            state.SkipWithError("the screen showed a message; see above");
+        }
+        s->close();
+        QApplication::processEvents();
+        host.setMdiArea(nullptr);
+        host.setMainWindow(nullptr);
+        dtmDBGeral::close();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::ReturnLargeBuffersOnFree(); // as the shell does
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::istringstream sizes(
+        qEnvironmentVariable("SUP_E2E_ROWS", "10000 100000 200000").toStdString());
+    for (int items = 0; sizes >> items;) {
+        benchmark::RegisterBenchmark(("E2E/" + std::to_string(items)).c_str(), EndToEnd, items)
+            ->UseManualTime()
+            ->Iterations(qEnvironmentVariableIntValue("SUP_E2E_ITERATIONS") > 0
+                             ? qEnvironmentVariableIntValue("SUP_E2E_ITERATIONS")
+                             : 3)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,76 @@
+// Export and copy of a TDBGrid as the user sees it: the visible columns in their order, the rows
+// in the order shown (a header-click sort included), values as the grid formats them, with a
+// header block above (what the view was filtered by) and the extra columns a screen adds (its
+// marks). "Exportar..." in the grid's context menu asks for a file and writes XLSX or CSV by the
+// file's type with a progress bar and Cancelar; Ctrl+C copies the selected rows as tab-separated
+// text with the column titles, so that a paste into a spreadsheet gives columns.
+#pragma once
+
+#include "hostexport.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class TDBGrid;
+
+//! A column that is not one of the grid's: its text for the row being read.
+struct TGridExtraColumn
+{
+    QString title;
+    std::function<QString()> value;
+};
+
+struct TGridExportSpec
+{
+    QString title;    //!< first line of the header block
+    QString fileName; //!< the name the file dialog offers, without the suffix
+    std::vector<std::pair<QString, QString>> header; //!< label, value lines under the title
+    std::vector<TGridExtraColumn> extraColumns;      //!< after the grid's columns
+};
+
+//! Told every few hundred rows; returning false cancels the export.
+using TExportProgress = std::function<bool(int done, int total)>;
+
+//! Writes the grid's view to path, XLSX or CSV by its suffix. Returns false when progress
+//! cancelled it; nothing is left on disk then, nor after a failure, which raises.
+HOST_EXPORT bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
+                            const TExportProgress& progress = {});
+
+//! The given view rows (0-based, in the order given) as tab-separated lines under a line of the
+//! column titles; tabs and line breaks inside values become blanks.
+HOST_EXPORT QString GridRowsText(TDBGrid& grid, const std::vector<int>& rows,
+                                 const std::vector<TGridExtraColumn>& extraColumns = {});
+
+class HOST_EXPORT TDBGridExport : public QObject
+{
+    Q_OBJECT
+public:
+    //! Adds "Exportar..." to the grid's context menu (its actions) and Ctrl+C; the object
+    //! belongs to the grid.
+    explicit TDBGridExport(TDBGrid& grid);
+
+    //! The screen's header block and marks, asked for at each export and copy.
+    std::function<TGridExportSpec()> Spec;
+
+    //! The "Exportar..." action (objectName "actExportar"), also for a screen's own menu.
+    QAction* ExportAction() const { return m_action; }
+    //! Asks for a file (dialog "dlgExportar", run through the UI service) and writes it while a
+    //! progress dialog ("dlgExportando", with Cancelar) is shown. Nothing when the user cancels.
+    void Export();
+    //! Puts the selected rows (the current row when none is selected) on the clipboard.
+    void CopySelection();
+
+    //! The export helper of a grid, nullptr when it has none.
+    static TDBGridExport* of(const TDBGrid& grid);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TDBGrid& m_grid;
+    QAction* m_action;
+};

@@ -1,0 +1,129 @@
+#include "tdbgridfrozen.h"
+
+#include "hostevents.h"
+#include "tdbgrid.h"
+#include "tdbgridmodel.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
+    : QObject(&grid), m_grid(grid), m_count(count), m_view(new QTableView(&grid))
+{
+    setObjectName(QStringLiteral("frozenColumns"));
+    m_view->setObjectName(grid.objectName() + QStringLiteral("Fixas"));
+    m_view->setModel(&grid.model());
+    m_view->setSelectionModel(grid.selectionModel());
+    m_view->setItemDelegate(grid.itemDelegate());
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionMode(grid.selectionMode());
+    m_view->setSelectionBehavior(grid.selectionBehavior());
+    m_view->setWordWrap(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->setPalette(grid.palette());
+    m_view->setShowGrid(grid.showGrid());
+    m_view->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
+
+    // One vertical position for both views.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, grid.verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
+    connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
+    connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, grid.horizontalHeader(),
+            &QHeaderView::sectionClicked);
+    connect(m_view, &QAbstractItemView::pressed, &grid, [this] { m_grid.setFocus(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, &grid, [this] {
+        if (m_grid.OnDblClick)
+            HostEvents::fireFromSignal([this] { m_grid.OnDblClick(m_grid); }, &m_grid);
+    });
+    grid.installEventFilter(this);
+    grid.viewport()->installEventFilter(this);
+    grid.horizontalHeader()->viewport()->installEventFilter(this);
+    syncColumns();
+    m_view->show();
+}
+
+bool TDBGridFrozenColumns::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_view)
+        return QObject::eventFilter(watched, event);
+    // The viewport is resized after the grid has laid itself out: its size is the one to follow.
+    if ((watched == m_grid.viewport() && event->type() == QEvent::Resize) ||
+        (watched == &m_grid &&
+         (event->type() == QEvent::Show || event->type() == QEvent::PaletteChange ||
+          event->type() == QEvent::FontChange))) {
+        m_view->setPalette(m_grid.palette());
+        m_view->setFont(m_grid.font());
+        syncColumns();
+    } else if (watched == m_grid.horizontalHeader()->viewport() && event->type() == QEvent::Paint) {
+        syncSortIndicator();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TDBGridFrozenColumns::syncColumns()
+{
+    if (!m_view)
+        return;
+    // The user may move columns: the frozen ones are those at the first places, in the grid's
+    // order.
+    QHeaderView* from = m_grid.horizontalHeader();
+    QHeaderView* to = m_view->horizontalHeader();
+    const int columns = m_grid.model().columnCount();
+    for (int visual = 0; visual < columns && visual < to->count(); ++visual) {
+        const int at = to->visualIndex(from->logicalIndex(visual));
+        if (at != visual)
+            to->moveSection(at, visual);
+    }
+    for (int c = 0; c < columns; ++c) {
+        const bool frozen = from->visualIndex(c) < m_count && !m_grid.isColumnHidden(c);
+        m_view->setColumnHidden(c, !frozen);
+        if (frozen)
+            m_view->setColumnWidth(c, m_grid.columnWidth(c));
+    }
+    m_view->setSelectionBehavior(m_grid.selectionBehavior());
+    m_view->verticalHeader()->setDefaultSectionSize(m_grid.verticalHeader()->defaultSectionSize());
+    m_view->horizontalHeader()->setFixedHeight(m_grid.horizontalHeader()->height());
+    m_view->horizontalHeader()->setVisible(m_grid.horizontalHeader()->isVisible());
+    syncGeometry();
+}
+
+void TDBGridFrozenColumns::syncGeometry()
+{
+    int width = 0;
+    for (int visual = 0; visual < m_count && visual < m_grid.model().columnCount(); ++visual) {
+        const int c = m_grid.horizontalHeader()->logicalIndex(visual);
+        if (!m_grid.isColumnHidden(c))
+            width += m_grid.columnWidth(c);
+    }
+    const int header =
+        m_grid.horizontalHeader()->isVisible() ? m_grid.horizontalHeader()->height() : 0;
+    m_view->setGeometry(m_grid.frameWidth(), m_grid.frameWidth(), width + 1,
+                        m_grid.viewport()->height() + header);
+    m_view->verticalScrollBar()->setValue(m_grid.verticalScrollBar()->value());
+}
+
+void TDBGridFrozenColumns::syncSortIndicator()
+{
+    QHeaderView* from = m_grid.horizontalHeader();
+    QHeaderView* to = m_view->horizontalHeader();
+    if (to->isSortIndicatorShown() != from->isSortIndicatorShown())
+        to->setSortIndicatorShown(from->isSortIndicatorShown());
+    if (to->sortIndicatorSection() != from->sortIndicatorSection() ||
+        to->sortIndicatorOrder() != from->sortIndicatorOrder())
+        to->setSortIndicator(from->sortIndicatorSection(), from->sortIndicatorOrder());
+}

@@ -1,0 +1,37 @@
+// Leading columns of a TDBGrid that stay in place while the grid scrolls sideways: a second view
+// over the same model, selection and delegate lies over the grid's left edge and shows only those
+// columns, scrolled up and down with the grid. Clicks, double clicks and title clicks on it act
+// as on the grid, which keeps the focus.
+#pragma once
+
+#include "hostexport.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QTableView;
+class TDBGrid;
+
+class HOST_EXPORT TDBGridFrozenColumns : public QObject
+{
+    Q_OBJECT
+public:
+    //! Freezes the first count columns of the grid; the object belongs to the grid.
+    TDBGridFrozenColumns(TDBGrid& grid, int count);
+
+    int Count() const { return m_count; }
+    //! The view that shows the frozen columns (objectName "<grid>Fixas").
+    QTableView& View() const { return *m_view; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void syncColumns();
+    void syncGeometry();
+    void syncSortIndicator();
+
+    TDBGrid& m_grid;
+    int m_count;
+    QPointer<QTableView> m_view; //!< gone first when the grid is destroyed
+};

@@ -1,0 +1,233 @@
+// The buyer's comparison tools on the screen: the best price of each product marked in both views
+// with how far the other rows lie above it, what a price is made of (tooltip and detail line), and
+// sorting a view by a click on a column title.
+#include "Cli_sup03000_breakdown.h"
+#include "Cli_sup03000_form.h"
+#include "brimora.h"
+#include "format.h"
+#include "gridcanvas.h"
+#include "hostclock.h"
+#include "hostevents.h"
+#include "remotecall.h"
+#include "tablescan.h"
+#include "tdateeditplus.h"
+#include "tdbgrid.h"
+#include "tdbgridcelltips.h"
+#include "tdbgridcolumnmenu.h"
+#include "tdbgridexport.h"
+#include "tdbgridfrozen.h"
+#include "tdbgridsort.h"
+#include "tmaskedit.h"
+#include "tspinedit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
+
+using namespace Cli_sup03000;
+using platform::TClientDataSet;
+
+namespace {
+
+const QColor kBestBackground(198, 239, 206);
+const QColor kBestText(0, 97, 0);
+
+//! The columns of the price the buyer pays (one of them is shown in each mode).
+bool isPayablePriceColumn(const std::string& field)
+{
+    return field == "VRPRECAJUST" || field == "VRPRECUNIFILIAL";
+}
+
+} // namespace
+
+BestPrices& TfrmConsListPrec::bestPricesOf(const TClientDataSet& table)
+{
+    return &table == &data.cdsProduto ? bestProduto : bestFornecedor;
+}
+
+void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
+{
+    if (!table.Active()) {
+        bestPricesOf(table).clear();
+        return;
+    }
+    bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
+    TDBGrid* grid = &table == &data.cdsProduto ? dbgProduto : dbgFornecedor;
+    if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible())
+        ensurePaymentTerms();
+}
+
+void TfrmConsListPrec::ensurePaymentTerms()
+{
+    const QString region = medCdRegiao->text();
+    const platform::TDateTime first = depValInicial->GetDate();
+    const platform::TDateTime last = depValFinal->GetDate();
+    const std::string selection = QStringLiteral("%1|%2|%3|%4")
+                                      .arg(region)
+                                      .arg(first)
+                                      .arg(last)
+                                      .arg(stCdOperador)
+                                      .toStdString();
+    if (paymentTerms.selection() == selection)
+        return;
+    paymentTerms.clear();
+    CallServerInto(*netConsListPrec,
+                   TWaitSpec{nullptr, 6,
+                             QStringLiteral("Recebendo prazos de pagamento dos itens da lista...")},
+                   QStringLiteral("GetPrazoPgtoLista"),
+                   TRemoteArgs() << region << first << last << stCdOperador, cdsPrazoPgtoLista);
+    paymentTerms.load(cdsPrazoPgtoLista, selection);
+    // The cached calculated values of the current rows were computed without the terms.
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->viewport()->update();
+}
+
+void TfrmConsListPrec::paintBestPrice(TClientDataSet& table, QPainter& canvas,
+                                      const std::string& field)
+{
+    if (!isPayablePriceColumn(field) || table.IsEmpty() ||
+        !bestPricesOf(table).markOfRecord(table).best)
+        return;
+    canvas.setBrush(kBestBackground);
+    GridCanvas::SetFontColor(canvas, kBestText);
+}
+
+QString TfrmConsListPrec::priceCellTip(TClientDataSet& table, TColumn& column)
+{
+    const std::string& field = column.FieldName();
+    if (table.IsEmpty())
+        return {};
+    if (field == "PCACIMAMELHOR") {
+        const BestPrices& best = bestPricesOf(table);
+        const BestPriceMark mark = best.markOfRecord(table);
+        if (!mark.percentAbove)
+            return {};
+        return QStringLiteral("%1 acima do melhor preço do produto (%2)")
+            .arg(QString::fromStdString(platform::FormatFloat("0.0 %", *mark.percentAbove)),
+                 QString::fromStdString(platform::FormatFloat(
+                     "#,##0.00000", *best.bestOf(table.FieldByName("CDPRODUTO").AsString()))));
+    }
+    if (field == "VRPRECAVISTA") {
+        const std::optional<std::vector<Instalment>> schedule =
+            itemSchedule(table, paymentTerms, HostClock::Today());
+        if (!schedule)
+            return QStringLiteral("Sem prazos de pagamento conhecidos para o item");
+        const platform::TField& value = table.FieldByName("VRPRECAVISTA");
+        return scheduleTooltip(*schedule, Brimora::Session().monthlyRate,
+                               value.IsNull() ? std::nullopt : std::optional(value.AsFloat()));
+    }
+    if (!isPayablePriceColumn(field))
+        return {};
+    const std::string branch = adjustmentBranch();
+    QString tip =
+        breakdownTooltip(itemPriceBreakdown(table, data.cdsPerAjusteForn, branch), branch);
+    if (bestPricesOf(table).markOfRecord(table).best)
+        tip = QStringLiteral("Melhor preço\n") + tip;
+    return tip;
+}
+
+void TfrmConsListPrec::showPriceBreakdown(TClientDataSet& table)
+{
+    const bool shown = (pgcPadrao->currentWidget() == tshProduto) == (&table == &data.cdsProduto);
+    if (!shown)
+        return;
+    if (!table.Active() || table.IsEmpty()) {
+        lblComposicaoPreco->clear();
+        return;
+    }
+    const std::string branch = adjustmentBranch();
+    lblComposicaoPreco->setText(
+        breakdownLine(itemPriceBreakdown(table, data.cdsPerAjusteForn, branch), branch));
+}
+
+TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
+{
+    auto date = [](platform::TDateTime d) {
+        return d == 0 ? QString()
+                      : QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy", d));
+    };
+    auto joined = [](const QString& code, const QString& name) {
+        return name.isEmpty() ? code : code + QStringLiteral(" - ") + name;
+    };
+    TGridExportSpec spec;
+    spec.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
+                 (&table == &data.cdsProduto ? QStringLiteral("por Produto")
+                                             : QStringLiteral("por Fornecedor"));
+    spec.fileName = &table == &data.cdsProduto ? QStringLiteral("lista-de-preco-por-produto")
+                                               : QStringLiteral("lista-de-preco-por-fornecedor");
+    spec.header = {
+        {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
+        {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()
+                                       ? QStringLiteral("Todas")
+                                       : joined(medFilial->text(), edtFilial->text())},
+        {QStringLiteral("Validade a partir de"), date(depValidadeCol->GetDate())},
+        {QStringLiteral("Lista de preço"),
+         QStringLiteral("semana %1 a %2, de %3 a %4")
+             .arg(speValInicial->text(), speValFinal->text(), date(depValInicial->GetDate()),
+                  date(depValFinal->GetDate()))},
+        {QStringLiteral("Comprador"),
+         data.cdsListasPr.Active() && !data.cdsListasPr.IsEmpty()
+             ? QString::fromStdString(data.cdsListasPr.FieldByName("NMOPERADOR").AsString())
+             : stCdOperador},
+        {QStringLiteral("Data da exportação"),
+         QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
+    };
+    spec.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
+                              return bestPricesOf(table).markOfRecord(table).best
+                                         ? QStringLiteral("Sim")
+                                         : QString();
+                          }}};
+    return spec;
+}
+
+void TfrmConsListPrec::mnuExportarClick()
+{
+    TDBGrid* grid = pgcPadrao->currentWidget() == tshProduto ? dbgProduto : dbgFornecedor;
+    TDBGridExport::of(*grid)->Export();
+}
+
+void TfrmConsListPrec::connectComparison()
+{
+    defineFields(cdsPrazoPgtoLista, PaymentTerms::fields());
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
+        TClientDataSet& table = grid == dbgProduto ? data.cdsProduto : data.cdsFornecedor;
+        // "Preço a vista equiv." is shown on request, from the column titles' menu.
+        TColumn* presentValue = grid->ColumnByField("VRPRECAVISTA");
+        presentValue->SetVisible(false);
+        auto* columns = new TDBGridColumnMenu(*grid);
+        columns->AddOptional(*presentValue);
+        columns->OnToggled = [this](TColumn& column, bool visible) {
+            if (visible && column.FieldName() == "VRPRECAVISTA")
+                ensurePaymentTerms();
+        };
+        auto* sort = new TDBGridSort(*grid);
+        sort->CalculatedKeys = [this, &table](const std::string& field,
+                                              const platform::TTableScan& scan) {
+            const BestPrices& best = bestPricesOf(table);
+            if (isPayablePriceColumn(field))
+                return best.valueKeys(scan);
+            if (field == "PCACIMAMELHOR")
+                return best.percentKeys(scan);
+            return std::optional<std::vector<double>>();
+        };
+        // Product code and product stay in place (in the supplier view behind the supplier).
+        new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);
+        auto* exporter = new TDBGridExport(*grid);
+        exporter->Spec = [this, &table] { return exportSpec(table); };
+        new TDBGridCellTips(*grid, [this, &table](TDBGrid&, TColumn& column) {
+            return priceCellTip(table, column);
+        });
+    }
+    mnuExportar = new QAction(QStringLiteral("Exportar..."), this);
+    mnuExportar->setObjectName(QStringLiteral("mnuExportar"));
+    mnuOperacao->insertAction(mnuSair, mnuExportar);
+    connect(mnuExportar, &QAction::triggered, this,
+            [this] { HostEvents::fire([this] { mnuExportarClick(); }, this); });
+    connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
+        showPriceBreakdown(pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto
+                                                                    : data.cdsFornecedor);
+    });
+}

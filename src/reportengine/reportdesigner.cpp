@@ -1,0 +1,205 @@
+#include "reportdesigner.h"
+
+#include "errors.h"
+#include "errorservice.h"
+#include "layouteditdialog.h"
+#include "reportdocument.h"
+#include "reportoutput.h"
+#include "reportpreview.h"
+#include "reportrunner.h"
+#include "tmessages.h"
+#include "uiservice.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace ReportEngine {
+
+TReportDesignerDialog::Prepared::~Prepared() = default;
+
+TReportDesignerDialog::TReportDesignerDialog(TfrmDadosGerRel& screen, TReportStore store)
+    : m_screen(screen), m_store(std::move(store))
+{
+}
+
+QString TReportDesignerDialog::message(const char* key) const
+{
+    return m_screen.msgPadrao->Msg(QString::fromLatin1(key));
+}
+
+QStringList TReportDesignerDialog::ReportNames(const QString& code)
+{
+    QStringList titles;
+    for (const TStoredLayout& s : m_store.list(code)) {
+        titles << s.title;
+    }
+    return titles;
+}
+
+TStoredLayout TReportDesignerDialog::stored(const QString& code, const QString& title) const
+{
+    const std::optional<TStoredLayout> found = m_store.find(code, title);
+    if (!found || !QFileInfo::exists(found->path)) {
+        const QString folder =
+            found ? QFileInfo(found->path).absolutePath() : m_store.shippedFolder(code);
+        QString text = message("Arq_Rel_Err");
+        text.replace(text.indexOf(QLatin1String("%s")), 2, code);
+        text.replace(text.indexOf(QLatin1String("%s")), 2, QDir::toNativeSeparators(folder));
+        MensErro(text, true);
+    }
+    return *found;
+}
+
+std::unique_ptr<TReportDesignerDialog::Prepared>
+TReportDesignerDialog::Prepare(const QString& code, const QString& title)
+{
+    const TStoredLayout file = stored(code, title);
+    auto report = std::make_unique<Prepared>();
+    report->layout = TReportStore::load(file);
+    report->run =
+        RunQuery(report->layout, QDir::toNativeSeparators(file.path), BeforeGetQueryParams);
+    report->document = std::make_unique<TReportDocument>(report->layout, *report->run);
+    return report;
+}
+
+QString TReportDesignerDialog::Execute(TReportAction action, const QString& code,
+                                       const QString& title)
+{
+    switch (action) {
+    case TReportAction::SaveAs:
+        return saveAs(code, title);
+    case TReportAction::Preview:
+        preview(*Prepare(code, title));
+        break;
+    case TReportAction::Print:
+        print(*Prepare(code, title));
+        break;
+    }
+    return {};
+}
+
+void TReportDesignerDialog::preview(const Prepared& report)
+{
+    TReportPreview window(
+        *report.document, report.layout.title, [this, &report] { print(report); },
+        [this, &report, &window] { savePdf(report, &window); }, &m_screen);
+    UiService().execModal(window);
+}
+
+void TReportDesignerDialog::print(const Prepared& report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.layout.title);
+    printer.setPageLayout(report.document->pageLayout());
+    QPrintDialog dialog(&printer, &m_screen);
+    dialog.setObjectName(QStringLiteral("dlgImprimir"));
+    dialog.setMinMax(1, report.document->pageCount());
+    if (UiService().execModal(dialog) == QDialog::Accepted) {
+        PrintDocument(*report.document, printer);
+    }
+}
+
+void TReportDesignerDialog::savePdf(const Prepared& report, QWidget* parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Salvar como PDF"),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       QStringLiteral("Documentos PDF (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("dlgSalvarPdf"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(report.layout.title + QStringLiteral(".pdf"));
+    if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    WritePdf(*report.document, dialog.selectedFiles().constFirst(), report.layout.title);
+}
+
+bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& title)
+{
+    const QString problem = TReportStore::titleProblem(title);
+    if (!problem.isEmpty()) {
+        MensErro(problem, true);
+    }
+    const std::optional<TStoredLayout> existing = m_store.find(code, title);
+    if (!existing) {
+        return true;
+    }
+    if (existing->shipped) {
+        MensErro(QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
+                                "substituído. Informe outro título.")
+                     .arg(title),
+                 true);
+    }
+    QMessageBox ask(QMessageBox::Question, message("NovoCaption"),
+                    QStringLiteral("Já existe um relatório com o título '%1'. Deseja "
+                                   "substituí-lo?")
+                        .arg(title),
+                    QMessageBox::Yes | QMessageBox::No, &m_screen);
+    ask.setObjectName(QStringLiteral("dlgSubstituir"));
+    ask.setDefaultButton(QMessageBox::No);
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    return UiService().execModal(ask) == QMessageBox::Yes;
+}
+
+QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
+{
+    TReportLayout layout = TReportStore::load(stored(code, title));
+    QInputDialog dialog(&m_screen);
+    dialog.setObjectName(QStringLiteral("dlgTitulo"));
+    dialog.setWindowTitle(message("NovoCaption"));
+    dialog.setLabelText(message("NovoPrompt"));
+    dialog.setTextValue(title);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.resize(420, dialog.sizeHint().height());
+    if (UiService().execModal(dialog) != QDialog::Accepted) {
+        return {};
+    }
+    QString newTitle = dialog.textValue();
+    if (!acceptTitle(code, newTitle)) {
+        return {};
+    }
+    layout.code = code;
+    layout.title = newTitle;
+    m_store.saveCopy(layout);
+    return newTitle;
+}
+
+QString TReportDesignerDialog::EditReport(const QString& code, const QString& title)
+{
+    const TStoredLayout file = stored(code, title);
+    const TReportLayout layout = TReportStore::load(file);
+    TLayoutEditDialog dialog(
+        layout,
+        file.shipped ? QStringLiteral("%1 (cópia)").arg(title).left(TReportStore::kMaxTitleLength)
+                     : title,
+        &m_screen);
+    if (UiService().execModal(dialog) != QDialog::Accepted) {
+        return {};
+    }
+    TReportLayout edited = dialog.layout();
+    edited.code = code;
+    if (!acceptTitle(code, edited.title)) {
+        return {};
+    }
+    m_store.saveCopy(edited);
+    return edited.title;
+}
+
+void Install()
+{
+    TfrmDadosGerRel::SetReportDesignerFactory(
+        [](TfrmDadosGerRel& screen) -> std::unique_ptr<TReportDesigner> {
+            return std::make_unique<TReportDesignerDialog>(screen);
+        });
+}
+
+} // namespace ReportEngine

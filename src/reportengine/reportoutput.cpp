@@ -1,0 +1,62 @@
+#include "reportoutput.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace ReportEngine {
+
+namespace {
+
+//! Paints pages first..last (0-based) on a device that starts a page with newPage().
+template <class Device>
+void paintPages(const TReportDocument& document, Device& device, int first, int last)
+{
+    QPainter painter(&device);
+    for (int page = first; page <= last; ++page) {
+        if (page > first) {
+            device.newPage();
+        }
+        document.beginPage(painter);
+        document.paintPage(painter, page);
+    }
+}
+
+} // namespace
+
+void WritePdf(const TReportDocument& document, const QString& path, const QString& title)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            throw platform::EPlatformError(
+                QStringLiteral("Não foi possível gravar o arquivo '%1': %2. Escolha outra pasta.")
+                    .arg(QDir::toNativeSeparators(path), probe.errorString())
+                    .toStdString());
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("PKG_SUP03000"));
+    writer.setResolution(600);
+    writer.setPageLayout(document.pageLayout());
+    paintPages(document, writer, 0, document.pageCount() - 1);
+}
+
+void PrintDocument(const TReportDocument& document, QPrinter& printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(document.pageLayout());
+    int first = 0;
+    int last = document.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::clamp(printer.fromPage() - 1, 0, last);
+        last = std::clamp(printer.toPage() - 1, first, last);
+    }
+    paintPages(document, printer, first, last);
+}
+
+} // namespace ReportEngine

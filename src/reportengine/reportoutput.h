@@ -1,0 +1,17 @@
+// The outputs of a laid-out report: a PDF file and a printer. Pages are painted one after the
+// other straight into the output.
+#pragma once
+
+#include "reportdocument.h"
+
+class QPrinter;
+
+namespace ReportEngine {
+
+//! Writes every page to a PDF file. Raises platform::EPlatformError when the file cannot be
+//! written.
+void WritePdf(const TReportDocument& document, const QString& path, const QString& title);
+//! Prints the pages the printer's settings ask for (all of them, or its page range).
+void PrintDocument(const TReportDocument& document, QPrinter& printer);
+
+} // namespace ReportEngine

@@ -1,0 +1,197 @@
+#include "reportstore.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <dlfcn.h>
+
+namespace ReportEngine {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".rel");
+
+//! Folder of the binary this code is linked into (the plug-in, a test or the shell).
+QString binaryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&binaryFolder), &info) == 0 || !info.dli_fname) {
+        return {};
+    }
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+//! reports/ beside the build (bin/ and lib/ sit next to it) or in the installation's share/.
+QString findShippedRoot()
+{
+    QString env = qEnvironmentVariable("SUP_REPORTS_DIR");
+    if (!env.isEmpty()) {
+        return env;
+    }
+    const QDir here(binaryFolder());
+    for (const QString& candidate :
+         {QStringLiteral("../reports"), QStringLiteral("../share/sup03000/reports"),
+          QStringLiteral("reports")}) {
+        if (QFileInfo(here.filePath(candidate)).isDir()) {
+            return QDir::cleanPath(here.filePath(candidate));
+        }
+    }
+    return QDir::cleanPath(here.filePath(QStringLiteral("../reports")));
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw platform::EPlatformError(QStringLiteral("Não foi possível ler o relatório '%1': %2.")
+                                           .arg(QDir::toNativeSeparators(path), file.errorString())
+                                           .toStdString());
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+//! The title line of a layout file, without parsing the rest.
+QString titleOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("title")) &&
+            line.mid(5).trimmed().startsWith(QLatin1Char('='))) {
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+void addFolder(std::vector<TStoredLayout>& out, const QString& folder, bool shipped)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("*") + kSuffix}, QDir::Files | QDir::Readable, QDir::Name);
+    std::vector<TStoredLayout> found;
+    for (const QFileInfo& file : files) {
+        QString title = titleOf(file.absoluteFilePath());
+        if (title.isEmpty()) {
+            title = file.completeBaseName();
+        }
+        found.push_back({title, file.absoluteFilePath(), shipped});
+    }
+    std::sort(found.begin(), found.end(), [](const TStoredLayout& a, const TStoredLayout& b) {
+        return QString::localeAwareCompare(a.title, b.title) < 0;
+    });
+    out.insert(out.end(), found.begin(), found.end());
+}
+
+} // namespace
+
+TReportStore::TReportStore()
+    : TReportStore(findShippedRoot(),
+                   QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                       QStringLiteral("/sup03000/reports"))
+{
+}
+
+TReportStore::TReportStore(QString shippedRoot, QString userRoot)
+    : m_shippedRoot(std::move(shippedRoot)), m_userRoot(std::move(userRoot))
+{
+}
+
+QString TReportStore::shippedFolder(const QString& code) const
+{
+    return QDir(m_shippedRoot).filePath(code);
+}
+
+QString TReportStore::userFolder(const QString& code) const
+{
+    return QDir(m_userRoot).filePath(code);
+}
+
+std::vector<TStoredLayout> TReportStore::list(const QString& code) const
+{
+    std::vector<TStoredLayout> out;
+    addFolder(out, shippedFolder(code), true);
+    addFolder(out, userFolder(code), false);
+    return out;
+}
+
+std::optional<TStoredLayout> TReportStore::find(const QString& code, const QString& title) const
+{
+    const std::vector<TStoredLayout> all = list(code);
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const TStoredLayout& s) { return s.title == title; });
+    return it == all.end() ? std::nullopt : std::optional<TStoredLayout>(*it);
+}
+
+TReportLayout TReportStore::load(const TStoredLayout& stored)
+{
+    return ParseLayout(readText(stored.path), QDir::toNativeSeparators(stored.path));
+}
+
+QString TReportStore::titleProblem(const QString& title)
+{
+    if (title.trimmed().isEmpty()) {
+        return QStringLiteral("Informe o título do relatório.");
+    }
+    if (title.size() > kMaxTitleLength) {
+        return QStringLiteral("O título do relatório deve ter no máximo %1 caracteres.")
+            .arg(kMaxTitleLength);
+    }
+    const bool control = std::any_of(title.begin(), title.end(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control || title.contains(QLatin1Char('/')) || title.contains(QLatin1Char('\\')) ||
+        title.contains(QLatin1String("..")) || title.startsWith(QLatin1Char('.')) ||
+        title != title.trimmed()) {
+        return QStringLiteral("O título do relatório não pode conter '/', '\\', '..' nem "
+                              "caracteres de controle, nem começar ou terminar com espaço ou "
+                              "ponto. Informe outro título.");
+    }
+    return {};
+}
+
+QString TReportStore::userPath(const QString& code, const QString& title) const
+{
+    return QDir(userFolder(code)).filePath(title + kSuffix);
+}
+
+QString TReportStore::saveCopy(const TReportLayout& layout) const
+{
+    const QString problem = titleProblem(layout.title);
+    if (!problem.isEmpty()) {
+        throw platform::EPlatformError(problem.toStdString());
+    }
+    const QString folder = userFolder(layout.code);
+    QString path = userPath(layout.code, layout.title);
+    // The title passed the check; the file must still land in the user's folder itself.
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath()) {
+        throw platform::EPlatformError(
+            QStringLiteral("O título '%1' não pode ser usado como nome de arquivo.")
+                .arg(layout.title)
+                .toStdString());
+    }
+    if (!QDir().mkpath(folder)) {
+        throw platform::EPlatformError(
+            QStringLiteral("Não foi possível criar a pasta de relatórios '%1'. Verifique as "
+                           "permissões da pasta.")
+                .arg(QDir::toNativeSeparators(folder))
+                .toStdString());
+    }
+    QSaveFile file(path);
+    const QByteArray text = WriteLayout(layout).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        throw platform::EPlatformError(QStringLiteral("Não foi possível gravar o relatório '%1': "
+                                                      "%2.")
+                                           .arg(QDir::toNativeSeparators(path), file.errorString())
+                                           .toStdString());
+    }
+    return path;
+}
+
+} // namespace ReportEngine

@@ -1,0 +1,63 @@
+#include "methods_paymentbatch.h"
+
+#include "packets.h"
+#include "serviceerror.h"
+#include "sqldates.h"
+
+#include <array>
+#include <cmath>
+
+namespace server {
+
+namespace {
+
+// The items are selected as the item query selects them (region, validity, buyer, and the
+// inner joins that drop an item without its product, supplier, brand or region); the filters
+// that only narrow the rows further (processing date, products bought by the branch) are left
+// to the screen, which looks the terms up by item key.
+constexpr const char* kTermsOfListQuery = R"SQL(
+SELECT Z.CDFILIAL, Z.NRCOLEPRECO, Z.CDFORNECED, Z.CDPRODUTO, Z.CDMARCA, Z.CDREGIAO,
+       Z.VRPERCPGTCOL, Z.NRDIASPGTCOL
+  FROM PZOPGTITMCOL Z
+  JOIN ITEMCOLEPRECO I ON I.CDFILIAL = Z.CDFILIAL AND I.NRCOLEPRECO = Z.NRCOLEPRECO
+                      AND I.CDMARCA = Z.CDMARCA AND I.CDREGIAO = Z.CDREGIAO
+                      AND I.CDFORNECED = Z.CDFORNECED AND I.CDPRODUTO = Z.CDPRODUTO
+  JOIN COLEPRECO C ON C.CDFILIAL = I.CDFILIAL AND C.NRCOLEPRECO = I.NRCOLEPRECO
+  JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO
+  JOIN FORNECEDOR F ON F.CDFORNECED = I.CDFORNECED
+  JOIN MARCA M ON M.CDMARCA = I.CDMARCA
+  JOIN REGIAO R ON R.CDREGIAO = I.CDREGIAO
+ WHERE I.CDREGIAO = ?
+   AND I.DTINIVALITM >= ? AND I.DTFINVALITM <= ?
+   AND (? = '' OR C.CDOPERADOR = ?)
+ ORDER BY Z.CDFILIAL, Z.NRCOLEPRECO, Z.CDFORNECED, Z.CDPRODUTO, Z.CDMARCA, Z.CDREGIAO,
+          Z.NRDIASPGTCOL
+)SQL";
+
+} // namespace
+
+MethodResult GetPrazoPgtoLista(SqlConnection& db, const MethodCall& call)
+{
+    const std::string& region = call.text(0);
+    const double first = call.number(1);
+    const double last = call.number(2);
+    const std::string& buyer = call.text(3);
+    if (region.empty()) {
+        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
+    }
+    if (std::floor(first) > std::floor(last)) {
+        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
+                                              "data de validade final.");
+    }
+    std::array<SqlParam, 5> params{region, IsoDate(first), IsoDate(last), buyer, buyer};
+    auto rows = db.query(kTermsOfListQuery, params);
+    std::string out = "{\"result\":";
+    platform::TPacketWriter packet(out, PaymentTermFields());
+    RowNotes notes;
+    const std::size_t n = WriteRows(packet, *rows, &notes);
+    packet.finish();
+    out += '}';
+    return {std::move(out), n, std::move(notes)};
+}
+
+} // namespace server

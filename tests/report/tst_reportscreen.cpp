@@ -1,0 +1,378 @@
+// The report parameter screen on a host SQLite file of a few products: the range checks with
+// their messages and focus, the product edits and their names, and the values the report's
+// query receives for each combination of ranges.
+#include "Cli_sup03001.h"
+#include "Cli_sup03001_form.h"
+#include "dtmdbgeral.h"
+#include "hostclock.h"
+#include "recordinguiservice.h"
+#include "screencreation.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tmaskedit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using pricelisttest::RecordingUiService;
+
+namespace {
+
+// Codes chosen so that text order and number order disagree ("9" > "10").
+const char* const kProducts[][3] = {
+    {"0000000001", "10", "ARROZ TIPO 1 5KG"},
+    {"0000000002", "9", "FEIJÃO CARIOCA 1KG"},
+    {"0000000003", "20", "AÇÚCAR CRISTAL 5KG"},
+};
+
+//! A designer that records what the base screen asks of it; the real engine has its own tests.
+class RecordingDesigner : public TReportDesigner
+{
+public:
+    QStringList ReportNames(const QString&) override { return {QStringLiteral("Padrão")}; }
+    QString Execute(TReportAction action, const QString&, const QString&) override
+    {
+        actions << action;
+        return {};
+    }
+    QString EditReport(const QString&, const QString&) override { return {}; }
+    QList<TReportAction> actions;
+};
+
+} // namespace
+
+class TstReportScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RecordingUiService> m_ui;
+    QPointer<TfrmJustAltCot> m_screen;
+    RecordingDesigner* m_designer = nullptr;
+
+    TfrmJustAltCot& screen() { return *m_screen; }
+
+    void fill(const QString& dateIni, const QString& dateFin, const QString& prodIni,
+              const QString& prodFin)
+    {
+        screen().depDataIni->setText(dateIni);
+        screen().depDataFinal->setText(dateFin);
+        screen().medCdProdIni->setText(prodIni);
+        screen().medCdProdFin->setText(prodFin);
+    }
+
+    QString focused() const
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        dtmDBGeral::open(QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("host.db")));
+        QSqlQuery q(dtmDBGeral::database());
+        QVERIFY(q.exec("CREATE TABLE PRODUTO (CDPRODUTO VARCHAR(10) PRIMARY KEY,"
+                       " CDARVPROD VARCHAR(20), NMPRODUTO VARCHAR(50))"));
+        for (const auto& p : kProducts) {
+            q.prepare("INSERT INTO PRODUTO VALUES (?, ?, ?)");
+            for (const char* v : p)
+                q.addBindValue(QString::fromUtf8(v));
+            QVERIFY(q.exec());
+        }
+        HostClock::SetClock([] { return FromQDate(QDate(2026, 12, 16)) + 0.75; });
+        TfrmDadosGerRel::SetReportDesignerFactory([this](TfrmDadosGerRel&) {
+            auto designer = std::make_unique<RecordingDesigner>();
+            m_designer = designer.get();
+            return designer;
+        });
+    }
+    void cleanupTestCase()
+    {
+        TfrmDadosGerRel::SetReportDesignerFactory({});
+        HostClock::SetClock({});
+        dtmDBGeral::close();
+    }
+
+    void init()
+    {
+        m_ui = std::make_unique<RecordingUiService>();
+        m_screen = CreateScreen<TfrmJustAltCot>();
+        screen().show();
+        QApplication::setActiveWindow(m_screen);
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        m_ui->clear();
+    }
+    void cleanup()
+    {
+        if (m_screen)
+            m_screen->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_screen.isNull());
+        m_ui.reset();
+    }
+
+    void opensOnTheReportList()
+    {
+        QCOMPARE(focused(), QStringLiteral("cbbReportNames"));
+        QCOMPARE(screen().cbbReportNames->currentText(), QStringLiteral("Padrão"));
+        QVERIFY(screen().edtDataIni->text().isEmpty());
+        QVERIFY(screen().edtNmProdIni->text().isEmpty());
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("dateIni");
+        QTest::addColumn<QString>("dateFin");
+        QTest::addColumn<QString>("prodIni");
+        QTest::addColumn<QString>("prodFin");
+        QTest::addColumn<QString>("message"); // empty: the report action runs
+        QTest::addColumn<QString>("focus");   // checked only after a failure
+        const QString none;
+        // Dates
+        QTest::newRow("everything empty") << none << none << none << none << none << none;
+        QTest::newRow("only final date") << none << "16/12/2026" << none << none
+                                         << "Data da operação inicial deve ser informada."
+                                         << "depDataIni";
+        QTest::newRow("only initial date")
+            << "16/12/2026" << none << none << none << "Data da operação final deve ser informada."
+            << "depDataFinal";
+        QTest::newRow("equal dates") << "16/12/2026"
+                                     << "16/12/2026" << none << none << none << none;
+        QTest::newRow("initial one day after final")
+            << "17/12/2026"
+            << "16/12/2026" << none << none
+            << "Data da operação inicial deve ser menor ou igual a data da operação final."
+            << "depDataIni";
+        QTest::newRow("not a date")
+            << "31/02/2026"
+            << "16/12/2026" << none << none
+            << "Data inválida: 31/02/2026. Informe a data no formato dd/mm/aaaa."
+            << "depDataIni";
+        // Products
+        QTest::newRow("only initial product")
+            << none << none << "10" << none << "Produto Final deve ser informado."
+            << "medCdProdFin";
+        QTest::newRow("only final product") << none << none << none << "10"
+                                            << "Produto inicial deve ser informado."
+                                            << "medCdProdIni";
+        QTest::newRow("9 after 10 as text")
+            << none << none << "9"
+            << "10"
+            << "Produto inicial deve ser menor ou igual ao produto final."
+            << "medCdProdFin";
+        QTest::newRow("10 before 9 as text") << none << none << "10"
+                                             << "9" << none << none;
+        QTest::newRow("equal codes") << none << none << "20"
+                                     << "20" << none << none;
+        QTest::newRow("unknown initial code") << none << none << "77"
+                                              << "9"
+                                              << "Produto '77' não cadastrado."
+                                              << "medCdProdFin";
+        QTest::newRow("unknown final code") << none << none << "10"
+                                            << "77"
+                                            << "Produto '77' não cadastrado."
+                                            << "medCdProdIni";
+        QTest::newRow("dates checked before products")
+            << none << "16/12/2026"
+            << "10" << none << "Data da operação inicial deve ser informada."
+            << "depDataIni";
+    }
+    void validation()
+    {
+        QFETCH(QString, dateIni);
+        QFETCH(QString, dateFin);
+        QFETCH(QString, prodIni);
+        QFETCH(QString, prodFin);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        fill(dateIni, dateFin, prodIni, prodFin);
+        screen().cbbReportNames->setFocus();
+        m_ui->clear();
+        for (const char* button : {"sbtPreview", "sbtPrint", "sbtSalvarComo"}) {
+            m_designer->actions.clear();
+            m_ui->clear();
+            screen().findChild<QToolButton*>(button)->click();
+            if (message.isEmpty()) {
+                QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+                QCOMPARE(m_designer->actions.size(), 1);
+            } else {
+                QCOMPARE(m_ui->messages, QStringList{message});
+                QVERIFY2(m_designer->actions.isEmpty(), button);
+                QCOMPARE(focused(), focus);
+            }
+        }
+    }
+
+    void leavingAValidInitialProductFillsItsName()
+    {
+        screen().medCdProdIni->setFocus();
+        QTest::keyClicks(screen().medCdProdIni, "20");
+        screen().medCdProdFin->setFocus();
+        QVERIFY(m_ui->messages.isEmpty());
+        QCOMPARE(screen().edtNmProdIni->text(), QStringLiteral("AÇÚCAR CRISTAL 5KG"));
+        screen().sbtPreview->click();
+        QCOMPARE(m_ui->messages, QStringList{"Produto Final deve ser informado."});
+        QCOMPARE(focused(), QStringLiteral("medCdProdFin"));
+        // The name written by the check stays after the failure; typing empties it again.
+        QCOMPARE(screen().edtNmProdIni->text(), QStringLiteral("AÇÚCAR CRISTAL 5KG"));
+        screen().medCdProdIni->setFocus();
+        QTest::keyClick(screen().medCdProdIni, Qt::Key_Backspace);
+        QVERIFY(screen().edtNmProdIni->text().isEmpty());
+    }
+
+    void leavingAnUnknownFinalProductFocusesTheInitialOne()
+    {
+        screen().medCdProdFin->setFocus();
+        QTest::keyClicks(screen().medCdProdFin, "55");
+        screen().cbbReportNames->setFocus();
+        QCOMPARE(m_ui->messages, QStringList{"Produto '55' não cadastrado."});
+        QCOMPARE(focused(), QStringLiteral("medCdProdIni"));
+    }
+
+    void pickingAProductFillsCodeThenName()
+    {
+        m_ui->answer = [](QDialog& dialog) {
+            // The list dialog: the third row in CDARVPROD order ("10", "20", "9") is "9".
+            auto* view = dialog.findChild<QAbstractItemView*>();
+            if (!view)
+                return int(QDialog::Rejected);
+            view->setCurrentIndex(view->model()->index(2, 0));
+            return int(QDialog::Accepted);
+        };
+        screen().sbtProdFin->click();
+        QCOMPARE(screen().medCdProdFin->text(), QStringLiteral("9"));
+        QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
+    }
+
+    void weekdaysFollowTheDates()
+    {
+        screen().depDataIni->setText("16/12/2026");
+        QCOMPARE(screen().edtDataIni->text(), QStringLiteral("Quarta"));
+        screen().depDataIni->setFocus();
+        QTest::keyClick(screen().depDataIni, Qt::Key_Backspace);
+        QVERIFY(screen().edtDataIni->text().isEmpty());
+    }
+
+    void parameters_data()
+    {
+        QTest::addColumn<QString>("dateIni");
+        QTest::addColumn<QString>("dateFin");
+        QTest::addColumn<QString>("prodIni");
+        QTest::addColumn<QString>("prodFin");
+        QTest::addColumn<QStringList>("declared");
+        QTest::addColumn<QStringList>("expected"); // NAME=kind:value, in declared order
+        const QStringList all{"P_CDREGIAO",  "P_DTINIVALITM", "P_DTFINVALITM", "L_DATA",
+                              "P_DTOPERINI", "P_DTOPERFIN",   "L_PRODUTO",     "P_CDPRODINI",
+                              "P_CDPRODFIN", "P_PRODINI",     "P_PRODFIN",     "P_NMPRODINI",
+                              "P_NMPRODFIN"};
+        const QString z20(20, 'Z');
+        const double now = FromQDate(QDate(2026, 12, 16)) + 0.75;
+        const QString d15 = QString::number(FromQDate(QDate(2026, 12, 15)));
+        const QString d16 = QString::number(FromQDate(QDate(2026, 12, 16)));
+        const QStringList noConsultation{"P_CDREGIAO=texto:", "P_DTINIVALITM=data:<null>",
+                                         "P_DTFINVALITM=data:<null>"};
+        const QStringList blankProducts{
+            "L_PRODUTO=texto:T", "P_CDPRODINI=texto: ", "P_CDPRODFIN=texto: ", "P_PRODINI=texto: ",
+            "P_PRODFIN=texto: ", "P_NMPRODINI=texto: ", "P_NMPRODFIN=texto: "};
+        const QStringList givenProducts{"L_PRODUTO=texto:X",
+                                        "P_CDPRODINI=texto:10",
+                                        "P_CDPRODFIN=texto:20" + z20,
+                                        "P_PRODINI=texto:10",
+                                        "P_PRODFIN=texto:20",
+                                        "P_NMPRODINI=texto:ARROZ TIPO 1 5KG",
+                                        "P_NMPRODFIN=texto:AÇÚCAR CRISTAL 5KG"};
+        const QStringList allDates{"L_DATA=texto:T", "P_DTOPERINI=inteiro:1",
+                                   "P_DTOPERFIN=data:" + QString::number(now)};
+        const QStringList givenDates{"L_DATA=texto:X", "P_DTOPERINI=data:" + d15,
+                                     "P_DTOPERFIN=data:" + d16};
+        QTest::newRow("all dates, all products")
+            << ""
+            << ""
+            << ""
+            << "" << all << noConsultation + allDates + blankProducts;
+        QTest::newRow("date range, all products")
+            << "15/12/2026"
+            << "16/12/2026"
+            << ""
+            << "" << all << noConsultation + givenDates + blankProducts;
+        QTest::newRow("all dates, product range")
+            << ""
+            << ""
+            << "10"
+            << "20" << all << noConsultation + allDates + givenProducts;
+        QTest::newRow("both ranges") << "15/12/2026"
+                                     << "16/12/2026"
+                                     << "10"
+                                     << "20" << all << noConsultation + givenDates + givenProducts;
+        // Flags decided whether or not the flag parameter itself is declared.
+        QTest::newRow("some declared, no flags")
+            << "15/12/2026"
+            << "16/12/2026"
+            << "10"
+            << "20" << QStringList{"P_DTOPERFIN", "P_CDPRODFIN", "P_NMPRODINI"}
+            << QStringList{"P_DTOPERFIN=data:" + d16, "P_CDPRODFIN=texto:20" + z20,
+                           "P_NMPRODINI=texto:ARROZ TIPO 1 5KG"};
+        QTest::newRow("some declared, all")
+            << ""
+            << ""
+            << ""
+            << "" << QStringList{"P_DTOPERINI", "P_PRODFIN"}
+            << QStringList{"P_DTOPERINI=inteiro:1", "P_PRODFIN=texto: "};
+    }
+    void parameters()
+    {
+        QFETCH(QString, dateIni);
+        QFETCH(QString, dateFin);
+        QFETCH(QString, prodIni);
+        QFETCH(QString, prodFin);
+        QFETCH(QStringList, declared);
+        QFETCH(QStringList, expected);
+        fill(dateIni, dateFin, prodIni, prodFin);
+        screen().Validacao(); // fills the product names as the actions do
+        TParams params;
+        for (const QString& name : declared)
+            params.CreateParam(name, TParamKind::Text);
+        params.CreateParam(QStringLiteral("P_OUTRO"), TParamKind::Text);
+        bool handled = false;
+        screen().rpddPadraoBeforeGetQueryParams(params, handled);
+        QVERIFY(!handled);
+        QStringList got;
+        for (const TParam& p : params.Items()) {
+            if (p.Name() == QLatin1String("P_OUTRO")) {
+                QVERIFY(p.IsNull());
+                continue;
+            }
+            const QString value = p.IsNull() ? QStringLiteral("<null>")
+                                  : p.ValueKind() == TParamKind::DateTime
+                                      ? QString::number(p.AsDateTime())
+                                      : p.AsString();
+            got << p.Name() + '=' + ParamKindName(p.ValueKind()) + ':' + value;
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void reopeningGivesANewEmptyScreen()
+    {
+        screen().medCdProdIni->setText(QStringLiteral("10"));
+        screen().reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_screen.isNull());
+        QVERIFY(!Cli_sup03001::boStCriado);
+        m_screen = CreateScreen<TfrmJustAltCot>();
+        QVERIFY(screen().medCdProdIni->text().isEmpty());
+        QVERIFY(screen().edtNmProdIni->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstReportScreen)
+#include "tst_reportscreen.moc"

@@ -1,0 +1,716 @@
+// The report engine: layout files that parse and that do not, titles of copies, the store, the
+// runner with the shipped SUP030 layout on SQLite and PostgreSQL, its PDF read back as text, and
+// the preview window.
+#include "dtmdbgeral.h"
+#include "errors.h"
+#include "errorservice.h"
+#include "hostclock.h"
+#include "hostfixture.h"
+#include "layouteditdialog.h"
+#include "reportdesigner.h"
+#include "reportdocument.h"
+#include "reportoutput.h"
+#include "reportpreview.h"
+#include "reportrunner.h"
+#include "textwrapper.h"
+#include "tfrmdadosgerrel.h"
+#include "tmessages.h"
+#include "uiservice.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace ReportEngine;
+using reporttest::HostFixture;
+
+namespace {
+
+const QString kCode = QStringLiteral("SUP030");
+const QString kShippedTitle = QStringLiteral("Justificativa de Alteração da Cotação");
+
+//! Records messages and answers dialogs with a function of the test.
+class AnsweringUi : public TUiService
+{
+public:
+    AnsweringUi() { SetUiService(this); }
+    ~AnsweringUi() override { SetUiService(nullptr); }
+    AnsweringUi(const AnsweringUi&) = delete;
+    AnsweringUi& operator=(const AnsweringUi&) = delete;
+    void showMessage(MessageKind, QWidget*, const QString& text) override { messages << text; }
+    int execModal(QDialog& dialog) override
+    {
+        dialogs << dialog.objectName();
+        return answer ? answer(dialog) : QDialog::Rejected;
+    }
+    std::function<int(QDialog&)> answer;
+    QStringList messages;
+    QStringList dialogs;
+};
+
+//! The report screen's messages about files and titles, as the designer reads them.
+class ReportScreen : public TfrmDadosGerRel
+{
+public:
+    ReportScreen()
+    {
+        msgPadrao->setLines(
+            {QStringLiteral("Arq_Rel_Err|O arquivo contendo a definição do Relatório de código "
+                            "'%s' não foi encontrado no diretório '%s'."),
+             QStringLiteral("NovoCaption|Título do Relatório"),
+             QStringLiteral("NovoPrompt|Informe o título do relatório:")});
+        SetReportCode(kCode);
+    }
+};
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromUtf8(p.readAllStandardError()));
+    }
+    // Ligatures ("ﬁ") come back as one character; compatibility form splits them again.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+//! The parameter values the report screen gives, by name (a null QVariant: nothing given).
+using Values = QVariantMap;
+TReportDesigner::QueryParamsEvent giving(const Values& values)
+{
+    return [values](TParams& params, bool&) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            TParam* p = params.FindParam(it.key());
+            if (!p) {
+                continue;
+            }
+            const QVariant& v = it.value();
+            if (v.isNull()) {
+                p->Clear(p->Kind());
+            } else if (v.typeId() == QMetaType::Double) {
+                p->SetAsDateTime(v.toDouble());
+            } else if (v.typeId() == QMetaType::Int) {
+                p->SetAsInteger(v.toInt());
+            } else {
+                p->SetAsString(v.toString());
+            }
+        }
+    };
+}
+
+double day(int d, double time = 0)
+{
+    return FromQDate(QDate(2026, 12, d)) + time;
+}
+
+Values allOf(const QString& region)
+{
+    return {{"P_CDREGIAO", region},
+            {"P_DTINIVALITM", region.isEmpty() ? QVariant() : QVariant(day(13))},
+            {"P_DTFINVALITM", region.isEmpty() ? QVariant() : QVariant(day(19))},
+            {"L_DATA", "T"},
+            {"P_DTOPERINI", 1},
+            {"P_DTOPERFIN", day(18, 0.5)},
+            {"L_PRODUTO", "T"},
+            {"P_CDPRODINI", " "},
+            {"P_CDPRODFIN", " "},
+            {"P_PRODINI", " "},
+            {"P_PRODFIN", " "},
+            {"P_NMPRODINI", " "},
+            {"P_NMPRODFIN", " "}};
+}
+
+} // namespace
+
+class TstReportEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_userDir;
+
+    TReportStore store() const
+    {
+        return TReportStore(qEnvironmentVariable("SUP_REPORTS_DIR"), m_userDir.path());
+    }
+
+    void writeShippedCopy(const QString& title, const QString& text)
+    {
+        QDir().mkpath(m_userDir.filePath(kCode));
+        QFile f(m_userDir.filePath(kCode + "/" + title + ".rel"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    static QString shippedText()
+    {
+        QFile f(qEnvironmentVariable("SUP_REPORTS_DIR") +
+                "/SUP030/justificativa-alteracao-cotacao.rel");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_userDir.isValid()); }
+    void cleanup() { QDir(m_userDir.filePath(kCode)).removeRecursively(); }
+
+    // Layout files
+
+    void shippedLayoutReadsBackAsWritten()
+    {
+        const TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        QCOMPARE(layout.code, kCode);
+        QCOMPARE(layout.title, kShippedTitle);
+        QCOMPARE(layout.orientation, QPageLayout::Landscape);
+        QCOMPARE(layout.parameters.size(), std::size_t(13));
+        QCOMPARE(layout.activeGroup()->name, QStringLiteral("item"));
+        const TReportLayout again = ParseLayout(WriteLayout(layout), "written");
+        QCOMPARE(WriteLayout(again), WriteLayout(layout));
+        QCOMPARE(again.queries.keys(), layout.queries.keys());
+        QCOMPARE(again.columns.size(), layout.columns.size());
+        QCOMPARE(again.filters.size(), layout.filters.size());
+    }
+
+    void badLayoutsSayWhereAndWhy_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString head = "[report]\ntitle = T\n";
+        const QString query = "[query]\nSELECT 1 AS A\n";
+        const QString columns = "[columns]\nA | A | 10 | texto\n";
+        QTest::newRow("unknown parameter kind")
+            << head + "[parameters]\nP_X = datinha\n" + query + columns
+            << "bad.rel, linha 4: tipo de parâmetro 'datinha' desconhecido";
+        QTest::newRow("unknown section") << head + "[relatorio]\n" + query + columns
+                                         << "bad.rel, linha 3: seção '[relatorio]' desconhecida";
+        QTest::newRow("unknown key") << head + "cor = azul\n" + query + columns
+                                     << "bad.rel, linha 3: chave 'cor' desconhecida em [report]";
+        QTest::newRow("text before a section")
+            << "titulo\n" + head + query + columns << "bad.rel, linha 1: texto fora de uma seção";
+        QTest::newRow("width not a number") << head + query + "[columns]\nA | A | largo | texto\n"
+                                            << "bad.rel, linha 6: largura 'largo' inválida";
+        QTest::newRow("unknown format") << head + query + "[columns]\nA | A | 10 | cor\n"
+                                        << "bad.rel, linha 6: formato 'cor' desconhecido";
+        QTest::newRow("column cells") << head + query + "[columns]\nA | A\n"
+                                      << "bad.rel, linha 6: esperado 'CAMPO | título";
+        QTest::newRow("orientation") << head + "orientation = deitado\n" + query + columns
+                                     << "bad.rel, linha 3: orientação 'deitado' desconhecida";
+        QTest::newRow("grouping not defined") << head + "group = nada\n" + query + columns
+                                              << "bad.rel, linha 3: agrupamento 'nada' não";
+        QTest::newRow("no title") << "[report]\ncode = X\n" + query + columns
+                                  << "bad.rel: o relatório não tem título";
+        QTest::newRow("no query") << head + columns << "bad.rel: o relatório não tem consulta";
+        QTest::newRow("only a dialect's query") << head + "[query sqlite]\nSELECT 1\n" + columns
+                                                << "bad.rel: o relatório não tem consulta";
+        QTest::newRow("unknown dialect") << head + "[query oracle]\nSELECT 1\n" + columns
+                                         << "bad.rel, linha 3: banco 'oracle' desconhecido";
+        QTest::newRow("no columns") << head + query << "bad.rel: o relatório não tem colunas";
+        QTest::newRow("filter condition") << head + "[filters]\n?L_DATA\n" + query + columns
+                                          << "bad.rel, linha 4: esperado '?PARAMETRO=valor";
+    }
+    void badLayoutsSayWhereAndWhy()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            ParseLayout(text, "bad.rel");
+            QFAIL("the layout was accepted");
+        } catch (const platform::EPlatformError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
+        }
+    }
+
+    // Wrapping
+
+    void wrapKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("widthInM"); // the width in letters "M"
+        QTest::addColumn<int>("lines");
+        QTest::newRow("empty") << "" << 10.0 << 1;
+        QTest::newRow("fits") << "Erro de digitação." << 40.0 << 1;
+        QTest::newRow("two words a line") << "um dois três quatro cinco seis" << 8.0 << 3;
+        QTest::newRow("new lines kept") << "primeira\nsegunda" << 40.0 << 2;
+        QTest::newRow("word wider than the column") << "PRODUTOSEMESPACOSMUITOLONGO" << 5.0 << 5;
+        QTest::newRow("long word after a short one") << "de ABCDEFGHIJKLMNOPQRSTUV" << 6.0 << 4;
+        QTest::newRow("blanks around") << "  texto  " << 40.0 << 1;
+    }
+    void wrapKeepsEveryCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, widthInM);
+        QFETCH(int, lines);
+        text.replace("\\n", "\n");
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(80);
+        TTextWrapper wrapper(font);
+        const qreal width = wrapper.width(u"M") * widthInM;
+        const QStringList got = wrapper.wrap(text, width);
+        QCOMPARE(got.size(), lines);
+        QCOMPARE(wrapper.lineCount(text, width), lines);
+        QString joined = got.join(QString());
+        joined.remove(' ');
+        QString expected = text;
+        expected.remove(' ').remove('\n');
+        QCOMPARE(joined, expected);
+        for (const QString& line : got) {
+            QVERIFY2(wrapper.width(line) <= width, qPrintable(line));
+        }
+    }
+
+    void layoutDialogKeepsACopyOfTheChanges()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        ui.answer = [](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit) {
+                return QDialog::Rejected;
+            }
+            if (edit->edtTitulo->text() != kShippedTitle + " (cópia)") {
+                return QDialog::Rejected;
+            }
+            edit->edtTitulo->setText("Por operador");
+            // Hide "Nome do operador", move "Justificativa" first, widen it, group by operator,
+            // portrait.
+            edit->tblColunas->item(4, TLayoutEditDialog::Shown)->setCheckState(Qt::Unchecked);
+            for (int i = 0; i < 6; ++i) {
+                edit->tblColunas->setCurrentCell(6 - i, TLayoutEditDialog::Heading);
+                edit->moveColumn(-1);
+            }
+            static_cast<QDoubleSpinBox*>(edit->tblColunas->cellWidget(0, TLayoutEditDialog::Width))
+                ->setValue(80);
+            edit->cbbAgrupamento->setCurrentIndex(edit->cbbAgrupamento->findText("Operador"));
+            edit->rbtRetrato->setChecked(true);
+            return QDialog::Accepted;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QStringLiteral("Por operador"));
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('|')));
+        const TReportLayout copy = TReportStore::load(*store().find(kCode, "Por operador"));
+        QCOMPARE(copy.group, QStringLiteral("operador"));
+        QCOMPARE(copy.orientation, QPageLayout::Portrait);
+        QCOMPARE(copy.columns.front().field, QStringLiteral("DSJUSTITMCOT"));
+        QCOMPARE(copy.columns.front().widthMm, 80.0);
+        // The three columns on the same field keep their own formats.
+        QCOMPARE(copy.columns[1].format, TColumnFormat::Date);
+        QCOMPARE(copy.columns[2].format, TColumnFormat::Weekday);
+        QCOMPARE(copy.columns[3].format, TColumnFormat::Time);
+        QCOMPARE(copy.columns[5].field, QStringLiteral("NMOPERADOR"));
+        QVERIFY(!copy.columns[5].visible);
+        // The shipped layout is as it was.
+        const TReportLayout shipped = TReportStore::load(*store().find(kCode, kShippedTitle));
+        QCOMPARE(shipped.group, QStringLiteral("item"));
+        QCOMPARE(shipped.columns.front().field, QStringLiteral("DTOPERAITMCOT"));
+    }
+
+    // Titles of copies
+
+    void titlesOfCopies_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "Minhas justificativas" << true;
+        QTest::newRow("accents and symbols") << "Cotação: março (2ª) #1" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("too long") << QString(61, 'a') << false;
+        QTest::newRow("longest") << QString(60, 'a') << true;
+        QTest::newRow("slash") << "../../etc/passwd" << false;
+        QTest::newRow("slash inside") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("dot dot") << "a..b" << false;
+        QTest::newRow("leading dot") << ".oculto" << false;
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false;
+        QTest::newRow("new line") << "a\nb" << false;
+        QTest::newRow("trailing blank") << "título " << false;
+    }
+    void titlesOfCopies()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, accepted);
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.title = title;
+        const TReportStore s = store();
+        if (!accepted) {
+            QVERIFY(!TReportStore::titleProblem(title).isEmpty());
+            QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, s.saveCopy(layout));
+            QVERIFY(QDir(s.userFolder(kCode)).isEmpty());
+            return;
+        }
+        const QString path = s.saveCopy(layout);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(s.userFolder(kCode)).absoluteFilePath());
+        const std::optional<TStoredLayout> found = s.find(kCode, title);
+        QVERIFY(found);
+        QVERIFY(!found->shipped);
+        QCOMPARE(TReportStore::load(*found).title, title);
+    }
+
+    void saveAsAsksForATitleAndBeforeReplacing()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList prompts;
+        QString typed = "Cópia do comprador";
+        int replace = QMessageBox::No;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
+                prompts << input->windowTitle() + "|" + input->labelText();
+                input->setTextValue(typed);
+                return QDialog::Accepted;
+            }
+            if (qobject_cast<QMessageBox*>(&dialog)) {
+                return replace;
+            }
+            return QDialog::Rejected;
+        };
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle), typed);
+        QCOMPARE(prompts, QStringList{"Título do Relatório|Informe o título do relatório:"});
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, typed}));
+
+        // The same title again: asked, and kept when the buyer says no.
+        ui.dialogs.clear();
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), QString());
+        QCOMPARE(ui.dialogs, (QStringList{"dlgTitulo", "dlgSubstituir"}));
+        replace = QMessageBox::Yes;
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), typed);
+        QCOMPARE(designer.ReportNames(kCode).size(), 2);
+
+        // A shipped title is never replaced; a path-like title is refused; both say why.
+        typed = kShippedTitle;
+        try {
+            RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, typed); });
+        } catch (...) {
+        }
+        typed = "../fora";
+        RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle); });
+        QCOMPARE(ui.messages.size(), 2);
+        QVERIFY2(ui.messages[0].contains("fornecido com o sistema"), qPrintable(ui.messages[0]));
+        QVERIFY2(ui.messages[1].contains("não pode conter"), qPrintable(ui.messages[1]));
+        QVERIFY(!QFileInfo::exists(m_userDir.filePath("fora.rel")));
+        QCOMPARE(designer.ReportNames(kCode).size(), 2);
+    }
+
+    void missingFileNamesCodeAndFolder()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen,
+                                       TReportStore(m_userDir.filePath("nada"), m_userDir.path()));
+        QVERIFY(designer.ReportNames(kCode).isEmpty());
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, QString()); });
+        QCOMPARE(ui.messages,
+                 QStringList{"O arquivo contendo a definição do Relatório de código 'SUP030' não "
+                             "foi encontrado no diretório '" +
+                             m_userDir.filePath("nada/SUP030") + "'."});
+    }
+
+    void layoutThatDoesNotParseIsNamedWhenRun()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        writeShippedCopy("Quebrado", "[report]\ntitle = Quebrado\n[parameters]\nP = data e hora\n");
+        TReportDesignerDialog designer(screen, store());
+        QVERIFY(designer.ReportNames(kCode).contains("Quebrado"));
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, "Quebrado"); });
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.messages[0].contains("Quebrado.rel, linha 4: tipo de parâmetro 'data e hora'"),
+                 qPrintable(ui.messages[0]));
+        QVERIFY(ui.dialogs.isEmpty());
+    }
+
+    // The runner on both databases
+
+    void runner_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<QStringList>("rows"); // product code and time of each row, in order
+        for (const auto& backendRow : {std::pair{"sqlite", HostFixture::Backend::Sqlite},
+                                       std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+            const char* name = backendRow.first;
+            const HostFixture::Backend backend = backendRow.second;
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(backend);
+            };
+            // Items in text order of their codes ("10" < "20" < "9"), changes in time order.
+            row("region 001, everything")
+                << allOf("001") << QStringList{"10 10:00", "10 11:30", "20 09:00", "9 16:45"};
+            row("no consultation screen: every region")
+                << allOf("")
+                << QStringList{"10 10:00", "10 11:30", "10 08:00", "20 09:00", "9 16:45"};
+            Values days = allOf("001");
+            days["L_DATA"] = "X";
+            days["P_DTOPERINI"] = day(15);
+            days["P_DTOPERFIN"] = day(15);
+            row("one operation day") << days << QStringList{"10 11:30", "9 16:45"};
+            Values products = allOf("001");
+            products["L_PRODUTO"] = "X";
+            products["P_CDPRODINI"] = "10";
+            products["P_CDPRODFIN"] = "20" + QString(20, 'Z');
+            row("products 10 to 20 as texts")
+                << products << QStringList{"10 10:00", "10 11:30", "20 09:00"};
+            Values quote = allOf("001");
+            quote["P_CDREGIAO"] = "001' OR '1'='1";
+            row("a quote is a value, not SQL") << quote << QStringList{};
+        }
+    }
+    void runner()
+    {
+        QFETCH(int, backend);
+        QFETCH(Values, values);
+        QFETCH(QStringList, rows);
+        HostFixture db{HostFixture::Backend(backend)};
+        if (db.unavailable()) {
+            QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
+        }
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        const auto run = RunQuery(layout, "shipped", giving(values));
+        const TReportDocument document(layout, *run);
+        QStringList got;
+        for (int r = 0; r < run->rows().RecordCount(); ++r) {
+            const auto scope = run->rows().ReadRecord(r + 1);
+            got << QString::fromStdString(run->rows().FieldByName("CDARVPROD").AsString()) + ' ' +
+                       document.rowTexts(r).at(2);
+        }
+        QCOMPARE(got, rows);
+    }
+
+    void failingQueryNamesTheFile()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const QString columns = "[columns]\nA | A | 10 | texto\n";
+        const struct
+        {
+            QString text, message;
+        } cases[] = {
+            {"[report]\ntitle = T\n[query]\nSELECT A FROM NADA\n" + columns,
+             "Relatório 'x.rel': Erro ao preparar a consulta qryRelatorio: no such table: NADA"},
+            {"[report]\ntitle = T\n[query]\nSELECT 1 AS A WHERE 1 = :P_X\n" + columns,
+             "Relatório 'x.rel': a consulta usa o parâmetro :P_X, que o relatório não declara"},
+            {"[report]\ntitle = T\n[parameters]\nP_X = data\n[query]\nSELECT 1 AS A WHERE "
+             ":P_X IS NULL\n" +
+                 columns,
+             "Relatório 'x.rel': o parâmetro P_X é do tipo data e recebeu o valor 'ontem'"},
+        };
+        for (const auto& c : cases) {
+            const TReportLayout layout = ParseLayout(c.text, "x.rel");
+            try {
+                RunQuery(layout, "x.rel", giving({{"P_X", "ontem"}}));
+                QFAIL(qPrintable("accepted: " + c.text));
+            } catch (const platform::EPlatformError& e) {
+                QVERIFY2(QString::fromUtf8(e.what()).startsWith(c.message), e.what());
+            }
+        }
+        // A column the result does not have is named when the pages are laid out.
+        const TReportLayout missing = ParseLayout(
+            "[report]\ntitle = T\n[query]\nSELECT 1 AS A\n[columns]\nB | B | 10 | texto\n", "y");
+        const auto run = RunQuery(missing, "y", {});
+        QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, TReportDocument(missing, *run));
+    }
+
+    // Output
+
+    void shippedLayoutToPdf()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        Values values = allOf("001");
+        values["L_DATA"] = "X";
+        values["P_DTOPERINI"] = day(14);
+        values["P_DTOPERFIN"] = day(15);
+        values["L_PRODUTO"] = "X";
+        values["P_CDPRODINI"] = "10";
+        values["P_CDPRODFIN"] = "9" + QString(20, 'Z');
+        values["P_PRODINI"] = "10";
+        values["P_PRODFIN"] = "9";
+        values["P_NMPRODINI"] = "ARROZ TIPO 1 5KG";
+        values["P_NMPRODFIN"] = "FEIJÃO CARIOCA 1KG";
+        const auto run = RunQuery(layout, "shipped", giving(values));
+        const TReportDocument document(layout, *run);
+        QCOMPARE(document.pageCount(), 1);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("r.pdf");
+        WritePdf(document, pdf, layout.title);
+        const QString text = pdfText(pdf);
+        const QString flat = text.simplified();
+        for (const QString& expected :
+             {kShippedTitle, QStringLiteral("Região: 001 Validade: 13/12/2026 a 19/12/2026"),
+              QStringLiteral("Data da operação: 14/12/2026 a 15/12/2026"),
+              QStringLiteral("Produto: 10 - ARROZ TIPO 1 5KG a 9 - FEIJÃO CARIOCA 1KG"),
+              QStringLiteral("Produto: 10 - ARROZ TIPO 1 5KG Fornecedor: F1 - ATACADO BOM PREÇO"),
+              QStringLiteral("Produto: 9 - FEIJÃO CARIOCA 1KG"), QStringLiteral("Página 1 de 1"),
+              QStringLiteral("14/12/2026 Segunda 10:00 COMP01 ANA COMPRADORA"),
+              QStringLiteral("Impresso em")}) {
+            QVERIFY2(flat.contains(expected), qPrintable(expected + "\n---\n" + text));
+        }
+        // Product 20 and the day 16 lie outside the ranges.
+        QVERIFY(!flat.contains("AÇÚCAR"));
+        // The long description wraps over several lines, every word of it printed.
+        for (const QString& word : QStringLiteral("longa negociação representante comercial "
+                                                  "frete fornecedor mês.")
+                                       .split(' ')) {
+            QVERIFY2(flat.contains(word), qPrintable(word));
+        }
+        // Both items are groups: two group headers, the changes under them.
+        QCOMPARE(flat.count("Fornecedor: F1"), 2);
+    }
+
+    void longReportPagesWithGroupsGoingOn()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        for (int i = 0; i < 120; ++i) {
+            db.addChange("0000000001",
+                         QStringLiteral("2026-12-17 %1:%2:00")
+                             .arg(8 + i / 60, 2, 10, QChar('0'))
+                             .arg(i % 60, 2, 10, QChar('0')),
+                         QStringLiteral("Alteração número %1.").arg(i), "Teste.");
+        }
+        const TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        const auto run = RunQuery(layout, "shipped", giving(allOf("001")));
+        const TReportDocument document(layout, *run);
+        QVERIFY(document.pageCount() >= 3);
+        QTemporaryDir out;
+        WritePdf(document, out.filePath("r.pdf"), layout.title);
+        const QString text = pdfText(out.filePath("r.pdf"));
+        const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), document.pageCount());
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(pages[p].contains(QString("Página %1 de %2").arg(p + 1).arg(pages.size())),
+                     qPrintable(pages[p]));
+            QVERIFY(pages[p].contains("Descrição da alteração"));
+        }
+        QVERIFY2(
+            pages[1].simplified().contains("ARROZ TIPO 1 5KG Fornecedor: F1 - ATACADO BOM PREÇO "
+                                           "Coleta de preço: 1 (filial 0001) Marca: TIO JOÃO "
+                                           "(continuação)"),
+            qPrintable(pages[1]));
+        for (int i : {0, 59, 119}) {
+            QVERIFY(text.contains(QString("Alteração número %1.").arg(i)));
+        }
+    }
+
+    void printsThePagesTheDialogAsksFor_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("printed"); // 0: every page
+        QTest::newRow("all pages") << 0 << 0 << 0;
+        QTest::newRow("page 2 alone") << 2 << 2 << 1;
+        QTest::newRow("from page 2 to the last") << 2 << 99 << -1;
+    }
+    void printsThePagesTheDialogAsksFor()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, printed);
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        for (int i = 0; i < 80; ++i) {
+            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
+        }
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        QTemporaryDir out;
+        const QString path = out.filePath("impresso.pdf");
+        int pages = 0;
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            if (!print) {
+                return QDialog::Rejected;
+            }
+            pages = print->maxPage();
+            QPrinter* printer = print->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(path);
+            if (from > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(from, to);
+            }
+            return QDialog::Accepted;
+        };
+        RunGuarded([&] { designer.Execute(TReportAction::Print, kCode, kShippedTitle); });
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
+        QCOMPARE(ui.dialogs, QStringList{"dlgImprimir"});
+        QVERIFY(pages >= 3);
+        const QStringList got = pdfText(path).split('\f', Qt::SkipEmptyParts);
+        const int expected = printed == 0 ? pages : printed == -1 ? pages - 1 : printed;
+        QCOMPARE(got.size(), expected);
+        if (from > 0) {
+            QVERIFY(got.front().contains(QString("Página %1 de %2").arg(from).arg(pages)));
+        }
+    }
+
+    void previewPagesZoomsAndSavesPdf()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        for (int i = 0; i < 80; ++i) {
+            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
+        }
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        QTemporaryDir out;
+        const QString pdf = out.filePath("salvo.pdf");
+        int pages = 0;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                files->selectFile(pdf);
+                return QDialog::Accepted;
+            }
+            auto* preview = qobject_cast<TReportPreview*>(&dialog);
+            if (!preview) {
+                return QDialog::Rejected;
+            }
+            preview->show();
+            pages = preview->spePagina->maximum();
+            if (preview->lblPaginas->text() != QString(" de %1 ").arg(pages) || pages < 2) {
+                return QDialog::Rejected;
+            }
+            const QSize before = preview->lblPagina->pixmap().size();
+            preview->actProxima->trigger();
+            QTest::keyClick(preview, Qt::Key_End);
+            const bool paged = preview->currentPage() == pages - 1 &&
+                               !preview->actProxima->isEnabled() &&
+                               preview->spePagina->value() == pages;
+            preview->spePagina->setValue(1);
+            preview->actMaisZoom->trigger();
+            const bool zoomed = preview->lblPagina->pixmap().width() > before.width() &&
+                                preview->currentPage() == 0;
+            preview->actSalvarPdf->trigger();
+            return paged && zoomed ? QDialog::Accepted : QDialog::Rejected;
+        };
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
+        QCOMPARE(ui.dialogs, (QStringList{"frmPreview", "dlgSalvarPdf"}));
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(pdfText(pdf).count('\f'), pages);
+    }
+};
+
+QTEST_MAIN(TstReportEngine)
+#include "tst_layout.moc"
