@@ -34,7 +34,7 @@ using namespace serverbench;
 
 namespace {
 
-constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 14 to 20/12
+constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 13 to 19/12
 constexpr const char* kRegion = "002";
 constexpr int kClients = 64;
 
@@ -53,11 +53,11 @@ std::string target(std::string_view method)
 std::string getProdutoBody()
 {
     double today = *server::HostDateFromIso(kToday);
-    double monday = today - std::fmod(today + 5, 7); // host day 0 was a Saturday
+    double sunday = today - std::fmod(today + 6, 7); // host day 0 was a Saturday
     char body[256];
     std::snprintf(body, sizeof body,
-                  R"({"args":[%.0f,%.0f,%.0f,"%s","SUP","0001","T","",false,false]})", monday,
-                  monday + 6, today, kRegion);
+                  R"({"args":[%.0f,%.0f,%.0f,"%s","SUP","0001","T","",false,false]})", sunday,
+                  sunday + 6, today, kRegion);
     return body;
 }
 
