@@ -26,13 +26,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace serverbench;
 
 namespace {
 
-constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 14 to 20/12
+constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 13 to 19/12
 constexpr const char* kRegion = "002";
 constexpr int kClients = 64;
 
@@ -51,11 +53,11 @@ std::string target(std::string_view method)
 std::string getProdutoBody()
 {
     double today = *server::HostDateFromIso(kToday);
-    double monday = today - std::fmod(today + 5, 7); // host day 0 was a Saturday
+    double sunday = today - std::fmod(today + 6, 7); // host day 0 was a Saturday
     char body[256];
     std::snprintf(body, sizeof body,
-                  R"({"args":[%.0f,%.0f,%.0f,"%s","SUP","0001","T","",false,false]})", monday,
-                  monday + 6, today, kRegion);
+                  R"({"args":[%.0f,%.0f,%.0f,"%s","SUP","0001","T","",false,false]})", sunday,
+                  sunday + 6, today, kRegion);
     return body;
 }
 
@@ -116,6 +118,16 @@ struct BackendRun
     }
 };
 
+// One row of the targets table printed at the end.
+struct TargetRow
+{
+    std::string measure;
+    std::string reference;
+    double ratio = 0;
+    double target = 0;
+    bool atMost = true; // the ratio must stay at or below the target (else at or above)
+};
+
 struct Run
 {
     DemoSettings demo;
@@ -125,6 +137,7 @@ struct Run
     std::optional<LoadFigures> nginx;
     std::size_t nginxFileBytes = 0;
     bool failed = false;
+    std::vector<TargetRow> targets;
 };
 
 Run& run()
@@ -209,7 +222,7 @@ std::function<void()> writesBefore(BackendRun* r)
 // Times `call` once per iteration, after an untimed `before` when given; call returns the
 // answer's size in bytes.
 void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call,
-               const std::function<void()>& before = {})
+               const std::function<void()>& before = {}, const char* targetMeasure = nullptr)
 {
     try {
         double reference = directSqlP50(*r);
@@ -227,7 +240,13 @@ void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::
         }
         reportLatency(state, samples);
         state.counters["answer_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-        state.counters["ratio_vs_direct_sql"] = samples.percentile(0.5) / reference;
+        double ratio = samples.percentile(0.5) / reference;
+        state.counters["ratio_vs_direct_sql"] = ratio;
+        if (targetMeasure) {
+            run().targets.push_back({std::string(targetMeasure) + ", " + r->name,
+                                     "the same statements straight on the database", ratio, 1.3,
+                                     true});
+        }
     } catch (const std::exception& e) {
         fail(state, e);
     }
@@ -256,7 +275,11 @@ void GetProdutoHttp(benchmark::State& state, BackendRun* r, bool afterWrite)
         }
         return answer.body.size();
     };
-    timeCalls(state, r, call, afterWrite ? writesBefore(r) : std::function<void()>());
+    if (afterWrite) {
+        timeCalls(state, r, call, writesBefore(r), "GetProduto first call after a write");
+    } else {
+        timeCalls(state, r, call);
+    }
 }
 
 // Item keys of the region that have payment terms, the same on every back end.
@@ -338,8 +361,25 @@ void GetPrazoPgtoHttp(benchmark::State& state, BackendRun* r)
         }
         reportLoad(state, f);
         state.counters["ratio_vs_nginx"] = f.rps / reference;
+        run().targets.push_back(
+            {"GetPrazoPgto, " + std::to_string(kClients) + " keep-alive clients, " + r->name,
+             "nginx serving a static file of the same bytes", f.rps / reference, 0.6, false});
     } catch (const std::exception& e) {
         fail(state, e);
+    }
+}
+
+// The server's rows of the targets table, with the ratio of this run.
+void printTargets(const std::vector<TargetRow>& rows)
+{
+    if (rows.empty()) {
+        return;
+    }
+    std::printf("\nServer targets (ratios measured in this run):\n");
+    for (const TargetRow& t : rows) {
+        bool met = t.atMost ? t.ratio <= t.target : t.ratio >= t.target;
+        std::printf("  %-55s %5.2fx %s  (target %s %.1fx: %s)\n", t.measure.c_str(), t.ratio,
+                    t.reference.c_str(), t.atMost ? "<=" : ">=", t.target, met ? "met" : "missed");
     }
 }
 
@@ -420,6 +460,7 @@ int main(int argc, char** argv)
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printTargets(r.targets);
     r.backends.clear(); // stops the servers and drops the PostgreSQL database
     return r.failed ? 1 : 0;
 }

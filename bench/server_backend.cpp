@@ -134,6 +134,10 @@ void Backend::fill(const DemoSettings& demo)
     RunOrThrow({demo.appserver, "--db", m_db, "--init-demo", "--items", std::to_string(demo.items),
                 "--today", demo.today},
                m_dir.path() / "init-demo.log");
+    if (!m_databaseName.empty()) {
+        // Statistics and hint bits settled once, rather than by whichever entry comes first.
+        runAdmin(m_db, "VACUUM ANALYZE");
+    }
     std::fprintf(stderr, "bench_server: %s demo database (%d items per region) filled in %.1f s\n",
                  m_name.c_str(), demo.items, secondsSince(start));
 }

@@ -313,7 +313,7 @@ void TPacketWriter::beginRow()
     if (m_inRow || m_finished) {
         throw EDatabaseError("Pacote de dados: linha iniciada fora de ordem.");
     }
-    append(m_rows > 0 ? ",[" : "[");
+    append(m_rows > 0 ? std::string_view(",[") : std::string_view("["));
     m_inRow = true;
     m_column = 0;
 }
@@ -330,20 +330,6 @@ void TPacketWriter::endRow()
     ++m_rows;
 }
 
-char* TPacketWriter::beforeValue(TFieldType expected, std::size_t maxBytes)
-{
-    if (!m_inRow || m_column >= m_accepts.size() ||
-        (m_accepts[m_column] & kindBit(expected)) == 0) {
-        refuse(expected);
-    }
-    char* p = room(maxBytes + 1);
-    if (m_column > 0) {
-        *p++ = ',';
-    }
-    ++m_column;
-    return p;
-}
-
 void TPacketWriter::refuse(TFieldType expected) const
 {
     if (!m_inRow || m_column >= m_fields.size()) {
@@ -355,17 +341,12 @@ void TPacketWriter::refuse(TFieldType expected) const
                          std::string(FieldTypeName(expected)) + ".");
 }
 
-void TPacketWriter::written(char* end)
-{
-    m_used = static_cast<std::size_t>(end - m_out.data());
-}
-
 void TPacketWriter::writeNull()
 {
     if (!m_inRow || m_column >= m_fields.size()) {
         throw EDatabaseError("Pacote de dados: valor fora de uma linha ou além da última coluna.");
     }
-    append(m_column > 0 ? ",null" : "null");
+    append(m_column > 0 ? std::string_view(",null") : std::string_view("null"));
     ++m_column;
 }
 

@@ -51,9 +51,21 @@ public:
 private:
     // Checks the column takes the value, writes its separator and returns where the value
     // goes, with room for maxBytes; written() then marks its end.
-    char* beforeValue(TFieldType expected, std::size_t maxBytes);
+    char* beforeValue(TFieldType expected, std::size_t maxBytes)
+    {
+        if (!m_inRow || m_column >= m_accepts.size() ||
+            (m_accepts[m_column] & (1U << static_cast<unsigned>(expected))) == 0) {
+            refuse(expected);
+        }
+        char* p = room(maxBytes + 1);
+        if (m_column > 0) {
+            *p++ = ',';
+        }
+        ++m_column;
+        return p;
+    }
     [[noreturn]] void refuse(TFieldType expected) const;
-    void written(char* end);
+    void written(char* end) { m_used = static_cast<std::size_t>(end - m_out.data()); }
     char* room(std::size_t bytes)
     {
         if (m_out.size() - m_used < bytes) {
@@ -64,7 +76,7 @@ private:
     void grow(std::size_t bytes);
     void append(std::string_view text);
 
-    static constexpr std::size_t kMinRoom = 64 * 1024;
+    static constexpr std::size_t kMinRoom = std::size_t{64} * 1024;
 
     std::string& m_out;
     std::size_t m_used; // bytes of out written; beyond them, room

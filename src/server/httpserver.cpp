@@ -5,19 +5,34 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 namespace server {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+
+std::vector<std::unique_ptr<asio::io_context>> makeContexts(int count)
+{
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        contexts.push_back(std::make_unique<asio::io_context>(1)); // run by one thread only
+    }
+    return contexts;
+}
+
+} // namespace
+
 HttpServer::HttpServer(HttpServerConfig config, RequestHandler& handler, AccessLog& log)
     : m_config(std::move(config)), m_handler(handler), m_log(log),
-      m_acceptor(asio::make_strand(m_io)),
+      m_contexts(makeContexts(m_config.ioThreads)), m_acceptor(*m_contexts.front()),
       m_admission(m_config.limits.maxConnections, m_config.limits.maxConnectionsPerAddress,
                   m_config.limits.reservedConnections)
 {
+    for (auto& context : m_contexts) {
+        m_keepRunning.push_back(asio::make_work_guard(*context));
+    }
 }
 
 HttpServer::~HttpServer()
@@ -42,10 +57,17 @@ unsigned short HttpServer::port() const
     return m_acceptor.local_endpoint().port();
 }
 
+asio::io_context& HttpServer::nextContext()
+{
+    asio::io_context& context = *m_contexts[m_nextContext];
+    m_nextContext = (m_nextContext + 1) % m_contexts.size();
+    return context;
+}
+
 void HttpServer::accept()
 {
     m_acceptor.async_accept(
-        asio::make_strand(m_io), [this](boost::system::error_code ec, tcp::socket socket) {
+        nextContext(), [this](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
                 return;
             }
@@ -67,13 +89,19 @@ void HttpServer::accept()
                 std::lock_guard lock(m_sessionsMutex);
                 m_sessions[session.get()] = session;
             }
-            session->start(); // admits or refuses the connection
+            // The session lives on its socket's io_context from its first step on; start() admits
+            // or refuses the connection.
+            asio::post(session->executor(), [session] { session->start(); });
             accept();
         });
 }
 
 HttpServer::InlineSlot HttpServer::inlineSlot()
 {
+    if (std::chrono::steady_clock::now().time_since_epoch().count() <
+        m_inlinePausedUntil.load(std::memory_order_relaxed)) {
+        return {};
+    }
     int running = m_inline.load();
     while (running < m_config.ioThreads - 1) {
         if (m_inline.compare_exchange_weak(running, running + 1)) {
@@ -81,6 +109,14 @@ HttpServer::InlineSlot HttpServer::inlineSlot()
         }
     }
     return {};
+}
+
+void HttpServer::inlineTook(std::chrono::steady_clock::duration elapsed)
+{
+    if (elapsed > kSlowInline) {
+        auto until = std::chrono::steady_clock::now() + kInlinePause;
+        m_inlinePausedUntil.store(until.time_since_epoch().count(), std::memory_order_relaxed);
+    }
 }
 
 void HttpServer::forget(HttpSession* session)
@@ -92,10 +128,10 @@ void HttpServer::forget(HttpSession* session)
 void HttpServer::run()
 {
     std::vector<std::thread> threads;
-    for (int i = 1; i < m_config.ioThreads; ++i) {
-        threads.emplace_back([this] { m_io.run(); });
+    for (std::size_t i = 1; i < m_contexts.size(); ++i) {
+        threads.emplace_back([this, i] { m_contexts[i]->run(); });
     }
-    m_io.run();
+    m_contexts.front()->run();
     for (std::thread& t : threads) {
         t.join();
     }
@@ -134,6 +170,10 @@ void HttpServer::shutdown()
         }
         for (auto& s : open) {
             s->postCloseIfIdle();
+        }
+        // Each thread returns from run() once the connections of its context have ended.
+        for (WorkGuard& guard : m_keepRunning) {
+            guard.reset();
         }
     });
 }

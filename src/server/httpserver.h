@@ -2,7 +2,9 @@
 // client holds no thread. Limits: headers at most 8 KiB (431), bodies at most 1 MiB after
 // de-chunking (413), one deadline for the whole header, one for the body, an idle timeout
 // between keep-alive requests and a cap on open connections. Requests are answered by the
-// RequestHandler on a worker pool, since the database calls block.
+// RequestHandler on a worker pool, since the database calls block. Each I/O thread runs an
+// io_context of its own (connections are dealt out to them in turn), so that the threads
+// share no scheduler, lock or wake-up.
 #pragma once
 
 #include "accesslog.h"
@@ -10,6 +12,7 @@
 #include "requesthandler.h"
 
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -77,7 +80,8 @@ public:
     WorkerPool& workers() { return *m_workers; }
     ConnectionAdmission& admission() { return m_admission; }
     //! Leave to run one short read on the calling I/O thread; empty when every I/O thread but
-    //! one is running one already (or there is only one).
+    //! one is running one already (or there is only one), and for a while after a short read
+    //! took long (a slow database then holds up the workers, not the I/O threads).
     class InlineSlot
     {
     public:
@@ -99,21 +103,32 @@ public:
         std::atomic<int>* m_count = nullptr;
     };
     InlineSlot inlineSlot();
+    //! A short read run on an I/O thread took this long: beyond kSlowInline, short reads go to
+    //! the workers for kInlinePause.
+    void inlineTook(std::chrono::steady_clock::duration elapsed);
     bool draining() const { return m_draining.load(); }
     void forget(HttpSession* session);
 
 private:
+    using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    static constexpr std::chrono::milliseconds kSlowInline{20};
+    static constexpr std::chrono::seconds kInlinePause{2};
+
     void accept();
+    boost::asio::io_context& nextContext();
 
     HttpServerConfig m_config;
     RequestHandler& m_handler;
     AccessLog& m_log;
-    boost::asio::io_context m_io;
+    std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts; // one per I/O thread
+    std::vector<WorkGuard> m_keepRunning; // until shutdown, also contexts without connections
+    std::size_t m_nextContext = 0;        // the acceptor's only
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::unique_ptr<WorkerPool> m_workers;
     std::optional<boost::asio::signal_set> m_signals;
     std::atomic<bool> m_draining{false};
     std::atomic<int> m_inline{0}; // short reads running on I/O threads
+    std::atomic<std::chrono::steady_clock::rep> m_inlinePausedUntil{0};
     ConnectionAdmission m_admission;
     std::mutex m_sessionsMutex;
     std::map<HttpSession*, std::weak_ptr<HttpSession>> m_sessions; // open connections

@@ -344,8 +344,10 @@ void HttpSession::process()
     // reading, the deadlines or the answers of the others.
     if (IsShortRead(request.method_string(), request.target())) {
         if (auto slot = m_server.inlineSlot()) {
+            auto t0 = std::chrono::steady_clock::now();
             Reply reply = answer(request);
             slot.reset();
+            m_server.inlineTook(std::chrono::steady_clock::now() - t0);
             m_rows = reply.rows;
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);

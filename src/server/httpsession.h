@@ -27,6 +27,7 @@ public:
     HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
     ~HttpSession();
 
+    boost::asio::any_io_executor executor() { return m_stream.get_executor(); }
     //! Admits the connection and reads its first request, or answers 503 and closes when the
     //! server or the client's address has no slot left for it (ConnectionAdmission).
     void start() noexcept;

@@ -7,7 +7,9 @@
 #include "sqldates.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace server {
 
@@ -190,7 +192,12 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     std::array<SqlParam, 10> params{
         byPiPrice ? 1LL : 0LL, region, from,  to, buyer, buyer, branchGiven ? 1LL : 0LL,
         IsoDate(processing),   scope,  branch};
+    // Room for as much as the last list of the same method took, give or take: a list of tens
+    // of megabytes then grows without being copied over and over.
+    static std::atomic<std::size_t> lastBytes[2];
+    std::atomic<std::size_t>& sizeHint = lastBytes[call.method == Method::GetProduto ? 0 : 1];
     std::string out = "{\"result\":[";
+    out.reserve(sizeHint.load(std::memory_order_relaxed) / 8 * 9);
     RowNotes notes;
     std::size_t n;
     {
@@ -206,6 +213,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     n += WriteRows(packet, *rows, &notes);
     packet.finish();
     out += "]}";
+    sizeHint.store(out.size(), std::memory_order_relaxed);
     return {std::move(out), n, std::move(notes)};
 }
 
@@ -348,21 +356,30 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call)
 
 MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache)
 {
-    Storage::Lease db = storage.acquire();
     if (call.method == Method::SetItemCole) {
+        Storage::Lease db = storage.acquire();
         return runOn(*db, call);
     }
     // The version is read before the snapshot of the data begins, so an answer is never
-    // labelled with a version newer than what it shows.
-    std::optional<std::uint64_t> version = db->dataVersion();
+    // labelled with a version newer than what it shows. Where the storage knows it without a
+    // session, an answer from the cache needs none.
+    std::optional<Storage::Lease> db;
+    std::optional<std::uint64_t> version = storage.dataVersion();
     if (!version) {
-        return runOn(*db, call);
+        db.emplace(storage.acquire());
+        version = (*db)->dataVersion();
+        if (!version) {
+            return runOn(**db, call);
+        }
     }
     std::string key = cacheKey(call);
     if (auto hit = cache.find(key, *version)) {
         return std::move(*hit);
     }
-    MethodResult result = runOn(*db, call);
+    if (!db) {
+        db.emplace(storage.acquire());
+    }
+    MethodResult result = runOn(**db, call);
     // The notes of fitted rows are logged once, by the call that read them, not by every
     // answer given again from the cache.
     RowNotes notes = std::move(result.notes);

@@ -3,11 +3,16 @@
 #include "connectionpool.h"
 #include "serviceerror.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <map>
 #include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -87,25 +92,182 @@ private:
     int m_row = -1;
 };
 
+// A session opened with the connect timeout, TCP keep-alives and the user timeout of the
+// settings; null with the reason in `error` when the database cannot be reached.
+PGconn* connectTo(const PostgresSettings& s, const char* applicationName, std::string& error)
+{
+    std::string connect = std::to_string(std::max<long long>(
+        2, std::chrono::duration_cast<std::chrono::seconds>(s.connectTimeout).count()));
+    std::string userTimeout = std::to_string(s.statementTimeout.count());
+    const char* keys[] = {"dbname",
+                          "connect_timeout",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "client_encoding",
+                          "application_name",
+                          nullptr};
+    const char* values[] = {
+        s.conninfo.c_str(), connect.c_str(), "1", "5", "2", "2", userTimeout.c_str(), "UTF8",
+        applicationName,    nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = trimmed(PQerrorMessage(conn));
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+// The data version as this server last learnt it, kept up to date without a round trip per
+// request: a session of its own LISTENs on sup_versao_dados (schema migration 3: one
+// notification per writing transaction, at its commit) and reads the version table after
+// each notification, and once a second as a heartbeat. From a notification until that read
+// has answered, and while the session is not listening (connecting, lost, silent beyond the
+// heartbeat), version() is empty and the request sessions read the table themselves, so an
+// answer is never reused on a guess.
+class VersionListener
+{
+public:
+    explicit VersionListener(PostgresSettings settings) : m_settings(std::move(settings))
+    {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw StorageFault("sem pipe para o ouvinte de versão dos dados");
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    ~VersionListener()
+    {
+        m_stop = true;
+        [[maybe_unused]] auto n = ::write(m_wake[1], "x", 1);
+        m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+    VersionListener(const VersionListener&) = delete;
+    VersionListener& operator=(const VersionListener&) = delete;
+
+    std::optional<std::uint64_t> version() const
+    {
+        if (!m_current.load(std::memory_order_acquire)) {
+            return std::nullopt;
+        }
+        return m_version.load(std::memory_order_acquire);
+    }
+
+    //! A commit of this server reached `version`: counted at once, before its notification
+    //! arrives, so that the writer's next read does not see the answer of before.
+    void advanceTo(std::uint64_t version)
+    {
+        std::uint64_t known = m_version.load();
+        while (known < version && !m_version.compare_exchange_weak(known, version)) {
+        }
+    }
+
+private:
+    static constexpr std::chrono::seconds kHeartbeat{1};
+    static constexpr const char* kVersionQuery =
+        "SELECT current_schema(), NRVERSAO FROM SUPVERSAODADOS";
+
+    void run()
+    {
+        while (!m_stop) {
+            std::string error;
+            if (PGconn* conn = connectTo(m_settings, "appserver-versao", error)) {
+                listen(conn);
+                PQfinish(conn);
+            }
+            m_current = false;
+            wait(kHeartbeat, -1); // then connect again
+        }
+    }
+
+    // Serves one session until it is lost or the listener stops.
+    void listen(PGconn* conn)
+    {
+        {
+            PgResult r(PQexec(conn, "LISTEN sup_versao_dados"));
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK || PQsetnonblocking(conn, 1) != 0) {
+                return;
+            }
+        }
+        // The first read comes after LISTEN: no commit falls between the two unseen.
+        std::string schema;
+        bool again = true; // a notification came after the read underway was sent
+        bool pending = false;
+        auto sent = Clock::now();
+        while (!m_stop) {
+            if (!pending && (again || Clock::now() - sent >= kHeartbeat)) {
+                if (!PQsendQuery(conn, kVersionQuery) || PQflush(conn) < 0) {
+                    return;
+                }
+                pending = true;
+                again = false;
+                sent = Clock::now();
+            }
+            if (!wait(sent + kHeartbeat - Clock::now(), PQsocket(conn))) {
+                if (pending) {
+                    return; // no answer within the heartbeat: lost (a silent network)
+                }
+                continue;
+            }
+            if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+                return; // closed: the database stopped or ended the session
+            }
+            while (PGnotify* n = PQnotifies(conn)) {
+                if (schema.empty() || schema == n->extra) { // other schemas share the channel
+                    m_current = false;
+                    again = true;
+                }
+                PQfreemem(n);
+            }
+            while (pending && !PQisBusy(conn)) {
+                PGresult* r = PQgetResult(conn);
+                if (!r) {
+                    pending = false;
+                    m_current = !again;
+                    break;
+                }
+                PgResult result(r);
+                if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+                    return;
+                }
+                schema = PQgetvalue(r, 0, 0);
+                advanceTo(std::strtoull(PQgetvalue(r, 0, 1), nullptr, 10));
+            }
+        }
+    }
+
+    // Waits at most `timeout` for fd (unless -1) to be readable; false on timeout and when
+    // the listener stops.
+    bool wait(std::chrono::steady_clock::duration timeout, int fd)
+    {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        int ready = ::poll(fds, fd < 0 ? 1 : 2, static_cast<int>(std::max<long long>(ms, 0)));
+        return ready > 0 && !m_stop && fd >= 0 && fds[1].revents != 0;
+    }
+
+    PostgresSettings m_settings;
+    std::atomic<std::uint64_t> m_version{0};
+    std::atomic<bool> m_current{false}; // m_version is the database's as of now
+    std::atomic<bool> m_stop{false};
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
 class PgConnection : public SqlConnection
 {
 public:
-    explicit PgConnection(const PostgresSettings& s) : m_statementTimeout(s.statementTimeout)
+    PgConnection(const PostgresSettings& s, std::shared_ptr<VersionListener> listener)
+        : m_statementTimeout(s.statementTimeout), m_listener(std::move(listener))
     {
-        std::string connect = std::to_string(std::max<long long>(
-            2, std::chrono::duration_cast<std::chrono::seconds>(s.connectTimeout).count()));
-        std::string userTimeout = std::to_string(s.statementTimeout.count());
-        const char* keys[] = {"dbname",           "connect_timeout",     "keepalives",
-                              "keepalives_idle",  "keepalives_interval", "keepalives_count",
-                              "tcp_user_timeout", "client_encoding",     nullptr};
-        const char* values[] = {s.conninfo.c_str(),  connect.c_str(), "1",    "5", "2", "2",
-                                userTimeout.c_str(), "UTF8",          nullptr};
-        m_conn = PQconnectdbParams(keys, values, 1);
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            std::string detail = "conectando ao PostgreSQL: " + trimmed(PQerrorMessage(m_conn));
-            PQfinish(m_conn);
-            m_conn = nullptr;
-            throw StorageUnavailable(detail);
+        std::string error;
+        m_conn = connectTo(s, "appserver", error);
+        if (!m_conn) {
+            throw StorageUnavailable("conectando ao PostgreSQL: " + error);
         }
         try {
             executeScript("SET statement_timeout = " + std::to_string(s.statementTimeout.count()) +
@@ -162,10 +324,24 @@ public:
     void begin(bool write) override
     {
         execute(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", {});
+        m_writing = write;
     }
-    void commit() override { execute("COMMIT", {}); }
+    void commit() override
+    {
+        execute("COMMIT", {});
+        if (std::exchange(m_writing, false)) {
+            try {
+                if (auto version = readVersion()) {
+                    m_listener->advanceTo(*version);
+                }
+            } catch (const ServiceError&) {
+                // Committed all the same; its notification advances the version instead.
+            }
+        }
+    }
     void rollback() noexcept override
     {
+        m_writing = false;
         if (m_conn && PQstatus(m_conn) == CONNECTION_OK &&
             PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
             try {
@@ -193,8 +369,18 @@ public:
 
     // SUPVERSAODADOS is advanced by a trigger on every statement that changes a table (schema
     // migration 2), inside the writing transaction; read in a transaction, it belongs to the
-    // same snapshot as the data.
+    // same snapshot as the data. While the listener hears of every commit, its count stands
+    // for the table and saves the round trip.
     std::optional<std::uint64_t> dataVersion() override
+    {
+        if (auto known = m_listener->version()) {
+            return known;
+        }
+        return readVersion();
+    }
+
+private:
+    std::optional<std::uint64_t> readVersion()
     {
         auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
         if (!rows->next()) {
@@ -203,7 +389,6 @@ public:
         return static_cast<std::uint64_t>(rows->integer(0));
     }
 
-private:
     PgResult run(std::string_view sql, std::span<const SqlParam> params, ExecStatusType expected)
     {
         std::vector<std::string> storage(params.size());
@@ -331,16 +516,33 @@ private:
     PGconn* m_conn = nullptr;
     std::map<std::string, std::string, std::less<>> m_prepared; // SQL text -> statement name
     std::chrono::milliseconds m_statementTimeout;
+    std::shared_ptr<VersionListener> m_listener;
     bool m_broken = false;
+    bool m_writing = false; // in a write transaction
+};
+
+class PostgresStorage : public ConnectionPool
+{
+public:
+    PostgresStorage(const PostgresSettings& settings, std::shared_ptr<VersionListener> listener)
+        : ConnectionPool(
+              SqlDialect::Postgres,
+              [settings, listener] { return std::make_unique<PgConnection>(settings, listener); },
+              settings.poolSize, settings.statementTimeout),
+          m_listener(std::move(listener))
+    {
+    }
+    std::optional<std::uint64_t> dataVersion() override { return m_listener->version(); }
+
+private:
+    std::shared_ptr<VersionListener> m_listener;
 };
 
 } // namespace
 
 std::unique_ptr<Storage> OpenPostgresStorage(const PostgresSettings& settings)
 {
-    return std::make_unique<ConnectionPool>(
-        SqlDialect::Postgres, [settings] { return std::make_unique<PgConnection>(settings); },
-        settings.poolSize, settings.statementTimeout);
+    return std::make_unique<PostgresStorage>(settings, std::make_shared<VersionListener>(settings));
 }
 
 } // namespace server

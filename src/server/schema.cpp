@@ -29,6 +29,12 @@ void MigrateSchema(SqlConnection& db)
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (2)");
         }
+        if (version < 3) {
+            if (db.dialect() == SqlDialect::Postgres) {
+                db.executeScript(kPostgresMigration3);
+            }
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (3)");
+        }
     });
 }
 

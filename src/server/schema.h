@@ -10,8 +10,10 @@ extern const char* const kSqliteMigration1;
 extern const char* const kPostgresMigration1;
 //! PostgreSQL's data version (SQLite has PRAGMA data_version and needs nothing).
 extern const char* const kPostgresMigration2;
+//! The data version's commits notified to listening servers (LISTEN sup_versao_dados).
+extern const char* const kPostgresMigration3;
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 //! Creates the tables that are missing, in one write transaction; a database at the newest
 //! version is left as it is. Raises StorageFault for a database newer than this server.

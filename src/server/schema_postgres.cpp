@@ -190,4 +190,18 @@ CREATE TRIGGER MOVOPITEMCOT_VERSAO AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE 
     FOR EACH STATEMENT EXECUTE FUNCTION SUP_AVANCA_VERSAO();
 )SQL";
 
+// Every transaction that advanced the version also tells the listening servers, on channel
+// sup_versao_dados, in which schema (one notification per transaction, sent at its commit),
+// so that they need not read the version before each answer.
+extern const char* const kPostgresMigration3 = R"SQL(
+CREATE OR REPLACE FUNCTION SUP_AVANCA_VERSAO() RETURNS trigger LANGUAGE plpgsql
+    SET search_path FROM CURRENT AS $$
+BEGIN
+    UPDATE SUPVERSAODADOS SET NRVERSAO = NRVERSAO + 1;
+    PERFORM pg_notify('sup_versao_dados', current_schema());
+    RETURN NULL;
+END
+$$;
+)SQL";
+
 } // namespace server

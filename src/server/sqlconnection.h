@@ -94,6 +94,9 @@ public:
     //! StorageUnavailable. Opens (or reopens) connections as needed.
     virtual Lease acquire() = 0;
     virtual SqlDialect dialect() const = 0;
+    //! The data version (as SqlConnection::dataVersion) where the storage knows it without a
+    //! session and a round trip; empty otherwise.
+    virtual std::optional<std::uint64_t> dataVersion() { return std::nullopt; }
 
 protected:
     friend class Lease;

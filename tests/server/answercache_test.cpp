@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <thread>
 
 using namespace servertest;
 using namespace std::chrono_literals;
@@ -68,6 +69,7 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
     {
         const char* name;
         std::function<void(const json& key, double price)> write;
+        unsigned short through = 0; // the server the write went through, if any
     };
     auto setItemCole = [](unsigned short port) {
         return [port](const json& key, double price) {
@@ -78,8 +80,8 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         };
     };
     std::vector<Writer> writers = {
-        {"SetItemCole on this server", setItemCole(port())},
-        {"SetItemCole on another server", setItemCole(other.port())},
+        {"SetItemCole on this server", setItemCole(port()), port()},
+        {"SetItemCole on another server", setItemCole(other.port()), other.port()},
         {"an UPDATE by another program",
          [&](const json& key, double price) {
              static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
@@ -105,11 +107,54 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         items();
         CallArgs(other.port(), "GetProduto", itemArgs());
         w.write(key, price);
-        EXPECT_EQ(firstOrderPrice(items()), price);
-        HttpResult r = CallArgs(other.port(), "GetProduto", itemArgs());
-        ASSERT_EQ(r.status, 200);
-        EXPECT_EQ(firstOrderPrice(r.json()["result"][0]), price);
+        for (unsigned short reader : {port(), other.port()}) {
+            // On PostgreSQL a server hears of another's commit by its notification, which
+            // takes a moment to arrive; the server that wrote knows at once.
+            bool atOnce = GetParam() == BackendKind::Sqlite || reader == w.through;
+            auto deadline = std::chrono::steady_clock::now() + (atOnce ? 0ms : 300ms);
+            double seen = -1;
+            do {
+                HttpResult r = CallArgs(reader, "GetProduto", itemArgs());
+                ASSERT_EQ(r.status, 200) << r.body;
+                seen = firstOrderPrice(r.json()["result"][0]);
+            } while (seen != price && std::chrono::steady_clock::now() < deadline);
+            EXPECT_EQ(seen, price) << (reader == port() ? "this server" : "the other server");
+        }
     }
+}
+
+// On PostgreSQL the server learns of commits from a listening session instead of reading the
+// version before each answer. Without that session (ended by the database, then listening
+// again), another program's changes must still be seen.
+TEST_P(AnswerCacheTest, ChangesAreSeenWhileTheListeningSessionIsLostAndBack)
+{
+    if (GetParam() != BackendKind::Postgres) {
+        GTEST_SKIP() << "SQLite reads its data version on every call";
+    }
+    auto direct = server::OpenStorage({m_db->name(), 5s, 1});
+    json key = firstKey(items());
+    auto update = [&](double price) {
+        static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
+                                         "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
+        std::string sql = "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ? WHERE 1 = 1";
+        std::vector<server::SqlParam> params{price};
+        for (int i = 0; i < 6; ++i) {
+            sql += std::string(" AND ") + kColumns[i] + " = ?";
+            params.emplace_back(key[i].get<std::string>());
+        }
+        EXPECT_EQ(direct->acquire()->execute(sql, params), 1);
+    };
+    items(); // cached
+    QueryText(*direct, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                       " WHERE application_name = 'appserver-versao'");
+    std::this_thread::sleep_for(200ms); // the closed session is noticed at once
+    update(31.5);
+    EXPECT_EQ(firstOrderPrice(items()), 31.5) << "while not listening";
+    std::this_thread::sleep_for(1500ms); // listening again
+    items();
+    update(32.5);
+    std::this_thread::sleep_for(50ms); // the notification's way
+    EXPECT_EQ(firstOrderPrice(items()), 32.5) << "listening again";
 }
 
 // A new session (after an outage, a restart of the database) prepares its statements again.

@@ -286,7 +286,8 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
               std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "within the deadline";
     if (proxy) {
-        EXPECT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0001"}).status, 503);
+        // Another branch: the answer for 0001 may still come from the answer cache.
+        EXPECT_EQ(CallArgs(instance.port(), "GetParaSupri", {"0002"}).status, 503);
         EXPECT_EQ(Get(instance.port(), "/health").status, 503);
     }
 
@@ -324,7 +325,8 @@ TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
     proxy.freeze();
     for (int i = 0; i < 2; ++i) { // a pooled session, then a new connection that gets no answer
         auto t0 = std::chrono::steady_clock::now();
-        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0001"});
+        // Another branch: the answer for 0001 may still come from the answer cache.
+        HttpResult r = CallArgs(instance.port(), "GetParaSupri", {"0002"});
         EXPECT_EQ(r.status, 503) << r.transportError << r.body;
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s) << "call " << i;
     }
