@@ -267,15 +267,15 @@ void exportTo(benchmark::State& state, const char* suffix)
 {
     View& v = view();
     const QString path = QDir::temp().filePath(QStringLiteral("bench_compare.") + suffix);
-    TGridExportSpec spec;
-    spec.title = QStringLiteral("Consulta Lista de Preço - Online - por Produto");
-    spec.header = {{QStringLiteral("Região"), QStringLiteral("002 - Sudeste")}};
-    spec.extraColumns = {{QStringLiteral("Melhor"), [&v] {
+    TGridExportOptions options;
+    options.title = QStringLiteral("Consulta Lista de Preço - Online - por Produto");
+    options.header = {{QStringLiteral("Região"), QStringLiteral("002 - Sudeste")}};
+    options.extraColumns = {{QStringLiteral("Melhor"), [&v] {
                               return v.best.markOfRecord(v.data.cdsProduto).best
                                          ? QStringLiteral("Sim")
                                          : QString();
                           }}};
-    const double seconds = timedLoop(state, [&] { ExportGrid(v.grid, path, spec); });
+    const double seconds = timedLoop(state, [&] { ExportGrid(v.grid, path, options); });
     state.counters["file_MiB"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
     state.counters["s"] = seconds;
     setRatio(state, "read_cells", seconds);

@@ -22,7 +22,7 @@ namespace {
     std::abort();
 }
 
-void checkArgument(const server::ArgSpec& arg, const server::ArgValue& value)
+void checkArgument(const server::ArgRule& arg, const server::ArgValue& value)
 {
     using server::ArgKind;
     switch (arg.kind) {

@@ -5,13 +5,13 @@
 #include "tmessages.h"
 #include "waitanimation.h"
 
-TWaitSpec TWaitSpec::fromMessages(QWidget* form, int kind, const TMessages& messages,
+TWaitOptions TWaitOptions::fromMessages(QWidget* form, int kind, const TMessages& messages,
                                   const QString& method)
 {
-    return TWaitSpec{form, kind, messages.Msg(method)};
+    return TWaitOptions{form, kind, messages.Msg(method)};
 }
 
-std::string CallServer(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+std::string CallServer(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                        const TRemoteArgs& args)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);

@@ -18,25 +18,25 @@ class TClientDataSet;
 }
 
 //! What the wait animation shows during a call.
-struct HOST_EXPORT TWaitSpec
+struct HOST_EXPORT TWaitOptions
 {
     QWidget* form = nullptr; //!< shown over it (the host's main window when null)
     int kind = 1;            //!< animation kind
     QString text;            //!< empty: the indicator alone
 
     //! The text of the message whose key is the method's name.
-    static TWaitSpec fromMessages(QWidget* form, int kind, const TMessages& messages,
+    static TWaitOptions fromMessages(QWidget* form, int kind, const TMessages& messages,
                                   const QString& method);
 };
 
 //! Calls method and returns the data part of its result (JSON text).
-HOST_EXPORT std::string CallServer(TNetConnection& net, const TWaitSpec& wait,
+HOST_EXPORT std::string CallServer(TNetConnection& net, const TWaitOptions& wait,
                                    const QString& method, const TRemoteArgs& args);
 //! Calls method and loads the packet it returns into target.
-HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                                 const TRemoteArgs& args, platform::TClientDataSet& target);
 //! Calls method, whose result is an array of packets, and loads element i into targets[i]. Every
 //! element is loaded, in order; an element that fails to load raises and stops the rest.
-HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                                 const TRemoteArgs& args,
                                 const std::vector<platform::TClientDataSet*>& targets);

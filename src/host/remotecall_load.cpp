@@ -4,14 +4,14 @@
 #include "remotecall.h"
 #include "waitanimation.h"
 
-void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                     const TRemoteArgs& args, platform::TClientDataSet& target)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
     target.LoadFromPacket(CallServer(net, wait, method, args));
 }
 
-void CallServerInto(TNetConnection& net, const TWaitSpec& wait, const QString& method,
+void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                     const TRemoteArgs& args, const std::vector<platform::TClientDataSet*>& targets)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);

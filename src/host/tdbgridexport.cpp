@@ -82,7 +82,7 @@ QString oneLine(QString text)
 
 } // namespace
 
-bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
+bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& options,
                 const TExportProgress& progress)
 {
     TDBGridModel& model = grid.model();
@@ -94,22 +94,22 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
         for (std::size_t i = 0; i < columns.size(); ++i)
             out->setColumnWidth(static_cast<int>(i),
                                 static_cast<double>(grid.columnWidth(columns[i])) / charWidth);
-        if (!spec.title.isEmpty()) {
-            out->text(0, spec.title, true);
+        if (!options.title.isEmpty()) {
+            out->text(0, options.title, true);
             out->endRow();
         }
-        for (const auto& [label, value] : spec.header) {
+        for (const auto& [label, value] : options.header) {
             out->text(0, label, true);
             out->text(1, value);
             out->endRow();
         }
-        if (!spec.title.isEmpty() || !spec.header.empty())
+        if (!options.title.isEmpty() || !options.header.empty())
             out->endRow();
 
         int c = 0;
         for (const int column : columns)
             out->text(c++, grid.Columns()[static_cast<std::size_t>(column)]->Title(), true);
-        for (const TGridExtraColumn& extra : spec.extraColumns)
+        for (const TGridExtraColumn& extra : options.extraColumns)
             out->text(c++, extra.title, true);
         out->endRow();
 
@@ -132,7 +132,7 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
             for (std::size_t i = 0; i < fields.size(); ++i)
                 writeCell(*out, static_cast<int>(i), fields[i], formats[i]);
             c = static_cast<int>(fields.size());
-            for (const TGridExtraColumn& extra : spec.extraColumns)
+            for (const TGridExtraColumn& extra : options.extraColumns)
                 out->text(c++, extra.value());
             out->endRow();
         }
@@ -213,9 +213,9 @@ void TDBGridExport::CopySelection()
         rows.insert(index.row());
     if (rows.empty() && m_grid.currentIndex().isValid())
         rows.insert(m_grid.currentIndex().row());
-    const TGridExportSpec spec = Spec ? Spec() : TGridExportSpec{};
+    const TGridExportOptions options = Options ? Options() : TGridExportOptions{};
     QApplication::clipboard()->setText(
-        GridRowsText(m_grid, std::vector<int>(rows.begin(), rows.end()), spec.extraColumns));
+        GridRowsText(m_grid, std::vector<int>(rows.begin(), rows.end()), options.extraColumns));
 }
 
 void TDBGridExport::Export()
@@ -231,7 +231,7 @@ void TDBGridExport::Export()
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
         dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
-    const TGridExportSpec offered = Spec ? Spec() : TGridExportSpec{};
+    const TGridExportOptions offered = Options ? Options() : TGridExportOptions{};
     dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (!offered.fileName.isEmpty())
         dialog.selectFile(offered.fileName + QStringLiteral(".xlsx"));
@@ -246,7 +246,7 @@ void TDBGridExport::Export()
     progress.setWindowTitle(QStringLiteral("Exportar"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    ExportGrid(m_grid, path, Spec ? Spec() : TGridExportSpec{}, [&](int done, int) {
+    ExportGrid(m_grid, path, Options ? Options() : TGridExportOptions{}, [&](int done, int) {
         progress.setValue(done);
         return !progress.wasCanceled();
     });

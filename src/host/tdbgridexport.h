@@ -24,7 +24,7 @@ struct TGridExtraColumn
     std::function<QString()> value;
 };
 
-struct TGridExportSpec
+struct TGridExportOptions
 {
     QString title;    //!< first line of the header block
     QString fileName; //!< the name the file dialog offers, without the suffix
@@ -37,7 +37,7 @@ using TExportProgress = std::function<bool(int done, int total)>;
 
 //! Writes the grid's view to path, XLSX or CSV by its suffix. Returns false when progress
 //! cancelled it; nothing is left on disk then, nor after a failure, which raises.
-HOST_EXPORT bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportSpec& spec,
+HOST_EXPORT bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& options,
                             const TExportProgress& progress = {});
 
 //! The given view rows (0-based, in the order given) as tab-separated lines under a line of the
@@ -54,7 +54,7 @@ public:
     explicit TDBGridExport(TDBGrid& grid);
 
     //! The screen's header block and marks, asked for at each export and copy.
-    std::function<TGridExportSpec()> Spec;
+    std::function<TGridExportOptions()> Options;
 
     //! The "Exportar..." action (objectName "actExportar"), also for a screen's own menu.
     QAction* ExportAction() const { return m_action; }

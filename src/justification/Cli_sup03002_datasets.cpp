@@ -5,13 +5,13 @@ namespace Cli_sup03002 {
 void defineJusAltCotFields(platform::TClientDataSet& table)
 {
     using platform::TFieldType;
-    struct Spec
+    struct FieldDef
     {
         const char* name;
         TFieldType type;
         int size;
     };
-    static constexpr Spec kFields[] = {
+    static constexpr FieldDef kFields[] = {
         {"CDFILIALMCOT", TFieldType::String, 4},    {"NRCOLEPRECOMCOT", TFieldType::String, 10},
         {"CDMARCAMCOT", TFieldType::String, 5},     {"CDREGIAOMCOT", TFieldType::String, 3},
         {"CDFORNECEDMCOT", TFieldType::String, 21}, {"CDPRODUTOMCOT", TFieldType::String, 10},
@@ -19,8 +19,8 @@ void defineJusAltCotFields(platform::TClientDataSet& table)
         {"DSALTERITMCOT", TFieldType::String, 500}, {"DSJUSTITMCOT", TFieldType::String, 100},
         {"NMOPERADOR", TFieldType::String, 40},     {"ITEM", TFieldType::String, 73},
     };
-    for (const Spec& spec : kFields) {
-        table.AddField(spec.name, spec.type, spec.size);
+    for (const FieldDef& def : kFields) {
+        table.AddField(def.name, def.type, def.size);
     }
     table.FieldByName("ITEM").ReadOnly = true;
 }

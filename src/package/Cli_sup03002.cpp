@@ -56,7 +56,7 @@ void CriaAltItemCot()
          {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
         args << textOf(source, field);
     }
-    CallServerInto(*consultation->netConsListPrec, TWaitSpec{consultation, kWaitKind, {}},
+    CallServerInto(*consultation->netConsListPrec, TWaitOptions{consultation, kWaitKind, {}},
                    QStringLiteral("GetMovopItemCot"), args, viewer->cdsJusAltCot);
     viewer->lblErro->setText(viewer->msgPadrao->Msg(QStringLiteral("Dados")) +
                              textOf(source, "NRCOLEPRECO") + QStringLiteral(" / ") +

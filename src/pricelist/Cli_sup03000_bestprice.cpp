@@ -32,9 +32,9 @@ bool foldedLess(std::string_view a, std::string_view b)
 
 } // namespace
 
-const std::vector<FieldSpec>& comparisonFields()
+const std::vector<FieldDef>& comparisonFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "PCACIMAMELHOR",
          .type = TFieldType::Float,
          .kind = TFieldKind::Calculated,

@@ -21,7 +21,7 @@ namespace Cli_sup03000 {
 
 //! The fields the two views' tables carry beside the item record, both calculated:
 //! PCACIMAMELHOR ("% acima do melhor") and VRPRECAVISTA ("Preço a vista equiv.").
-const std::vector<FieldSpec>& comparisonFields();
+const std::vector<FieldDef>& comparisonFields();
 
 //! The price the buyer pays for a row: its adjusted price V (the branch unit price in branch
 //! mode, the same value) when the row has a unit price and V is above zero; none otherwise.

@@ -75,7 +75,7 @@ void TfrmConsListPrec::ensurePaymentTerms()
         return;
     paymentTerms.clear();
     CallServerInto(*netConsListPrec,
-                   TWaitSpec{nullptr, 6,
+                   TWaitOptions{nullptr, 6,
                              QStringLiteral("Recebendo prazos de pagamento dos itens da lista...")},
                    QStringLiteral("GetPrazoPgtoLista"),
                    TRemoteArgs() << region << first << last << stCdOperador, cdsPrazoPgtoLista);
@@ -143,7 +143,7 @@ void TfrmConsListPrec::showPriceBreakdown(TClientDataSet& table)
         breakdownLine(itemPriceBreakdown(table, data.cdsPerAjusteForn, branch), branch));
 }
 
-TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
+TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
 {
     auto date = [](platform::TDateTime d) {
         return d == 0 ? QString()
@@ -152,13 +152,13 @@ TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
     auto joined = [](const QString& code, const QString& name) {
         return name.isEmpty() ? code : code + QStringLiteral(" - ") + name;
     };
-    TGridExportSpec spec;
-    spec.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
+    TGridExportOptions options;
+    options.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
                  (&table == &data.cdsProduto ? QStringLiteral("por Produto")
                                              : QStringLiteral("por Fornecedor"));
-    spec.fileName = &table == &data.cdsProduto ? QStringLiteral("lista-de-preco-por-produto")
+    options.fileName = &table == &data.cdsProduto ? QStringLiteral("lista-de-preco-por-produto")
                                                : QStringLiteral("lista-de-preco-por-fornecedor");
-    spec.header = {
+    options.header = {
         {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
         {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()
                                        ? QStringLiteral("Todas")
@@ -175,12 +175,12 @@ TGridExportSpec TfrmConsListPrec::exportSpec(TClientDataSet& table)
         {QStringLiteral("Data da exportação"),
          QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
-    spec.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
+    options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
                               return bestPricesOf(table).markOfRecord(table).best
                                          ? QStringLiteral("Sim")
                                          : QString();
                           }}};
-    return spec;
+    return options;
 }
 
 void TfrmConsListPrec::mnuExportarClick()
@@ -216,7 +216,7 @@ void TfrmConsListPrec::connectComparison()
         // Product code and product stay in place (in the supplier view behind the supplier).
         new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);
         auto* exporter = new TDBGridExport(*grid);
-        exporter->Spec = [this, &table] { return exportSpec(table); };
+        exporter->Options = [this, &table] { return exportOptions(table); };
         new TDBGridCellTips(*grid, [this, &table](TDBGrid&, TColumn& column) {
             return priceCellTip(table, column);
         });

@@ -22,9 +22,9 @@ constexpr const char* Price = "#,##0.00000";
 
 } // namespace
 
-const std::vector<FieldSpec>& itemRecordFields()
+const std::vector<FieldDef>& itemRecordFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "CDFILIAL", .type = Text, .size = 4, .hidden = true},
         {.name = "NRCOLEPRECO", .type = Text, .size = 10, .hidden = true},
         {.name = "CDREGIAO", .type = Text, .size = 3, .hidden = true},
@@ -116,17 +116,17 @@ const std::vector<FieldSpec>& itemRecordFields()
     return fields;
 }
 
-std::vector<FieldSpec> itemRecordDataFields()
+std::vector<FieldDef> itemRecordDataFields()
 {
-    std::vector<FieldSpec> data;
+    std::vector<FieldDef> data;
     std::ranges::copy_if(itemRecordFields(), std::back_inserter(data),
-                         [](const FieldSpec& f) { return f.kind == TFieldKind::Data; });
+                         [](const FieldDef& f) { return f.kind == TFieldKind::Data; });
     return data;
 }
 
-const std::vector<FieldSpec>& listasPrFields()
+const std::vector<FieldDef>& listasPrFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "NRSEMINI", .type = Int, .kind = Calc, .label = "Semana Inicial"},
         {.name = "NRSEMFIN", .type = Int, .kind = Calc, .label = "Semana Final"},
         {.name = "CDOPERADOR", .type = Text, .size = 12, .hidden = true},
@@ -145,9 +145,9 @@ const std::vector<FieldSpec>& listasPrFields()
     return fields;
 }
 
-const std::vector<FieldSpec>& perAjusteFornFields()
+const std::vector<FieldDef>& perAjusteFornFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "CDFORNECED", .type = Text, .size = 21},
         {.name = "CDFILIAL", .type = Text, .size = 4},
         {.name = "DTINIAJPRFORFIL", .type = Date},
@@ -158,9 +158,9 @@ const std::vector<FieldSpec>& perAjusteFornFields()
     return fields;
 }
 
-const std::vector<FieldSpec>& prazoPgtoFields()
+const std::vector<FieldDef>& prazoPgtoFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "CDFILIAL",
          .type = Text,
          .size = 4,
@@ -206,11 +206,11 @@ const std::vector<FieldSpec>& prazoPgtoFields()
     return fields;
 }
 
-const std::vector<FieldSpec>& paraSupriFields()
+const std::vector<FieldDef>& paraSupriFields()
 {
     // IDUTMENPRECLT is a fixed-length text of one character: with size 1 a fixed and a variable
     // text hold the same values, so the table needs no separate kind for it.
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "IDUTMENPRECLT", .type = Text, .size = 1},
         {.name = "IDUTILCONSSOLIOL", .type = Text, .size = 1},
     };
@@ -262,9 +262,9 @@ const std::vector<std::string>& qryFilialSqlMSSQL()
     return lines;
 }
 
-const std::vector<FieldSpec>& qryRegiaoFields()
+const std::vector<FieldDef>& qryRegiaoFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "CDREGIAO",
          .type = Text,
          .size = 3,
@@ -279,9 +279,9 @@ const std::vector<FieldSpec>& qryRegiaoFields()
     return fields;
 }
 
-const std::vector<FieldSpec>& qryFilialFields()
+const std::vector<FieldDef>& qryFilialFields()
 {
-    static const std::vector<FieldSpec> fields = {
+    static const std::vector<FieldDef> fields = {
         {.name = "CDFILIAL", .type = Text, .size = 4, .label = "Código", .displayWidth = 8},
         {.name = "NMFILIAL", .type = Text, .size = 30, .label = "Nome", .displayWidth = 32},
         {.name = "CDREGIAO",
@@ -294,28 +294,28 @@ const std::vector<FieldSpec>& qryFilialFields()
     return fields;
 }
 
-void defineFields(platform::TClientDataSet& table, const std::vector<FieldSpec>& specs)
+void defineFields(platform::TClientDataSet& table, const std::vector<FieldDef>& defs)
 {
-    for (const FieldSpec& spec : specs) {
-        platform::TField& field = table.AddField(spec.name, spec.type, spec.size, spec.kind);
-        field.DisplayLabel = spec.label;
-        field.DisplayFormat = spec.displayFormat;
-        field.EditFormat = spec.editFormat;
-        field.Origin = spec.origin;
-        field.Visible = !spec.hidden;
-        field.ReadOnly = spec.readOnly;
-        field.DisplayWidth = spec.displayWidth;
-        if (spec.alignmentGiven)
-            field.Alignment = spec.alignment;
+    for (const FieldDef& def : defs) {
+        platform::TField& field = table.AddField(def.name, def.type, def.size, def.kind);
+        field.DisplayLabel = def.label;
+        field.DisplayFormat = def.displayFormat;
+        field.EditFormat = def.editFormat;
+        field.Origin = def.origin;
+        field.Visible = !def.hidden;
+        field.ReadOnly = def.readOnly;
+        field.DisplayWidth = def.displayWidth;
+        if (def.alignmentGiven)
+            field.Alignment = def.alignment;
     }
 }
 
 namespace {
 
 //! The item record as the tables other than cdsProduto hold it: the last three fields reversed.
-std::vector<FieldSpec> itemRecordOtherOrder()
+std::vector<FieldDef> itemRecordOtherOrder()
 {
-    std::vector<FieldSpec> fields = itemRecordFields();
+    std::vector<FieldDef> fields = itemRecordFields();
     std::reverse(fields.end() - 3, fields.end());
     return fields;
 }
@@ -330,7 +330,7 @@ ConsListPrecData::ConsListPrecData()
         {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
 
-    const std::vector<FieldSpec> other = itemRecordOtherOrder();
+    const std::vector<FieldDef> other = itemRecordOtherOrder();
     defineFields(cdsFornecedor, other);
     defineFields(cdsFornecedor, comparisonFields());
     cdsFornecedor.AddIndex({.name = "ORDERNA",

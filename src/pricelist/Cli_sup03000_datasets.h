@@ -14,7 +14,7 @@
 namespace Cli_sup03000 {
 
 //! One column of a table as the screen declares it.
-struct FieldSpec
+struct FieldDef
 {
     const char* name;
     platform::TFieldType type;
@@ -32,15 +32,15 @@ struct FieldSpec
 };
 
 //! The 46 fields of the price-list item record, in the order of cdsProduto.
-const std::vector<FieldSpec>& itemRecordFields();
+const std::vector<FieldDef>& itemRecordFields();
 //! The 43 data fields of the item record (the columns of an item packet), in record order.
-std::vector<FieldSpec> itemRecordDataFields();
+std::vector<FieldDef> itemRecordDataFields();
 
 //! Fields of the side tables, in table order.
-const std::vector<FieldSpec>& listasPrFields();
-const std::vector<FieldSpec>& perAjusteFornFields();
-const std::vector<FieldSpec>& prazoPgtoFields();
-const std::vector<FieldSpec>& paraSupriFields();
+const std::vector<FieldDef>& listasPrFields();
+const std::vector<FieldDef>& perAjusteFornFields();
+const std::vector<FieldDef>& prazoPgtoFields();
+const std::vector<FieldDef>& paraSupriFields();
 
 //! Host queries: one line per entry, in order.
 const std::vector<std::string>& qryRegiaoSql();
@@ -49,11 +49,11 @@ const std::vector<std::string>& qryFilialSqlDefault();
 const std::vector<std::string>& qryFilialSqlOracle();
 const std::vector<std::string>& qryFilialSqlMSSQL();
 //! Result fields of the queries (the hidden region code of qryFilial is the component "CD").
-const std::vector<FieldSpec>& qryRegiaoFields();
-const std::vector<FieldSpec>& qryFilialFields();
+const std::vector<FieldDef>& qryRegiaoFields();
+const std::vector<FieldDef>& qryFilialFields();
 
-//! Adds the fields of specs to a closed table, applying their settings.
-void defineFields(platform::TClientDataSet& table, const std::vector<FieldSpec>& specs);
+//! Adds the fields described by defs to a closed table, applying their settings.
+void defineFields(platform::TClientDataSet& table, const std::vector<FieldDef>& defs);
 
 //! The tables and data sources of the screen. dtsPadrao belongs to the base screen; the screen
 //! binds it to cdsProduto.

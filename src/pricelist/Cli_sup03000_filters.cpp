@@ -190,7 +190,7 @@ void TfrmConsListPrec::btpValidadeBeforePesq()
         return;
     const QString regiao =
         Brimora::ModuFili() ? text(qryFilial->dataSet(), "CDREGIAO") : medCdRegiao->text();
-    CallServerInto(*netConsListPrec, waitSpec(QStringLiteral("GetPesqListas")),
+    CallServerInto(*netConsListPrec, waitOptions(QStringLiteral("GetPesqListas")),
                    QStringLiteral("GetPesqListas"),
                    TRemoteArgs() << regiao << Brimora::FiliProc() << depValidadeCol->GetDate(),
                    data.cdsListasPr);

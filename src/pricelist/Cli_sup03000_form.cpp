@@ -113,7 +113,7 @@ void TfrmConsListPrec::FormCreate()
     cbbProduto->setCurrentIndex(0);
     cbbFornecedor->setCurrentIndex(0);
 
-    CallServerInto(*netConsListPrec, TWaitSpec{nullptr, kWaitKind, QString()},
+    CallServerInto(*netConsListPrec, TWaitOptions{nullptr, kWaitKind, QString()},
                    QStringLiteral("GetParaSupri"), TRemoteArgs() << Brimora::FiliProc(),
                    data.cdsParaSupri);
 

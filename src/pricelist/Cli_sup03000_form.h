@@ -36,8 +36,8 @@ class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
-struct TGridExportSpec;
-struct TWaitSpec;
+struct TGridExportOptions;
+struct TWaitOptions;
 
 class TfrmConsListPrec : public TfrmPadraoSimples
 {
@@ -279,7 +279,7 @@ private:
     void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
                         const std::string& field);
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
-    TGridExportSpec exportSpec(platform::TClientDataSet& table);
+    TGridExportOptions exportOptions(platform::TClientDataSet& table);
     //! The payment mode of the current row of the view shown (nothing while it is not loaded).
     void showPaymentOfShownView();
 
@@ -306,7 +306,7 @@ private:
     //! Closes a table unless it is closed already.
     static void closeTable(platform::TClientDataSet& table);
     //! The wait animation of a remote method: its message text over the main window.
-    TWaitSpec waitSpec(const QString& method) const;
+    TWaitOptions waitOptions(const QString& method) const;
     void openFilial(const QString& cdFilial, const QString& tcdFilial, const QString& cdRegiao,
                     const QString& tcdRegiao);
     void setProductScopeEnabled();

@@ -78,8 +78,8 @@ void reduceOnePerProduct(TClientDataSet& view, TClientDataSet& staging,
 
     // Pairs of (staging field, view field) for every data field, resolved once.
     std::vector<std::pair<platform::TField*, platform::TField*>> copies;
-    for (const FieldSpec& spec : itemRecordDataFields())
-        copies.emplace_back(&staging.FieldByName(spec.name), &view.FieldByName(spec.name));
+    for (const FieldDef& def : itemRecordDataFields())
+        copies.emplace_back(&staging.FieldByName(def.name), &view.FieldByName(def.name));
     platform::TField& stagingCode = staging.FieldByName("CDPRODUTO");
 
     BulkCopyScope scope(view);

@@ -31,10 +31,10 @@ TRemoteArgs remoteArgs(const LoadArguments& a)
 
 } // namespace
 
-TWaitSpec TfrmConsListPrec::waitSpec(const QString& method) const
+TWaitOptions TfrmConsListPrec::waitOptions(const QString& method) const
 {
     // Kind 6 over the host's main window, with the text whose key is the method's name.
-    return TWaitSpec::fromMessages(nullptr, 6, *msgPadrao, method);
+    return TWaitOptions::fromMessages(nullptr, 6, *msgPadrao, method);
 }
 
 void TfrmConsListPrec::AbreQuerys()
@@ -66,7 +66,7 @@ void TfrmConsListPrec::AbreQuerys()
         loadItems(data, view, args, reductionApplies(data.cdsParaSupri, in.moduFili),
                   [this](const std::string& name, const LoadArguments& a) {
                       const QString m = QString::fromStdString(name);
-                      return CallServer(*netConsListPrec, waitSpec(m), m, remoteArgs(a));
+                      return CallServer(*netConsListPrec, waitOptions(m), m, remoteArgs(a));
                   });
         compareAfterLoad(viewTable(data, view));
     }

@@ -65,7 +65,7 @@ void TfrmConsListPrec::cdsProdutoAfterPost()
          << text("CDMARCA") << text("CDREGIAO") << text("CDFORNECED") << text("CDPRODUTO");
     try {
         CallServer(*netConsListPrec,
-                   TWaitSpec{this, 1, msgPadrao->Msg(QStringLiteral("Atual_Server"))},
+                   TWaitOptions{this, 1, msgPadrao->Msg(QStringLiteral("Atual_Server"))},
                    QStringLiteral("SetItemCole"), args);
     } catch (...) {
         // The row keeps the value and its pending change; the buyer is brought back to it.

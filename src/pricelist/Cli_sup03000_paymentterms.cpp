@@ -52,7 +52,7 @@ void TfrmConsListPrec::sbtFormPgtoClick()
         for (const char* field :
              {"CDFILIAL", "NRCOLEPRECO", "CDREGIAO", "CDFORNECED", "CDPRODUTO", "CDMARCA"})
             args << QString::fromStdString(codeOf(item, field));
-        CallServerInto(*netConsListPrec, waitSpec(QStringLiteral("GetPrazoPgto")),
+        CallServerInto(*netConsListPrec, waitOptions(QStringLiteral("GetPrazoPgto")),
                        QStringLiteral("GetPrazoPgto"), args, data.cdsPrazoPgto);
     }
     if (item.Active() && !item.IsEmpty())

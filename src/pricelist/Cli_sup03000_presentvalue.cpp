@@ -77,9 +77,9 @@ std::vector<Instalment> fixedDaySchedule(platform::TDateTime today, int day, int
     return schedule;
 }
 
-const std::vector<FieldSpec>& PaymentTerms::fields()
+const std::vector<FieldDef>& PaymentTerms::fields()
 {
-    static const std::vector<FieldSpec> specs = {
+    static const std::vector<FieldDef> defs = {
         {.name = "CDFILIAL", .type = TFieldType::String, .size = 4},
         {.name = "NRCOLEPRECO", .type = TFieldType::String, .size = 10},
         {.name = "CDFORNECED", .type = TFieldType::String, .size = 21},
@@ -89,7 +89,7 @@ const std::vector<FieldSpec>& PaymentTerms::fields()
         {.name = "VRPERCPGTCOL", .type = TFieldType::Float},
         {.name = "NRDIASPGTCOL", .type = TFieldType::Float},
     };
-    return specs;
+    return defs;
 }
 
 void PaymentTerms::load(TClientDataSet& terms, std::string selection)

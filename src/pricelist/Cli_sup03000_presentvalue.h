@@ -41,8 +41,8 @@ std::vector<Instalment> fixedDaySchedule(platform::TDateTime today, int day, int
 class PaymentTerms
 {
 public:
-    //! The field specs of the table the terms of a load are read into.
-    static const std::vector<FieldSpec>& fields();
+    //! The field definitions of the table the terms of a load are read into.
+    static const std::vector<FieldDef>& fields();
 
     void load(platform::TClientDataSet& terms, std::string selection);
     void clear();

@@ -17,19 +17,19 @@ struct MethodEntry
 {
     Method method;
     std::string_view name;
-    std::vector<ArgSpec> signature;
+    std::vector<ArgRule> signature;
 };
 
-const ArgSpec kBranch{"CDFILIAL", "A filial", ArgKind::Text, 4};
-const ArgSpec kCollection{"NRCOLEPRECO", "A coleta de preços", ArgKind::Text, 10};
-const ArgSpec kBrand{"CDMARCA", "A marca", ArgKind::Text, 5};
-const ArgSpec kRegion{"CDREGIAO", "A região", ArgKind::Text, 3};
-const ArgSpec kSupplier{"CDFORNECED", "O fornecedor", ArgKind::Text, 21};
-const ArgSpec kProduct{"CDPRODUTO", "O produto", ArgKind::Text, 10};
+const ArgRule kBranch{"CDFILIAL", "A filial", ArgKind::Text, 4};
+const ArgRule kCollection{"NRCOLEPRECO", "A coleta de preços", ArgKind::Text, 10};
+const ArgRule kBrand{"CDMARCA", "A marca", ArgKind::Text, 5};
+const ArgRule kRegion{"CDREGIAO", "A região", ArgKind::Text, 3};
+const ArgRule kSupplier{"CDFORNECED", "O fornecedor", ArgKind::Text, 21};
+const ArgRule kProduct{"CDPRODUTO", "O produto", ArgKind::Text, 10};
 
-const std::vector<ArgSpec> kItemKey = {kBranch, kCollection, kBrand, kRegion, kSupplier, kProduct};
+const std::vector<ArgRule> kItemKey = {kBranch, kCollection, kBrand, kRegion, kSupplier, kProduct};
 
-const std::vector<ArgSpec> kListArgs = {
+const std::vector<ArgRule> kListArgs = {
     {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
     {"DTFINVALITM", "A data de validade final", ArgKind::Date},
     {"DTPROC", "A data de processamento", ArgKind::Date},
@@ -41,9 +41,9 @@ const std::vector<ArgSpec> kListArgs = {
     {"ORDPRECOPI", "A opção de ordenar pelo preço P.I.", ArgKind::Flag},
     {"FILIALINFORMADA", "A indicação de filial informada", ArgKind::Flag}};
 
-std::vector<ArgSpec> withPrice(const std::vector<ArgSpec>& key)
+std::vector<ArgRule> withPrice(const std::vector<ArgRule>& key)
 {
-    std::vector<ArgSpec> s{{"VRPRECOVNDORDEM", "O preço de venda à ordem", ArgKind::Price}};
+    std::vector<ArgRule> s{{"VRPRECOVNDORDEM", "O preço de venda à ordem", ArgKind::Price}};
     s.insert(s.end(), key.begin(), key.end());
     return s;
 }
@@ -90,37 +90,37 @@ std::string quoted(std::string_view s)
     return "'" + out + (i < s.size() ? "...'" : "'");
 }
 
-[[noreturn]] void badArgument(std::size_t index, const ArgSpec& spec, const std::string& what)
+[[noreturn]] void badArgument(std::size_t index, const ArgRule& def, const std::string& what)
 {
-    ServiceError e = BadRequest("ARGUMENTO_INVALIDO", std::string(spec.label) + " " + what);
-    e.setLogDetail("argumento=" + std::to_string(index + 1) + ":" + spec.name);
+    ServiceError e = BadRequest("ARGUMENTO_INVALIDO", std::string(def.label) + " " + what);
+    e.setLogDetail("argumento=" + std::to_string(index + 1) + ":" + def.name);
     throw e;
 }
 
-ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::element value,
+ArgValue decodeArgument(std::size_t index, const ArgRule& def, simdjson::dom::element value,
                         const CallLimits& limits)
 {
     using simdjson::dom::element_type;
-    switch (spec.kind) {
+    switch (def.kind) {
     case ArgKind::Text: {
         if (value.type() != element_type::STRING) {
-            badArgument(index, spec, "deve ser um texto.");
+            badArgument(index, def, "deve ser um texto.");
         }
         std::string_view s = value.get_string().value_unsafe();
         std::size_t length = platform::Utf8Length(s);
-        if (length > static_cast<std::size_t>(spec.size)) {
-            badArgument(index, spec,
+        if (length > static_cast<std::size_t>(def.size)) {
+            badArgument(index, def,
                         "tem " + std::to_string(length) + " caracteres; o máximo é " +
-                            std::to_string(spec.size) + ".");
+                            std::to_string(def.size) + ".");
         }
         if (s.find('\0') != std::string_view::npos) {
-            badArgument(index, spec, "contém um caractere nulo.");
+            badArgument(index, def, "contém um caractere nulo.");
         }
         return std::string(s);
     }
     case ArgKind::Flag:
         if (value.type() != element_type::BOOL) {
-            badArgument(index, spec, "deve ser true ou false.");
+            badArgument(index, def, "deve ser true ou false.");
         }
         return value.get_bool().value_unsafe();
     case ArgKind::Date:
@@ -133,25 +133,25 @@ ArgValue decodeArgument(std::size_t index, const ArgSpec& spec, simdjson::dom::e
         } else if (value.type() == element_type::UINT64) {
             number = static_cast<double>(value.get_uint64().value_unsafe());
         } else {
-            badArgument(index, spec, "deve ser um número.");
+            badArgument(index, def, "deve ser um número.");
         }
         if (!std::isfinite(number)) {
-            badArgument(index, spec, "deve ser um número finito.");
+            badArgument(index, def, "deve ser um número finito.");
         }
-        if (spec.kind == ArgKind::Date && (number < kFirstHostDate || number > kLastHostDate)) {
-            badArgument(index, spec, "está fora do intervalo de 30/12/1899 a 31/12/9999.");
+        if (def.kind == ArgKind::Date && (number < kFirstHostDate || number > kLastHostDate)) {
+            badArgument(index, def, "está fora do intervalo de 30/12/1899 a 31/12/9999.");
         }
-        if (spec.kind == ArgKind::Price && number < 0) {
-            badArgument(index, spec, "não pode ser negativo.");
+        if (def.kind == ArgKind::Price && number < 0) {
+            badArgument(index, def, "não pode ser negativo.");
         }
-        if (spec.kind == ArgKind::Price && number > limits.maxOrderPrice) {
-            badArgument(index, spec,
+        if (def.kind == ArgKind::Price && number > limits.maxOrderPrice) {
+            badArgument(index, def,
                         "não pode passar de " + BrazilianAmount(limits.maxOrderPrice) + ".");
         }
         return number;
     }
     }
-    badArgument(index, spec, "tem um tipo desconhecido.");
+    badArgument(index, def, "tem um tipo desconhecido.");
 }
 
 std::string parseErrorText(simdjson::error_code error)
@@ -173,7 +173,7 @@ std::string parseErrorText(simdjson::error_code error)
 
 } // namespace
 
-const std::vector<ArgSpec>& Signature(Method method)
+const std::vector<ArgRule>& Signature(Method method)
 {
     return entry(method).signature;
 }
@@ -270,7 +270,7 @@ MethodCall DecodeCall(Method method, std::string_view body, const CallLimits& li
     if (!found) {
         throw BadRequest("JSON_INVALIDO", "O corpo do pedido não tem o campo \"args\".");
     }
-    const std::vector<ArgSpec>& signature = Signature(method);
+    const std::vector<ArgRule>& signature = Signature(method);
     if (args.size() != signature.size()) {
         throw BadRequest("NUMERO_DE_ARGUMENTOS", std::string(MethodName(method)) + " recebe " +
                                                      std::to_string(signature.size()) +

@@ -31,7 +31,7 @@ enum class ArgKind
     Price //!< JSON number, finite, not negative and at most CallLimits::maxOrderPrice
 };
 
-struct ArgSpec
+struct ArgRule
 {
     const char* name;  //!< the column it stands for, for the log
     const char* label; //!< what the screen calls it, with its article, for the buyer's message
@@ -47,7 +47,7 @@ struct CallLimits
 };
 
 //! The arguments of a method in order.
-const std::vector<ArgSpec>& Signature(Method method);
+const std::vector<ArgRule>& Signature(Method method);
 std::string_view MethodName(Method method);
 
 using ArgValue = std::variant<std::string, double, bool>;

@@ -243,7 +243,7 @@ void NetConnectionTest::callServerShowsThePaintedAnimationDuringTheCall()
     messages.setLines({QStringLiteral("GetPesqListas|Recebendo listas de preços do servidor...")});
 
     const std::string result = CallServer(
-        net, TWaitSpec::fromMessages(&form, 6, messages, QStringLiteral("GetPesqListas")),
+        net, TWaitOptions::fromMessages(&form, 6, messages, QStringLiteral("GetPesqListas")),
         QStringLiteral("GetPesqListas"), TRemoteArgs());
     QCOMPARE(result, std::string("[1, 2]"));
     QVERIFY(paintedBeforeCall);
@@ -262,7 +262,7 @@ void NetConnectionTest::callServerRemovesTheAnimationOnFailure()
     connectTo(net, server);
     net.setThrowException(false);
     QVERIFY_THROWS_EXCEPTION(ERemoteError,
-                             CallServer(net, TWaitSpec{&form, 1, QString()},
+                             CallServer(net, TWaitOptions{&form, 1, QString()},
                                         QStringLiteral("SetItemCole"), TRemoteArgs() << 2.5));
     QCOMPARE(ui.waits, (QStringList{"shown:", "hidden"}));
     QVERIFY(!CurrentWaitPanel());
@@ -271,7 +271,7 @@ void NetConnectionTest::callServerRemovesTheAnimationOnFailure()
     ui.waits.clear();
     net.Close();
     net.setPort(LoopbackServer::closedPort());
-    QVERIFY_THROWS_EXCEPTION(ENetError, CallServer(net, TWaitSpec{&form, 1, QString()},
+    QVERIFY_THROWS_EXCEPTION(ENetError, CallServer(net, TWaitOptions{&form, 1, QString()},
                                                    QStringLiteral("GetParaSupri"), TRemoteArgs()));
     QCOMPARE(ui.waits, (QStringList{"shown:", "hidden"}));
     QVERIFY(!CurrentWaitPanel());
@@ -338,7 +338,7 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     QElapsedTimer clock;
     clock.start();
     try {
-        CallServer(net, TWaitSpec{&form, 1, QStringLiteral("Recebendo itens...")},
+        CallServer(net, TWaitOptions{&form, 1, QStringLiteral("Recebendo itens...")},
                    QStringLiteral("GetProduto"), TRemoteArgs());
         QFAIL("the call did not end with a failure");
     } catch (const ENetError& e) {
@@ -437,7 +437,7 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
     limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
     net.setLimits(limits);
     try {
-        const std::string data = CallServer(net, TWaitSpec{}, QStringLiteral("GetProduto"), {});
+        const std::string data = CallServer(net, TWaitOptions{}, QStringLiteral("GetProduto"), {});
         QVERIFY2(refusal.isEmpty(), "an answer beyond the limits was accepted");
         QCOMPARE(data, result.toStdString());
     } catch (const ENetError& e) {

@@ -52,7 +52,7 @@ void RemoteCallLoadTest::callServerIntoLoadsPacketsAndKeepsTablesOnErrors()
     cdsProduto.AddField("CDPRODUTO", platform::TFieldType::String, 8);
     platform::TClientDataSet cdsPerAjusteForn("cdsPerAjusteForn");
     cdsPerAjusteForn.AddField("CDFORNECED", platform::TFieldType::String, 8);
-    CallServerInto(net, TWaitSpec{}, QStringLiteral("GetProduto"), TRemoteArgs(),
+    CallServerInto(net, TWaitOptions{}, QStringLiteral("GetProduto"), TRemoteArgs(),
                    {&cdsProduto, &cdsPerAjusteForn});
     QCOMPARE(cdsProduto.RecordCount(), 2);
     QCOMPARE(cdsPerAjusteForn.FieldByName("CDFORNECED").AsString(), std::string("F1"));
@@ -61,7 +61,7 @@ void RemoteCallLoadTest::callServerIntoLoadsPacketsAndKeepsTablesOnErrors()
     status = 500;
     next = R"({"error": {"code": "internal", "message": "Falha."}})";
     QVERIFY_THROWS_EXCEPTION(ERemoteError,
-                             CallServerInto(net, TWaitSpec{}, QStringLiteral("GetProduto"),
+                             CallServerInto(net, TWaitOptions{}, QStringLiteral("GetProduto"),
                                             TRemoteArgs(), {&cdsProduto, &cdsPerAjusteForn}));
     QCOMPARE(cdsProduto.RecordCount(), 2);
     QCOMPARE(cdsPerAjusteForn.RecordCount(), 1);
@@ -71,10 +71,10 @@ void RemoteCallLoadTest::callServerIntoLoadsPacketsAndKeepsTablesOnErrors()
     next = R"({"result": )" + periods + "}";
     platform::TClientDataSet cdsPrazoPgto("cdsPrazoPgto");
     cdsPrazoPgto.AddField("CDFORNECED", platform::TFieldType::String, 8);
-    CallServerInto(net, TWaitSpec{}, QStringLiteral("GetPrazoPgto"), TRemoteArgs(), cdsPrazoPgto);
+    CallServerInto(net, TWaitOptions{}, QStringLiteral("GetPrazoPgto"), TRemoteArgs(), cdsPrazoPgto);
     QCOMPARE(cdsPrazoPgto.RecordCount(), 1);
     QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
-                             CallServerInto(net, TWaitSpec{}, QStringLiteral("GetPrazoPgto"),
+                             CallServerInto(net, TWaitOptions{}, QStringLiteral("GetPrazoPgto"),
                                             TRemoteArgs(), cdsProduto));
     QCOMPARE(cdsProduto.RecordCount(), 2);
     QVERIFY(!CurrentWaitPanel());

@@ -91,7 +91,7 @@ private slots:
         m_grid->SetDataSource(m_source.get());
         m_sort = new TDBGridSort(*m_grid);
         m_export = new TDBGridExport(*m_grid);
-        m_export->Spec = [this] { return spec(); };
+        m_export->Options = [this] { return options(); };
         m_grid->resize(600, 200);
         m_grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
@@ -108,7 +108,7 @@ private slots:
     {
         m_sort->SortBy(1, TDBGridSort::Direction::Ascending);
         const QString path = m_dir.filePath("vista.csv");
-        QVERIFY(ExportGrid(*m_grid, path, spec()));
+        QVERIFY(ExportGrid(*m_grid, path, options()));
         const QByteArray bytes = readBytes(path);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
@@ -130,7 +130,7 @@ private slots:
             QSKIP("soffice (libreoffice-calc-nogui, see scripts/install-deps) is not installed");
         m_sort->SortBy(2, TDBGridSort::Direction::Descending);
         const QString path = m_dir.filePath("vista.xlsx");
-        QVERIFY(ExportGrid(*m_grid, path, spec()));
+        QVERIFY(ExportGrid(*m_grid, path, options()));
         QProcess convert;
         convert.start(soffice,
                       {"--headless", "-env:UserInstallation=file://" + m_dir.filePath("lo"),
@@ -157,13 +157,13 @@ private slots:
         for (const char* name : {"cancelada.xlsx", "cancelada.csv"}) {
             const QString path = m_dir.filePath(name);
             int calls = 0;
-            QVERIFY(!ExportGrid(*m_grid, path, spec(), [&](int, int) { return ++calls < 1; }));
+            QVERIFY(!ExportGrid(*m_grid, path, options(), [&](int, int) { return ++calls < 1; }));
             QVERIFY2(!QFile::exists(path), name);
         }
         for (const char* name : {"nao/existe/vista.xlsx", "nao/existe/vista.csv"}) {
             const QString path = m_dir.filePath(name);
             try {
-                ExportGrid(*m_grid, path, spec());
+                ExportGrid(*m_grid, path, options());
                 QFAIL("an export into a missing folder must fail");
             } catch (const std::runtime_error& e) {
                 QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
@@ -175,7 +175,7 @@ private slots:
     void progressIsToldUpToTheEnd()
     {
         std::vector<std::pair<int, int>> told;
-        QVERIFY(ExportGrid(*m_grid, m_dir.filePath("p.csv"), spec(), [&](int done, int total) {
+        QVERIFY(ExportGrid(*m_grid, m_dir.filePath("p.csv"), options(), [&](int done, int total) {
             told.emplace_back(done, total);
             return true;
         }));
@@ -228,9 +228,9 @@ private slots:
     }
 
 private:
-    TGridExportSpec spec()
+    TGridExportOptions options()
     {
-        TGridExportSpec s;
+        TGridExportOptions s;
         s.title = "Consulta de teste";
         s.header = {{"Região", "002 - Sudeste"}, {"Comprador", "Ana"}};
         s.extraColumns = {{"Melhor", [this] {

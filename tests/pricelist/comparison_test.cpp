@@ -200,9 +200,9 @@ TEST(BestPriceMark, BranchModeReadsTheSameValue)
 
 TEST(PercentAboveFormat, OneDecimalAndTheSign)
 {
-    const FieldSpec& spec = comparisonFields().front();
-    EXPECT_EQ(platform::FormatFloat(spec.displayFormat, 12.5), "12,5 %");
-    EXPECT_EQ(platform::FormatFloat(spec.displayFormat, 0.04), "0,0 %");
+    const FieldDef& def = comparisonFields().front();
+    EXPECT_EQ(platform::FormatFloat(def.displayFormat, 12.5), "12,5 %");
+    EXPECT_EQ(platform::FormatFloat(def.displayFormat, 0.04), "0,0 %");
 }
 
 // ---- What a price is made of ------------------------------------------------------------------

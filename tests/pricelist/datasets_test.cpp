@@ -15,7 +15,7 @@ namespace {
 ItemRow fullRow()
 {
     ItemRow row;
-    for (const FieldSpec& f : itemRecordDataFields()) {
+    for (const FieldDef& f : itemRecordDataFields()) {
         switch (f.type) {
         case platform::TFieldType::String:
             row[f.name] = std::string(static_cast<std::size_t>(f.size), 'X');
@@ -71,8 +71,8 @@ TEST(ConsListPrecData, ItemPacketLoadsIntoEveryItemTable)
 TEST(ConsListPrecData, PacketWithoutADeclaredFieldIsRefused)
 {
     ConsListPrecData data;
-    std::vector<FieldSpec> columns = itemRecordDataFields();
-    std::erase_if(columns, [](const FieldSpec& f) { return std::string(f.name) == "PRECO"; });
+    std::vector<FieldDef> columns = itemRecordDataFields();
+    std::erase_if(columns, [](const FieldDef& f) { return std::string(f.name) == "PRECO"; });
     EXPECT_THROW(data.cdsProduto.LoadFromPacket(pricelisttest::packetOf(columns, {fullRow()})),
                  platform::EDatabaseError);
     EXPECT_FALSE(data.cdsProduto.Active());
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConsListPrecData, PriceListsNewestFirstByPacketColumnData)
 {
     ConsListPrecData data;
-    std::vector<FieldSpec> columns = {
+    std::vector<FieldDef> columns = {
         {.name = "CDOPERADOR", .type = platform::TFieldType::String, .size = 12},
         {.name = "NMOPERADOR", .type = platform::TFieldType::String, .size = 40},
         {.name = "DTINIVALITM", .type = platform::TFieldType::String, .size = 10},

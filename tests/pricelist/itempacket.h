@@ -16,7 +16,7 @@ using Value = std::variant<std::monostate, std::string, double>;
 using ItemRow = std::map<std::string, Value>;
 
 //! A packet with the given columns (name, type, size) and rows keyed by column name.
-inline std::string packetOf(const std::vector<Cli_sup03000::FieldSpec>& columns,
+inline std::string packetOf(const std::vector<Cli_sup03000::FieldDef>& columns,
                             const std::vector<ItemRow>& rows)
 {
     std::vector<platform::TPacketField> fields;
