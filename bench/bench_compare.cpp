@@ -271,10 +271,10 @@ void exportTo(benchmark::State& state, const char* suffix)
     options.title = QStringLiteral("Consulta Lista de Preço - Online - por Produto");
     options.header = {{QStringLiteral("Região"), QStringLiteral("002 - Sudeste")}};
     options.extraColumns = {{QStringLiteral("Melhor"), [&v] {
-                              return v.best.markOfRecord(v.data.cdsProduto).best
-                                         ? QStringLiteral("Sim")
-                                         : QString();
-                          }}};
+                                 return v.best.markOfRecord(v.data.cdsProduto).best
+                                            ? QStringLiteral("Sim")
+                                            : QString();
+                             }}};
     const double seconds = timedLoop(state, [&] { ExportGrid(v.grid, path, options); });
     state.counters["file_MiB"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
     state.counters["s"] = seconds;

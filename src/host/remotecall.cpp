@@ -6,7 +6,7 @@
 #include "waitanimation.h"
 
 TWaitOptions TWaitOptions::fromMessages(QWidget* form, int kind, const TMessages& messages,
-                                  const QString& method)
+                                        const QString& method)
 {
     return TWaitOptions{form, kind, messages.Msg(method)};
 }

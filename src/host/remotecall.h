@@ -26,17 +26,18 @@ struct HOST_EXPORT TWaitOptions
 
     //! The text of the message whose key is the method's name.
     static TWaitOptions fromMessages(QWidget* form, int kind, const TMessages& messages,
-                                  const QString& method);
+                                     const QString& method);
 };
 
 //! Calls method and returns the data part of its result (JSON text).
 HOST_EXPORT std::string CallServer(TNetConnection& net, const TWaitOptions& wait,
                                    const QString& method, const TRemoteArgs& args);
 //! Calls method and loads the packet it returns into target.
-HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
-                                const TRemoteArgs& args, platform::TClientDataSet& target);
+HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait,
+                                const QString& method, const TRemoteArgs& args,
+                                platform::TClientDataSet& target);
 //! Calls method, whose result is an array of packets, and loads element i into targets[i]. Every
 //! element is loaded, in order; an element that fails to load raises and stops the rest.
-HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
-                                const TRemoteArgs& args,
+HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait,
+                                const QString& method, const TRemoteArgs& args,
                                 const std::vector<platform::TClientDataSet*>& targets);

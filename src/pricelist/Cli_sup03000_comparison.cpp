@@ -74,11 +74,12 @@ void TfrmConsListPrec::ensurePaymentTerms()
     if (paymentTerms.selection() == selection)
         return;
     paymentTerms.clear();
-    CallServerInto(*netConsListPrec,
-                   TWaitOptions{nullptr, 6,
-                             QStringLiteral("Recebendo prazos de pagamento dos itens da lista...")},
-                   QStringLiteral("GetPrazoPgtoLista"),
-                   TRemoteArgs() << region << first << last << stCdOperador, cdsPrazoPgtoLista);
+    CallServerInto(
+        *netConsListPrec,
+        TWaitOptions{nullptr, 6,
+                     QStringLiteral("Recebendo prazos de pagamento dos itens da lista...")},
+        QStringLiteral("GetPrazoPgtoLista"),
+        TRemoteArgs() << region << first << last << stCdOperador, cdsPrazoPgtoLista);
     paymentTerms.load(cdsPrazoPgtoLista, selection);
     // The cached calculated values of the current rows were computed without the terms.
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
@@ -154,10 +155,10 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
     };
     TGridExportOptions options;
     options.title = QStringLiteral("Consulta Lista de Preço - Online - ") +
-                 (&table == &data.cdsProduto ? QStringLiteral("por Produto")
-                                             : QStringLiteral("por Fornecedor"));
+                    (&table == &data.cdsProduto ? QStringLiteral("por Produto")
+                                                : QStringLiteral("por Fornecedor"));
     options.fileName = &table == &data.cdsProduto ? QStringLiteral("lista-de-preco-por-produto")
-                                               : QStringLiteral("lista-de-preco-por-fornecedor");
+                                                  : QStringLiteral("lista-de-preco-por-fornecedor");
     options.header = {
         {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
         {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()
@@ -176,10 +177,10 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
          QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
     options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
-                              return bestPricesOf(table).markOfRecord(table).best
-                                         ? QStringLiteral("Sim")
-                                         : QString();
-                          }}};
+                                 return bestPricesOf(table).markOfRecord(table).best
+                                            ? QStringLiteral("Sim")
+                                            : QString();
+                             }}};
     return options;
 }
 

@@ -71,7 +71,8 @@ void RemoteCallLoadTest::callServerIntoLoadsPacketsAndKeepsTablesOnErrors()
     next = R"({"result": )" + periods + "}";
     platform::TClientDataSet cdsPrazoPgto("cdsPrazoPgto");
     cdsPrazoPgto.AddField("CDFORNECED", platform::TFieldType::String, 8);
-    CallServerInto(net, TWaitOptions{}, QStringLiteral("GetPrazoPgto"), TRemoteArgs(), cdsPrazoPgto);
+    CallServerInto(net, TWaitOptions{}, QStringLiteral("GetPrazoPgto"), TRemoteArgs(),
+                   cdsPrazoPgto);
     QCOMPARE(cdsPrazoPgto.RecordCount(), 1);
     QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
                              CallServerInto(net, TWaitOptions{}, QStringLiteral("GetPrazoPgto"),
