@@ -4,6 +4,11 @@
 set(SUP_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${SUP_SANITIZER_FLAGS})
 add_link_options(${SUP_SANITIZER_FLAGS})
+# g++ 12 reports std::function inside std::regex as maybe uninitialised once ASan instruments it
+# (a known false positive of the sanitized build only); the normal build keeps the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+endif()
 
 # scripts/test runs this build's tests with ASAN_OPTIONS and UBSAN_OPTIONS that look further
 # (stack use after return, initialisation order) and print a stack for every UBSan report.
