@@ -189,7 +189,8 @@ void TADOIBQuery::Open()
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen()) {
         throw platform::EPlatformError(
-            QStringLiteral("%1: o banco de dados do sistema não está conectado.")
+            QStringLiteral("%1: o banco de dados do sistema não está conectado. Informe-o na "
+                           "opção --db do hostshell ou em [database] db do hostshell.ini.")
                 .arg(objectName())
                 .toStdString());
     }
