@@ -39,9 +39,10 @@ class StorageUnavailable : public ServiceError
 public:
     explicit StorageUnavailable(const std::string& detail)
         : ServiceError(503, "ARMAZENAMENTO_INDISPONIVEL",
-                       "Banco de dados indisponível (" + detail +
-                           "). Tente novamente em instantes.")
+                       "Banco de dados indisponível. Tente novamente em instantes.")
     {
+        // The engine's own words (SQL, relation names) are for the log, not for the buyer.
+        setLogDetail("banco=" + detail);
     }
 };
 
@@ -50,8 +51,11 @@ class StorageFault : public ServiceError
 {
 public:
     explicit StorageFault(const std::string& detail)
-        : ServiceError(500, "ERRO_BANCO", "Erro no banco de dados: " + detail)
+        : ServiceError(500, "ERRO_BANCO",
+                       "Erro no banco de dados. Tente novamente; se o erro continuar, avise o "
+                       "suporte do sistema.")
     {
+        setLogDetail("banco=" + detail);
     }
 };
 

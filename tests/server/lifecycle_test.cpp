@@ -282,8 +282,9 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
     HttpResult write = CallArgs(instance.port(), "SetItemCole", priceArgs(55.5, key));
     EXPECT_EQ(write.status, 503) << write.body;
     EXPECT_EQ(write.json()["error"]["code"], "ARMAZENAMENTO_INDISPONIVEL");
-    EXPECT_NE(write.json()["error"]["message"].get<std::string>().find("indisponível"),
-              std::string::npos);
+    EXPECT_EQ(write.json()["error"]["message"],
+              "Banco de dados indisponível. Tente novamente em instantes.")
+        << "the engine's words stay in the log";
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "within the deadline";
     if (proxy) {
         // Another branch: the answer for 0001 may still come from the answer cache.
