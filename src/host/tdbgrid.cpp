@@ -4,6 +4,7 @@
 #include "errorservice.h"
 #include "hostevents.h"
 #include "tdbgriddelegate.h"
+#include "tdbgridfrozen.h"
 #include "tdbgridlayout.h"
 #include "tdbgridmodel.h"
 
@@ -165,7 +166,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 TDBGrid::~TDBGrid()
 {
     // Views over this grid's model (frozen columns) read the columns, which die before QWidget
-    // deletes the children: they go first.
+    // deletes the children: they go first, after the helpers that filter this grid's events and
+    // would otherwise see the events a dying view still sends.
+    qDeleteAll(findChildren<TDBGridFrozenColumns*>(Qt::FindDirectChildrenOnly));
     qDeleteAll(findChildren<QTableView*>(Qt::FindDirectChildrenOnly));
     // The layout goes before the header that reports to it.
     horizontalHeader()->disconnect(this);
