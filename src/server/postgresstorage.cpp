@@ -2,6 +2,7 @@
 
 #include "connectionpool.h"
 #include "serviceerror.h"
+#include "writeturns.h"
 
 #include <atomic>
 #include <charconv>
@@ -261,8 +262,10 @@ private:
 class PgConnection : public SqlConnection
 {
 public:
-    PgConnection(const PostgresSettings& s, std::shared_ptr<VersionListener> listener)
-        : m_statementTimeout(s.statementTimeout), m_listener(std::move(listener))
+    PgConnection(const PostgresSettings& s, std::shared_ptr<VersionListener> listener,
+                 std::shared_ptr<WriteTurns> turns)
+        : m_statementTimeout(s.statementTimeout), m_listener(std::move(listener)),
+          m_turns(std::move(turns))
     {
         std::string error;
         m_conn = connectTo(s, "appserver", error);
@@ -323,12 +326,27 @@ public:
     // A read transaction sees one snapshot for all its statements, as SQLite's does.
     void begin(bool write) override
     {
-        execute(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", {});
-        m_writing = write;
+        if (!write) {
+            execute("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", {});
+            return;
+        }
+        if (!m_turns->take(m_statementTimeout)) {
+            throw StorageUnavailable("nenhuma gravação terminou em " +
+                                     std::to_string(m_statementTimeout.count()) + " ms");
+        }
+        m_hasTurn = true;
+        try {
+            execute("BEGIN", {});
+        } catch (...) {
+            giveTurn();
+            throw;
+        }
+        m_writing = true;
     }
     void commit() override
     {
         execute("COMMIT", {});
+        giveTurn();
         if (std::exchange(m_writing, false)) {
             try {
                 if (auto version = readVersion()) {
@@ -350,6 +368,7 @@ public:
                 m_broken = true;
             }
         }
+        giveTurn();
     }
     bool healthy() override
     {
@@ -517,8 +536,18 @@ private:
     std::map<std::string, std::string, std::less<>> m_prepared; // SQL text -> statement name
     std::chrono::milliseconds m_statementTimeout;
     std::shared_ptr<VersionListener> m_listener;
+    void giveTurn() noexcept
+    {
+        if (m_hasTurn) {
+            m_hasTurn = false;
+            m_turns->give();
+        }
+    }
+
     bool m_broken = false;
     bool m_writing = false; // in a write transaction
+    std::shared_ptr<WriteTurns> m_turns;
+    bool m_hasTurn = false; // this session's write transaction holds the database's turn
 };
 
 class PostgresStorage : public ConnectionPool
@@ -527,7 +556,9 @@ public:
     PostgresStorage(const PostgresSettings& settings, std::shared_ptr<VersionListener> listener)
         : ConnectionPool(
               SqlDialect::Postgres,
-              [settings, listener] { return std::make_unique<PgConnection>(settings, listener); },
+              [settings, listener, turns = WriteTurns::of("postgres:" + settings.conninfo)] {
+                  return std::make_unique<PgConnection>(settings, listener, turns);
+              },
               settings.poolSize, settings.statementTimeout),
           m_listener(std::move(listener))
     {

@@ -2,12 +2,10 @@
 
 #include "connectionpool.h"
 #include "serviceerror.h"
+#include "writeturns.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -138,80 +136,6 @@ void disableMemoryStatistics()
     }();
     (void)done;
 }
-
-// The write transactions of this process on one file take their turn first come, first
-// served, and only then the file's write lock. Racing for the lock in SQLite's busy handler,
-// which sleeps and retries, lets one writer lose for seconds while others win over and over;
-// in turn, a writer waits for the writes queued before it only. Other processes (the host
-// shell, a second server) still meet the busy timeout.
-class WriteTurns
-{
-public:
-    //! The turn of one session. Waits while the writes before it go on; false when none of
-    //! them finished within `budget` (the writer holding the turn is stuck).
-    bool take(std::chrono::milliseconds budget)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_taken && m_waiting.empty()) {
-            m_taken = true;
-            return true;
-        }
-        Waiter self;
-        m_waiting.push_back(&self);
-        // Each waiter has a condition of its own, so that giving the turn wakes the next one
-        // only, not every waiter.
-        for (unsigned long long seen = m_handoffs;; seen = m_handoffs) {
-            if (self.woken.wait_for(lock, budget, [&] { return self.hasTurn; })) {
-                return true;
-            }
-            if (m_handoffs == seen) {
-                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &self));
-                return false;
-            }
-        }
-    }
-    void give()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_waiting.empty()) {
-            m_taken = false;
-            return;
-        }
-        ++m_handoffs;
-        Waiter* next = m_waiting.front();
-        m_waiting.pop_front();
-        next->hasTurn = true;
-        next->woken.notify_one();
-    }
-
-    //! The turns of a file, shared by every storage of this process on it.
-    static std::shared_ptr<WriteTurns> of(const std::string& path)
-    {
-        std::error_code ec;
-        std::string key = std::filesystem::weakly_canonical(path, ec).string();
-        static std::mutex mutex;
-        static std::map<std::string, std::weak_ptr<WriteTurns>> files;
-        std::lock_guard lock(mutex);
-        std::shared_ptr<WriteTurns> turns = files[ec ? path : key].lock();
-        if (!turns) {
-            turns = std::make_shared<WriteTurns>();
-            files[ec ? path : key] = turns;
-        }
-        return turns;
-    }
-
-private:
-    struct Waiter
-    {
-        std::condition_variable woken;
-        bool hasTurn = false;
-    };
-
-    std::mutex m_mutex;
-    std::deque<Waiter*> m_waiting; // first come first
-    bool m_taken = false;          // a session holds the turn
-    unsigned long long m_handoffs = 0;
-};
 
 class SqliteConnection : public SqlConnection
 {
@@ -400,7 +324,7 @@ std::unique_ptr<Storage> OpenSqliteStorage(const SqliteSettings& settings)
     auto pool = std::make_unique<ConnectionPool>(
         SqlDialect::Sqlite,
         [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1),
-         turns = WriteTurns::of(settings.path)] {
+         turns = WriteTurns::of(sqliteFileKey(settings.path))] {
             return std::make_unique<SqliteConnection>(settings, generation, turns);
         },
         settings.poolSize, settings.busyTimeout);
