@@ -361,6 +361,49 @@ private slots:
         QCOMPARE(TReportStore::load(*found).title, title);
     }
 
+    // The code comes from the layout file, which anyone may have written.
+    void codesOfCopies_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("shipped code") << "SUP030" << true;
+        QTest::newRow("underscore") << "SUP_030" << true;
+        QTest::newRow("parent folder") << "../x" << false;
+        QTest::newRow("absolute path") << "/tmp/x" << false;
+        QTest::newRow("folder inside") << "SUP030/x" << false;
+        QTest::newRow("backslash") << "SUP030\\x" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("small letters") << "sup030" << false;
+        QTest::newRow("accent") << "SUPÇ30" << false;
+        QTest::newRow("blank") << "SUP 030" << false;
+    }
+    void codesOfCopies()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QTemporaryDir root;
+        const TReportStore s(qEnvironmentVariable("SUP_REPORTS_DIR"), root.filePath("usuario"));
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.code = code;
+        layout.title = "Minha cópia";
+        if (accepted) {
+            QCOMPARE(s.saveCopy(layout), root.filePath("usuario/" + code + "/Minha cópia.rel"));
+            return;
+        }
+        try {
+            s.saveCopy(layout);
+            QFAIL("the copy was written");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "O código de relatório '" + code +
+                         "' não é válido: use apenas letras maiúsculas sem acento, algarismos e "
+                         "'_' na linha 'code' do relatório.");
+        }
+        QVERIFY(QDir(root.path()).isEmpty());
+        QVERIFY(!QFileInfo::exists("/tmp/x/Minha cópia.rel"));
+    }
+
     void saveAsAsksForATitleAndBeforeReplacing()
     {
         AnsweringUi ui;
