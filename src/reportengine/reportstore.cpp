@@ -165,7 +165,7 @@ QString TReportStore::titleProblem(const QString& title)
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control || title.contains(QLatin1Char('/')) || title.contains(QLatin1Char('\\')) ||
         title.contains(QLatin1String("..")) || title.startsWith(QLatin1Char('.')) ||
-        title != title.trimmed()) {
+        title.endsWith(QLatin1Char('.')) || title != title.trimmed()) {
         return QStringLiteral("O título do relatório não pode conter '/', '\\', '..' nem "
                               "caracteres de controle, nem começar ou terminar com espaço ou "
                               "ponto. Informe outro título.");

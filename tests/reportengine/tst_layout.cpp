@@ -324,31 +324,43 @@ private slots:
     void titlesOfCopies_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << "Minhas justificativas" << true;
-        QTest::newRow("accents and symbols") << "Cotação: março (2ª) #1" << true;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("blanks") << "   " << false;
-        QTest::newRow("too long") << QString(61, 'a') << false;
-        QTest::newRow("longest") << QString(60, 'a') << true;
-        QTest::newRow("slash") << "../../etc/passwd" << false;
-        QTest::newRow("slash inside") << "a/b" << false;
-        QTest::newRow("backslash") << "a\\b" << false;
-        QTest::newRow("dot dot") << "a..b" << false;
-        QTest::newRow("leading dot") << ".oculto" << false;
-        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false;
-        QTest::newRow("new line") << "a\nb" << false;
-        QTest::newRow("trailing blank") << "título " << false;
+        QTest::addColumn<QString>("problem"); // empty: the copy is kept under the title
+        const QString empty = "Informe o título do relatório.";
+        const QString tooLong = "O título do relatório deve ter no máximo 60 caracteres.";
+        const QString refused =
+            "O título do relatório não pode conter '/', '\\', '..' nem caracteres de controle, "
+            "nem começar ou terminar com espaço ou ponto. Informe outro título.";
+        QTest::newRow("plain") << "Minhas justificativas"
+                               << "";
+        QTest::newRow("accents and symbols") << "Cotação: março (2ª) #1"
+                                             << "";
+        QTest::newRow("longest") << QString(60, 'a') << "";
+        QTest::newRow("dot inside") << "Rel. do mês"
+                                    << "";
+        QTest::newRow("empty") << "" << empty;
+        QTest::newRow("blanks") << "   " << empty;
+        QTest::newRow("too long") << QString(61, 'a') << tooLong;
+        QTest::newRow("slash") << "../../etc/passwd" << refused;
+        QTest::newRow("slash inside") << "a/b" << refused;
+        QTest::newRow("backslash") << "a\\b" << refused;
+        QTest::newRow("dot dot") << "a..b" << refused;
+        QTest::newRow("leading dot") << ".oculto" << refused;
+        QTest::newRow("trailing dot") << "Meu." << refused;
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << refused;
+        QTest::newRow("new line") << "a\nb" << refused;
+        QTest::newRow("tab") << "a\tb" << refused;
+        QTest::newRow("leading blank") << " título" << refused;
+        QTest::newRow("trailing blank") << "título " << refused;
     }
     void titlesOfCopies()
     {
         QFETCH(QString, title);
-        QFETCH(bool, accepted);
+        QFETCH(QString, problem);
+        QCOMPARE(TReportStore::titleProblem(title), problem);
         TReportLayout layout = ParseLayout(shippedText(), "shipped");
         layout.title = title;
         const TReportStore s = store();
-        if (!accepted) {
-            QVERIFY(!TReportStore::titleProblem(title).isEmpty());
+        if (!problem.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, s.saveCopy(layout));
             QVERIFY(QDir(s.userFolder(kCode)).isEmpty());
             return;
