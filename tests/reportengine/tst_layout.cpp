@@ -217,8 +217,8 @@ private slots:
         QTest::newRow("no query") << head + columns << "bad.rel: o relatório não tem consulta";
         QTest::newRow("only a dialect's query") << head + "[query sqlite]\nSELECT 1\n" + columns
                                                 << "bad.rel: o relatório não tem consulta";
-        QTest::newRow("unknown dialect") << head + "[query oracle]\nSELECT 1\n" + columns
-                                         << "bad.rel, linha 3: banco 'oracle' desconhecido";
+        QTest::newRow("unknown dialect") << head + "[query banco_x]\nSELECT 1\n" + columns
+                                         << "bad.rel, linha 3: banco 'banco_x' desconhecido";
         QTest::newRow("no columns") << head + query << "bad.rel: o relatório não tem colunas";
         QTest::newRow("filter condition") << head + "[filters]\n?L_DATA\n" + query + columns
                                           << "bad.rel, linha 4: esperado '?PARAMETRO=valor";
