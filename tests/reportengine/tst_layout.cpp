@@ -119,6 +119,17 @@ double day(int d, double time = 0)
     return FromQDate(QDate(2026, 12, d)) + time;
 }
 
+//! The host database of a report of several pages: 80 more changes of product 20 on one day.
+struct SeveralPages : HostFixture
+{
+    SeveralPages() : HostFixture(Backend::Sqlite)
+    {
+        for (int i = 0; i < 80 && error().isEmpty(); ++i) {
+            addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
+        }
+    }
+};
+
 Values allOf(const QString& region)
 {
     return {{"P_CDREGIAO", region},
@@ -679,11 +690,8 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(int, printed);
-        HostFixture db(HostFixture::Backend::Sqlite);
+        const SeveralPages db;
         QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
-        for (int i = 0; i < 80; ++i) {
-            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
-        }
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
@@ -720,11 +728,8 @@ private slots:
 
     void previewPagesZoomsAndSavesPdf()
     {
-        HostFixture db(HostFixture::Backend::Sqlite);
+        const SeveralPages db;
         QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
-        for (int i = 0; i < 80; ++i) {
-            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
-        }
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
