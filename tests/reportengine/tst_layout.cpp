@@ -770,6 +770,52 @@ private slots:
         QVERIFY(QFileInfo::exists(pdf));
         QCOMPARE(pdfText(pdf).count('\f'), pages);
     }
+
+    // The preview's own loop runs inside the report action's handler: a failure there must
+    // become a message and leave the preview open, not go on through Qt's event loop.
+    void failingSaveInThePreviewIsAMessage()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        const QString pdf = m_userDir.filePath("nao-existe/r.pdf");
+        bool escaped = false;
+        bool stayedOpen = false;
+        QStringList shownWhileOpen;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                files->selectFile(pdf);
+                return QDialog::Accepted;
+            }
+            auto* preview = qobject_cast<TReportPreview*>(&dialog);
+            if (!preview) {
+                return QDialog::Rejected;
+            }
+            preview->show();
+            try {
+                preview->actSalvarPdf->trigger();
+            } catch (...) {
+                escaped = true;
+            }
+            shownWhileOpen = ui.messages;
+            stayedOpen = preview->isVisible();
+            return QDialog::Accepted;
+        };
+        // As the report screen's button runs it: inside the host's guard.
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
+        QVERIFY(!escaped);
+        QVERIFY(stayedOpen);
+        QCOMPARE(shownWhileOpen.size(), 1);
+        // The file dialog may resolve a missing folder its own way; the file name is kept.
+        QVERIFY2(shownWhileOpen[0].startsWith("Não foi possível gravar o arquivo '") &&
+                     shownWhileOpen[0].contains("nao-existe/r.pdf': ") &&
+                     shownWhileOpen[0].endsWith(". Escolha outra pasta."),
+                 qPrintable(shownWhileOpen[0]));
+        QCOMPARE(ui.messages, shownWhileOpen);
+    }
 };
 
 QTEST_MAIN(TstReportEngine)
