@@ -726,6 +726,48 @@ private slots:
         }
     }
 
+    // Printing into a folder that does not exist once printed nothing and said nothing.
+    void printerThatCannotPrintIsAMessage_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("report screen's Imprimir") << false;
+        QTest::newRow("preview's Imprimir") << true;
+    }
+    void printerThatCannotPrintIsAMessage()
+    {
+        QFETCH(bool, fromPreview);
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        const QString path = m_userDir.filePath("nao-existe/impresso.pdf");
+        bool previewStayedOpen = false;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(path);
+                return QDialog::Accepted;
+            }
+            if (auto* preview = qobject_cast<TReportPreview*>(&dialog)) {
+                preview->show();
+                preview->actImprimir->trigger();
+                previewStayedOpen = preview->isVisible();
+            }
+            return QDialog::Rejected;
+        };
+        RunGuarded([&] {
+            designer.Execute(fromPreview ? TReportAction::Preview : TReportAction::Print, kCode,
+                             kShippedTitle);
+        });
+        QCOMPARE(ui.messages, QStringList{"Não foi possível imprimir em '" + path +
+                                          "'. Verifique a impressora ou o arquivo escolhido e "
+                                          "tente de novo."});
+        QCOMPARE(previewStayedOpen, fromPreview);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void previewPagesZoomsAndSavesPdf()
     {
         const SeveralPages db;
