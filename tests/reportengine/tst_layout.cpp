@@ -432,13 +432,17 @@ private slots:
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
-        QStringList prompts;
-        QString typed = "Cópia do comprador";
+        QStringList prompts; // caption|label|text shown
+        QStringList typed;   // the title typed at each prompt; none left: Cancelar
         int replace = QMessageBox::No;
         ui.answer = [&](QDialog& dialog) -> int {
             if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
-                prompts << input->windowTitle() + "|" + input->labelText();
-                input->setTextValue(typed);
+                prompts << input->windowTitle() + "|" + input->labelText() + "|" +
+                               input->textValue();
+                if (typed.isEmpty()) {
+                    return QDialog::Rejected;
+                }
+                input->setTextValue(typed.takeFirst());
                 return QDialog::Accepted;
             }
             if (qobject_cast<QMessageBox*>(&dialog)) {
@@ -446,31 +450,65 @@ private slots:
             }
             return QDialog::Rejected;
         };
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle), typed);
-        QCOMPARE(prompts, QStringList{"Título do Relatório|Informe o título do relatório:"});
-        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, typed}));
+        const QString copy = "Cópia do comprador";
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle), copy);
+        QCOMPARE(prompts, QStringList{"Título do Relatório|Informe o título do relatório:|" +
+                                      kShippedTitle});
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, copy}));
 
-        // The same title again: asked, and kept when the buyer says no.
+        // The same title again: asked; "Não" keeps the old copy and asks for another title.
         ui.dialogs.clear();
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), QString());
-        QCOMPARE(ui.dialogs, (QStringList{"dlgTitulo", "dlgSubstituir"}));
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, copy), QString());
+        QCOMPARE(ui.dialogs, (QStringList{"dlgTitulo", "dlgSubstituir", "dlgTitulo"}));
         replace = QMessageBox::Yes;
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), typed);
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, copy), copy);
         QCOMPARE(designer.ReportNames(kCode).size(), 2);
 
-        // A shipped title is never replaced; a path-like title is refused; both say why.
-        typed = kShippedTitle;
-        try {
-            RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, typed); });
-        } catch (...) {
-        }
-        typed = "../fora";
-        RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle); });
+        // A shipped title is never replaced and a path-like title is refused, each saying why;
+        // the prompt comes back with what was typed, and a good title is then kept.
+        prompts.clear();
+        typed = QStringList{kShippedTitle, "../fora", "Outra cópia"};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle),
+                 QStringLiteral("Outra cópia"));
         QCOMPARE(ui.messages.size(), 2);
         QVERIFY2(ui.messages[0].contains("fornecido com o sistema"), qPrintable(ui.messages[0]));
         QVERIFY2(ui.messages[1].contains("não pode conter"), qPrintable(ui.messages[1]));
+        QCOMPARE(prompts.size(), 3);
+        QVERIFY2(prompts[2].endsWith("|../fora"), qPrintable(prompts[2]));
         QVERIFY(!QFileInfo::exists(m_userDir.filePath("fora.rel")));
-        QCOMPARE(designer.ReportNames(kCode).size(), 2);
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, copy, "Outra cópia"}));
+    }
+
+    // A refused title once closed the dialog and lost the buyer's changes.
+    void layoutDialogComesBackAfterARefusedTitle()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList titles{"Meu.", kShippedTitle, "Meu"}; // typed each time the dialog opens
+        QList<bool> hiddenOnOpening; // the column hidden the first time, seen on each opening
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit || titles.isEmpty()) {
+                return QDialog::Rejected;
+            }
+            QTableWidgetItem* shown = edit->tblColunas->item(4, TLayoutEditDialog::Shown);
+            hiddenOnOpening << (shown->checkState() == Qt::Unchecked);
+            shown->setCheckState(Qt::Unchecked);
+            edit->edtTitulo->setText(titles.takeFirst());
+            return QDialog::Accepted;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QStringLiteral("Meu"));
+        QCOMPARE(hiddenOnOpening, (QList<bool>{false, true, true}));
+        QCOMPARE(ui.messages.size(), 2);
+        QVERIFY2(ui.messages[0].contains("não pode conter"), qPrintable(ui.messages[0]));
+        QVERIFY2(ui.messages[1].contains("fornecido com o sistema"), qPrintable(ui.messages[1]));
+        const TReportLayout copy = TReportStore::load(*store().find(kCode, "Meu"));
+        QVERIFY(!copy.columns[4].visible);
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, "Meu"}));
     }
 
     void missingFileNamesCodeAndFolder()
