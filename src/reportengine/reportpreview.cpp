@@ -123,6 +123,10 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
     scbPagina->setWidget(lblPagina);
     // The fitting zooms follow the visible area, which is known only once it is laid out.
     scbPagina->viewport()->installEventFilter(this);
+    // The page takes the keys: in the page number's edit, Home and End would move its cursor
+    // instead of going to the first and the last page.
+    scbPagina->setFocusPolicy(Qt::StrongFocus);
+    scbPagina->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

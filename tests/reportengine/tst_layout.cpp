@@ -18,6 +18,7 @@
 #include "uiservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -849,6 +850,50 @@ private slots:
         QCOMPARE(ui.dialogs, (QStringList{"frmPreview", "dlgSalvarPdf"}));
         QVERIFY(QFileInfo::exists(pdf));
         QCOMPARE(pdfText(pdf).count('\f'), pages);
+    }
+
+    // The keys go to the widget that has the focus when the preview opens, as the buyer's do: the
+    // page number's edit had it and kept Home and End to itself.
+    void previewPagesWithTheKeysAsItOpens()
+    {
+        const SeveralPages db;
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        QStringList got; // key: page shown after it (1-based)
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* preview = qobject_cast<TReportPreview*>(&dialog);
+            if (!preview) {
+                return QDialog::Rejected;
+            }
+            preview->show();
+            QApplication::setActiveWindow(preview);
+            if (!QTest::qWaitForWindowActive(preview)) {
+                return QDialog::Rejected;
+            }
+            const struct
+            {
+                const char* name;
+                Qt::Key key;
+            } keys[] = {{"End", Qt::Key_End},
+                        {"Home", Qt::Key_Home},
+                        {"PgDn", Qt::Key_PageDown},
+                        {"PgUp", Qt::Key_PageUp}};
+            for (const auto& k : keys) {
+                QTest::keyClick(QApplication::focusWidget(), k.key);
+                got << QStringLiteral("%1: %2").arg(k.name).arg(preview->currentPage() + 1);
+            }
+            got << QStringLiteral("pages: %1").arg(preview->spePagina->maximum());
+            return QDialog::Accepted;
+        };
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
+        QCOMPARE(got.size(), 5);
+        const QString last = got.last().mid(7);
+        QCOMPARE(got,
+                 (QStringList{"End: " + last, "Home: 1", "PgDn: 2", "PgUp: 1", "pages: " + last}));
     }
 
     // The preview's own loop runs inside the report action's handler: a failure there must
