@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using pricelisttest::RecordingUiService;
@@ -371,18 +372,22 @@ private slots:
         bool escaped = false;
         m_ui->answer = [&](QDialog& dialog) {
             auto* shown = qobject_cast<TfrmJustAltCot*>(&dialog);
-            if (shown) {
-                shown->depDataIni->setText("17/12/2026");
-                shown->depDataFinal->setText("14/12/2026");
-                shown->sbtPreview->click();
-                try {
-                    QTest::keyClick(shown->depDataIni, Qt::Key_Backspace);
-                } catch (...) {
-                    escaped = true;
+            // The buyer's keys and clicks come from the screen's own modal loop, as they do
+            // on the real screen.
+            QTimer::singleShot(0, &dialog, [&dialog, shown, &escaped] {
+                if (shown) {
+                    shown->depDataIni->setText("17/12/2026");
+                    shown->depDataFinal->setText("14/12/2026");
+                    shown->sbtPreview->click();
+                    try {
+                        QTest::keyClick(shown->depDataIni, Qt::Key_Backspace);
+                    } catch (...) {
+                        escaped = true;
+                    }
                 }
-            }
-            dialog.reject();
-            return int(QDialog::Rejected);
+                dialog.reject();
+            });
+            return dialog.exec();
         };
         RunGuarded([] { Cli_sup03001::CriaJustAltCot(); });
         QCOMPARE(m_ui->messages,
