@@ -164,12 +164,11 @@ QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
     dialog.resize(420, dialog.sizeHint().height());
     // A title that is not kept asks again, showing what the buyer typed.
     while (UiService().execModal(dialog) == QDialog::Accepted) {
-        const QString newTitle = dialog.textValue();
-        if (acceptTitle(code, newTitle)) {
+        if (acceptTitle(code, dialog.textValue())) {
             layout.code = code;
-            layout.title = newTitle;
+            layout.title = dialog.textValue();
             m_store.saveCopy(layout);
-            return newTitle;
+            return layout.title;
         }
     }
     return {};
