@@ -2,6 +2,7 @@
 // pass over the same packet bytes (every value read, nothing stored) and what a Qt developer would
 // write (QJsonDocument into a QStandardItemModel, sorted by a QSortFilterProxyModel on the same
 // four keys). Ratios are our time over the reference's: below 1 is faster.
+#include "benchmemory.h"
 #include "clientdataset.h"
 #include "itempacket.h"
 
@@ -12,13 +13,10 @@
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
 #include <malloc.h>
 #include <map>
 #include <random>
 #include <simdjson.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using platform::TClientDataSet;
 using platform::TFieldType;
@@ -215,51 +213,15 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-//! A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes.
-double statusBytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            double kb = 0;
-            status >> kb;
-            return kb * 1024.0;
-        }
-    }
-    return -1;
-}
-
-//! Peak memory added while loading the packet, measured in a child process whose high-water
-//! mark is reset first, so that the peaks of earlier benchmarks do not hide it.
+//! Peak memory added while loading the packet.
 double peakLoadBytes(const bench::TItemPacket& packet)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return -1;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        malloc_trim(0); // free heap pages the parent left resident would hide the peak
-        std::ofstream("/proc/self/clear_refs") << "5";
-        double start = statusBytes("VmRSS:");
+    return bench::ChildPeakBytes([&] {
         TClientDataSet table("cdsProduto");
         bench::DeclareItemTable(table);
         table.SetIndexName("ORDENA");
         table.LoadFromPacket(packet.json);
-        double peak = statusBytes("VmHWM:") - start;
-        ssize_t written = write(fds[1], &peak, sizeof peak);
-        _exit(written == sizeof peak ? 0 : 1);
-    }
-    close(fds[1]);
-    double peak = -1;
-    if (read(fds[0], &peak, sizeof peak) != sizeof peak) {
-        peak = -1;
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return peak;
+    });
 }
 
 void BM_LoadAndIndex(benchmark::State& state)

@@ -17,6 +17,7 @@
 // default).
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_itemload.h"
+#include "benchmemory.h"
 #include "brimora.h"
 #include "clientdataset.h"
 #include "columnstore.h"
@@ -44,7 +45,6 @@
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -188,26 +188,6 @@ private:
     std::string m_base;
 };
 
-//! The peak resident memory since the last reset, in bytes; reset() starts a new peak.
-struct PeakMemory
-{
-    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
-    static double bytes() { return status("VmHWM:"); }
-    //! The resident memory now.
-    static double now() { return status("VmRSS:"); }
-    static double status(const std::string& key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind(key, 0) == 0) {
-                return std::stod(line.substr(key.size())) * 1024.0;
-            }
-        }
-        return 0;
-    }
-};
-
 //! The ten arguments the screen sends for its product view, built as the screen builds them.
 std::string loadArgs(const TfrmConsListPrec& s)
 {
@@ -347,14 +327,14 @@ void EndToEnd(benchmark::State& state, int rows)
 
             enterPanel(*s);
             bare.post("SetItemCole", writeArgs(keys, ++round));
-            PeakMemory::reset();
-            before = PeakMemory::now();
+            bench::ResetPeakMemory();
+            before = bench::StatusBytes("VmRSS:");
             double paint = 0;
             start = Clock::now();
             leavePanel(*s, &paint);
             const double load = secondsSince(start);
-            peak = std::max(peak, PeakMemory::bytes());
-            after = PeakMemory::now();
+            peak = std::max(peak, bench::StatusBytes("VmHWM:"));
+            after = bench::StatusBytes("VmRSS:");
             state.SetIterationTime(load);
 
             enterPanel(*s);

@@ -6,6 +6,7 @@
 //   BM_PdfAllPages       every page written to a PDF file, one after the other
 //   pdf_peak_MiB         memory added while writing the PDF, in a child process; its ratio to the
 //                        same figure for a tenth of the rows shows that pages are not kept
+#include "benchmemory.h"
 #include "dtmdbgeral.h"
 #include "hostclock.h"
 #include "reportdocument.h"
@@ -25,11 +26,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
-#include <malloc.h>
 #include <map>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ReportEngine;
 
@@ -156,47 +153,10 @@ void setRatio(benchmark::State& state, const std::string& reference, double valu
     }
 }
 
-double statusBytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            double kb = 0;
-            status >> kb;
-            return kb * 1024.0;
-        }
-    }
-    return -1;
-}
-
-//! Memory added while the PDF of `document` is written, in a child process whose high-water mark
-//! is reset first.
+//! Memory added while the PDF of `document` is written.
 double pdfPeakBytes(const TReportDocument& document, const QString& path)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double start = statusBytes("VmRSS:");
-        WritePdf(document, path, QStringLiteral("bench"));
-        const double peak = statusBytes("VmHWM:") - start;
-        const ssize_t written = write(fds[1], &peak, sizeof peak);
-        _exit(written == sizeof peak ? 0 : 1);
-    }
-    close(fds[1]);
-    double peak = -1;
-    if (read(fds[0], &peak, sizeof peak) != sizeof peak) {
-        peak = -1;
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return peak;
+    return bench::ChildPeakBytes([&] { WritePdf(document, path, QStringLiteral("bench")); });
 }
 
 // ---- Reference ----------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "layouteditdialog.h"
 
+#include "reportstore.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -35,7 +37,7 @@ TLayoutEditDialog::TLayoutEditDialog(const TReportLayout& layout, const QString&
     resize(640, 480);
 
     edtTitulo = named(new QLineEdit(copyTitle, this), "edtTitulo");
-    edtTitulo->setMaxLength(120);
+    edtTitulo->setMaxLength(TReportStore::kMaxTitleLength);
 
     tblColunas = named(new QTableWidget(this), "tblColunas");
     tblColunas->setColumnCount(4);

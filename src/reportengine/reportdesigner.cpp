@@ -125,7 +125,8 @@ bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& titl
 {
     const QString problem = TReportStore::titleProblem(title);
     if (!problem.isEmpty()) {
-        MensErro(problem, true);
+        MensErro(problem, false);
+        return false;
     }
     const std::optional<TStoredLayout> existing = m_store.find(code, title);
     if (!existing) {
@@ -135,7 +136,8 @@ bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& titl
         MensErro(QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
                                 "substituído. Informe outro título.")
                      .arg(title),
-                 true);
+                 false);
+        return false;
     }
     QMessageBox ask(QMessageBox::Question, message("NovoCaption"),
                     QStringLiteral("Já existe um relatório com o título '%1'. Deseja "
@@ -160,17 +162,16 @@ QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     dialog.resize(420, dialog.sizeHint().height());
-    if (UiService().execModal(dialog) != QDialog::Accepted) {
-        return {};
+    // A title that is not kept asks again, showing what the buyer typed.
+    while (UiService().execModal(dialog) == QDialog::Accepted) {
+        if (acceptTitle(code, dialog.textValue())) {
+            layout.code = code;
+            layout.title = dialog.textValue();
+            m_store.saveCopy(layout);
+            return layout.title;
+        }
     }
-    QString newTitle = dialog.textValue();
-    if (!acceptTitle(code, newTitle)) {
-        return {};
-    }
-    layout.code = code;
-    layout.title = newTitle;
-    m_store.saveCopy(layout);
-    return newTitle;
+    return {};
 }
 
 QString TReportDesignerDialog::EditReport(const QString& code, const QString& title)
@@ -182,16 +183,16 @@ QString TReportDesignerDialog::EditReport(const QString& code, const QString& ti
         file.shipped ? QStringLiteral("%1 (cópia)").arg(title).left(TReportStore::kMaxTitleLength)
                      : title,
         &m_screen);
-    if (UiService().execModal(dialog) != QDialog::Accepted) {
-        return {};
+    // A title that is not kept brings the dialog back as the buyer left it, changes and all.
+    while (UiService().execModal(dialog) == QDialog::Accepted) {
+        TReportLayout edited = dialog.layout();
+        edited.code = code;
+        if (acceptTitle(code, edited.title)) {
+            m_store.saveCopy(edited);
+            return edited.title;
+        }
     }
-    TReportLayout edited = dialog.layout();
-    edited.code = code;
-    if (!acceptTitle(code, edited.title)) {
-        return {};
-    }
-    m_store.saveCopy(edited);
-    return edited.title;
+    return {};
 }
 
 void Install()

@@ -40,7 +40,7 @@ private:
     void print(const Prepared& report);
     void savePdf(const Prepared& report, QWidget* parent);
     //! Checks a copy's title and, when a copy of that title exists, asks before replacing it;
-    //! false when the buyer keeps the old one.
+    //! false when the title is refused (the message says why) or the buyer keeps the old copy.
     bool acceptTitle(const QString& code, const QString& title);
     QString saveAs(const QString& code, const QString& title);
     QString message(const char* key) const;

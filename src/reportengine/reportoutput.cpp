@@ -11,11 +11,17 @@ namespace ReportEngine {
 
 namespace {
 
-//! Paints pages first..last (0-based) on a device that starts a page with newPage().
+//! Paints pages first..last (0-based) on a device that starts a page with newPage(); `refused`
+//! is the message when the device cannot be painted on (a printer that is gone, a file that
+//! cannot be written), which would otherwise print nothing without a word.
 template <class Device>
-void paintPages(const TReportDocument& document, Device& device, int first, int last)
+void paintPages(const TReportDocument& document, Device& device, int first, int last,
+                const QString& refused)
 {
-    QPainter painter(&device);
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        throw platform::EPlatformError(refused.toStdString());
+    }
     for (int page = first; page <= last; ++page) {
         if (page > first) {
             device.newPage();
@@ -43,7 +49,9 @@ void WritePdf(const TReportDocument& document, const QString& path, const QStrin
     writer.setCreator(QStringLiteral("PKG_SUP03000"));
     writer.setResolution(600);
     writer.setPageLayout(document.pageLayout());
-    paintPages(document, writer, 0, document.pageCount() - 1);
+    paintPages(document, writer, 0, document.pageCount() - 1,
+               QStringLiteral("Não foi possível gravar o arquivo '%1'. Escolha outra pasta.")
+                   .arg(QDir::toNativeSeparators(path)));
 }
 
 void PrintDocument(const TReportDocument& document, QPrinter& printer)
@@ -56,7 +64,13 @@ void PrintDocument(const TReportDocument& document, QPrinter& printer)
         first = std::clamp(printer.fromPage() - 1, 0, last);
         last = std::clamp(printer.toPage() - 1, first, last);
     }
-    paintPages(document, printer, first, last);
+    const QString target = printer.outputFileName().isEmpty()
+                               ? printer.printerName()
+                               : QDir::toNativeSeparators(printer.outputFileName());
+    paintPages(document, printer, first, last,
+               QStringLiteral("Não foi possível imprimir em '%1'. Verifique a impressora ou o "
+                              "arquivo escolhido e tente de novo.")
+                   .arg(target));
 }
 
 } // namespace ReportEngine

@@ -11,7 +11,8 @@ namespace ReportEngine {
 //! Writes every page to a PDF file. Raises platform::EPlatformError when the file cannot be
 //! written.
 void WritePdf(const TReportDocument& document, const QString& path, const QString& title);
-//! Prints the pages the printer's settings ask for (all of them, or its page range).
+//! Prints the pages the printer's settings ask for (all of them, or its page range). Raises
+//! platform::EPlatformError when the printer, or the file it prints to, cannot be used.
 void PrintDocument(const TReportDocument& document, QPrinter& printer);
 
 } // namespace ReportEngine

@@ -39,6 +39,22 @@ QAction* action(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, co
     return a;
 }
 
+//! The preview runs a modal loop of its own inside the report action's handler, whose guard lets
+//! a failure go on to that handler, through Qt's event loop. A failure of printing or saving ends
+//! that action alone: shown here, the preview stays open.
+void runShowingFailure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EAbort&) {
+        // Its message is already shown.
+    } catch (const std::exception& e) {
+        MensErro(QString::fromUtf8(e.what()), false);
+    } catch (...) {
+        MensErro(QStringLiteral("Erro inesperado. A operação foi interrompida."), false);
+    }
+}
+
 } // namespace
 
 TReportPreview::TReportPreview(const TReportDocument& document, const QString& title,
@@ -107,6 +123,10 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
     scbPagina->setWidget(lblPagina);
     // The fitting zooms follow the visible area, which is known only once it is laid out.
     scbPagina->viewport()->installEventFilter(this);
+    // The page takes the keys: in the page number's edit, Home and End would move its cursor
+    // instead of going to the first and the last page.
+    scbPagina->setFocusPolicy(Qt::StrongFocus);
+    scbPagina->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -131,9 +151,9 @@ TReportPreview::TReportPreview(const TReportDocument& document, const QString& t
         }
     });
     connect(actImprimir, &QAction::triggered, this,
-            [this, print = std::move(print)] { RunGuarded(print, this); });
+            [print = std::move(print)] { runShowingFailure(print); });
     connect(actSalvarPdf, &QAction::triggered, this,
-            [this, savePdf = std::move(savePdf)] { RunGuarded(savePdf, this); });
+            [savePdf = std::move(savePdf)] { runShowingFailure(savePdf); });
     connect(actFechar, &QAction::triggered, this, &QDialog::accept);
     fitWidth();
 }

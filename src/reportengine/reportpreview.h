@@ -21,7 +21,7 @@ class TReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    //! print and savePdf run inside the host's handler guard; the preview stays open after them.
+    //! A failure of print or savePdf is shown as a message; the preview stays open after them.
     TReportPreview(const TReportDocument& document, const QString& title,
                    std::function<void()> print, std::function<void()> savePdf,
                    QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -112,7 +113,22 @@ QString TReportStore::shippedFolder(const QString& code) const
 
 QString TReportStore::userFolder(const QString& code) const
 {
+    const QString problem = codeProblem(code);
+    if (!problem.isEmpty()) {
+        throw platform::EPlatformError(problem.toStdString());
+    }
     return QDir(m_userRoot).filePath(code);
+}
+
+QString TReportStore::codeProblem(const QString& code)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Z0-9_]+$"));
+    if (plainName.match(code).hasMatch()) {
+        return {};
+    }
+    return QStringLiteral("O código de relatório '%1' não é válido: use apenas letras maiúsculas "
+                          "sem acento, algarismos e '_' na linha 'code' do relatório.")
+        .arg(code);
 }
 
 std::vector<TStoredLayout> TReportStore::list(const QString& code) const
@@ -149,7 +165,7 @@ QString TReportStore::titleProblem(const QString& title)
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control || title.contains(QLatin1Char('/')) || title.contains(QLatin1Char('\\')) ||
         title.contains(QLatin1String("..")) || title.startsWith(QLatin1Char('.')) ||
-        title != title.trimmed()) {
+        title.endsWith(QLatin1Char('.')) || title != title.trimmed()) {
         return QStringLiteral("O título do relatório não pode conter '/', '\\', '..' nem "
                               "caracteres de controle, nem começar ou terminar com espaço ou "
                               "ponto. Informe outro título.");

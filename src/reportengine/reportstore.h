@@ -29,7 +29,13 @@ public:
 
     //! <shipped root>/<code>; the folder that "Arq_Rel_Err" names.
     QString shippedFolder(const QString& code) const;
+    //! <user root>/<code>. Raises platform::EPlatformError for a code that is not a plain name
+    //! (see codeProblem): the code of a layout read from a file could otherwise lead outside.
     QString userFolder(const QString& code) const;
+
+    //! Why a report code cannot name a folder (anything but capitals, digits and '_'), or an
+    //! empty text when it can.
+    static QString codeProblem(const QString& code);
 
     //! Shipped layouts first, then the user's copies, each in title order. A file whose title
     //! cannot be read is listed under its file name, so that running it tells what is wrong.

@@ -4,6 +4,7 @@
 #include "Cli_sup03001.h"
 #include "Cli_sup03001_form.h"
 #include "dtmdbgeral.h"
+#include "errorservice.h"
 #include "hostclock.h"
 #include "recordinguiservice.h"
 #include "screencreation.h"
@@ -19,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using pricelisttest::RecordingUiService;
@@ -359,6 +361,41 @@ private slots:
             got << p.Name() + '=' + ParamKindName(p.ValueKind()) + ':' + value;
         }
         QCOMPARE(got, expected);
+    }
+
+    // The consultation screen's print button opens this screen modally from inside its own
+    // handler, so the buyer's actions here run inside that handler's guard. A check that failed
+    // there was kept, unshown to the guard, and raised again by the next handler that ran, such
+    // as the change handler of a key typed into a date edit, through Qt's event handling.
+    void aFailedCheckInsideTheLauncherLeavesNothingBehind()
+    {
+        bool escaped = false;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto* shown = qobject_cast<TfrmJustAltCot*>(&dialog);
+            // The buyer's keys and clicks come from the screen's own modal loop, as they do
+            // on the real screen.
+            QTimer::singleShot(0, &dialog, [&dialog, shown, &escaped] {
+                if (shown) {
+                    shown->depDataIni->setText("17/12/2026");
+                    shown->depDataFinal->setText("14/12/2026");
+                    shown->sbtPreview->click();
+                    try {
+                        QTest::keyClick(shown->depDataIni, Qt::Key_Backspace);
+                    } catch (...) {
+                        escaped = true;
+                    }
+                }
+                dialog.reject();
+            });
+            return dialog.exec();
+        };
+        RunGuarded([] { Cli_sup03001::CriaJustAltCot(); });
+        QCOMPARE(m_ui->messages,
+                 QStringList{"Data da operação inicial deve ser menor ou igual a data da "
+                             "operação final."});
+        QEXPECT_FAIL("", "host: a failure kept inside a modal screen is raised by the next handler",
+                     Continue);
+        QVERIFY(!escaped);
     }
 
     void reopeningGivesANewEmptyScreen()

@@ -18,6 +18,7 @@
 #include "uiservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -119,6 +120,17 @@ double day(int d, double time = 0)
     return FromQDate(QDate(2026, 12, d)) + time;
 }
 
+//! The host database of a report of several pages: 80 more changes of product 20 on one day.
+struct SeveralPages : HostFixture
+{
+    SeveralPages() : HostFixture(Backend::Sqlite)
+    {
+        for (int i = 0; i < 80 && error().isEmpty(); ++i) {
+            addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
+        }
+    }
+};
+
 Values allOf(const QString& region)
 {
     return {{"P_CDREGIAO", region},
@@ -217,8 +229,8 @@ private slots:
         QTest::newRow("no query") << head + columns << "bad.rel: o relatório não tem consulta";
         QTest::newRow("only a dialect's query") << head + "[query sqlite]\nSELECT 1\n" + columns
                                                 << "bad.rel: o relatório não tem consulta";
-        QTest::newRow("unknown dialect") << head + "[query oracle]\nSELECT 1\n" + columns
-                                         << "bad.rel, linha 3: banco 'oracle' desconhecido";
+        QTest::newRow("unknown dialect") << head + "[query banco_x]\nSELECT 1\n" + columns
+                                         << "bad.rel, linha 3: banco 'banco_x' desconhecido";
         QTest::newRow("no columns") << head + query << "bad.rel: o relatório não tem colunas";
         QTest::newRow("filter condition") << head + "[filters]\n?L_DATA\n" + query + columns
                                           << "bad.rel, linha 4: esperado '?PARAMETRO=valor";
@@ -324,31 +336,43 @@ private slots:
     void titlesOfCopies_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << "Minhas justificativas" << true;
-        QTest::newRow("accents and symbols") << "Cotação: março (2ª) #1" << true;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("blanks") << "   " << false;
-        QTest::newRow("too long") << QString(61, 'a') << false;
-        QTest::newRow("longest") << QString(60, 'a') << true;
-        QTest::newRow("slash") << "../../etc/passwd" << false;
-        QTest::newRow("slash inside") << "a/b" << false;
-        QTest::newRow("backslash") << "a\\b" << false;
-        QTest::newRow("dot dot") << "a..b" << false;
-        QTest::newRow("leading dot") << ".oculto" << false;
-        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false;
-        QTest::newRow("new line") << "a\nb" << false;
-        QTest::newRow("trailing blank") << "título " << false;
+        QTest::addColumn<QString>("problem"); // empty: the copy is kept under the title
+        const QString empty = "Informe o título do relatório.";
+        const QString tooLong = "O título do relatório deve ter no máximo 60 caracteres.";
+        const QString refused =
+            "O título do relatório não pode conter '/', '\\', '..' nem caracteres de controle, "
+            "nem começar ou terminar com espaço ou ponto. Informe outro título.";
+        QTest::newRow("plain") << "Minhas justificativas"
+                               << "";
+        QTest::newRow("accents and symbols") << "Cotação: março (2ª) #1"
+                                             << "";
+        QTest::newRow("longest") << QString(60, 'a') << "";
+        QTest::newRow("dot inside") << "Rel. do mês"
+                                    << "";
+        QTest::newRow("empty") << "" << empty;
+        QTest::newRow("blanks") << "   " << empty;
+        QTest::newRow("too long") << QString(61, 'a') << tooLong;
+        QTest::newRow("slash") << "../../etc/passwd" << refused;
+        QTest::newRow("slash inside") << "a/b" << refused;
+        QTest::newRow("backslash") << "a\\b" << refused;
+        QTest::newRow("dot dot") << "a..b" << refused;
+        QTest::newRow("leading dot") << ".oculto" << refused;
+        QTest::newRow("trailing dot") << "Meu." << refused;
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << refused;
+        QTest::newRow("new line") << "a\nb" << refused;
+        QTest::newRow("tab") << "a\tb" << refused;
+        QTest::newRow("leading blank") << " título" << refused;
+        QTest::newRow("trailing blank") << "título " << refused;
     }
     void titlesOfCopies()
     {
         QFETCH(QString, title);
-        QFETCH(bool, accepted);
+        QFETCH(QString, problem);
+        QCOMPARE(TReportStore::titleProblem(title), problem);
         TReportLayout layout = ParseLayout(shippedText(), "shipped");
         layout.title = title;
         const TReportStore s = store();
-        if (!accepted) {
-            QVERIFY(!TReportStore::titleProblem(title).isEmpty());
+        if (!problem.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(platform::EPlatformError, s.saveCopy(layout));
             QVERIFY(QDir(s.userFolder(kCode)).isEmpty());
             return;
@@ -361,18 +385,65 @@ private slots:
         QCOMPARE(TReportStore::load(*found).title, title);
     }
 
+    // The code comes from the layout file, which anyone may have written.
+    void codesOfCopies_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("shipped code") << "SUP030" << true;
+        QTest::newRow("underscore") << "SUP_030" << true;
+        QTest::newRow("parent folder") << "../x" << false;
+        QTest::newRow("absolute path") << "/tmp/x" << false;
+        QTest::newRow("folder inside") << "SUP030/x" << false;
+        QTest::newRow("backslash") << "SUP030\\x" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("small letters") << "sup030" << false;
+        QTest::newRow("accent") << "SUPÇ30" << false;
+        QTest::newRow("blank") << "SUP 030" << false;
+    }
+    void codesOfCopies()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QTemporaryDir root;
+        const TReportStore s(qEnvironmentVariable("SUP_REPORTS_DIR"), root.filePath("usuario"));
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.code = code;
+        layout.title = "Minha cópia";
+        if (accepted) {
+            QCOMPARE(s.saveCopy(layout), root.filePath("usuario/" + code + "/Minha cópia.rel"));
+            return;
+        }
+        try {
+            s.saveCopy(layout);
+            QFAIL("the copy was written");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "O código de relatório '" + code +
+                         "' não é válido: use apenas letras maiúsculas sem acento, algarismos e "
+                         "'_' na linha 'code' do relatório.");
+        }
+        QVERIFY(QDir(root.path()).isEmpty());
+        QVERIFY(!QFileInfo::exists("/tmp/x/Minha cópia.rel"));
+    }
+
     void saveAsAsksForATitleAndBeforeReplacing()
     {
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
-        QStringList prompts;
-        QString typed = "Cópia do comprador";
+        QStringList prompts; // caption|label|text shown
+        QStringList typed;   // the title typed at each prompt; none left: Cancelar
         int replace = QMessageBox::No;
         ui.answer = [&](QDialog& dialog) -> int {
             if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
-                prompts << input->windowTitle() + "|" + input->labelText();
-                input->setTextValue(typed);
+                prompts << input->windowTitle() + "|" + input->labelText() + "|" +
+                               input->textValue();
+                if (typed.isEmpty()) {
+                    return QDialog::Rejected;
+                }
+                input->setTextValue(typed.takeFirst());
                 return QDialog::Accepted;
             }
             if (qobject_cast<QMessageBox*>(&dialog)) {
@@ -380,31 +451,65 @@ private slots:
             }
             return QDialog::Rejected;
         };
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle), typed);
-        QCOMPARE(prompts, QStringList{"Título do Relatório|Informe o título do relatório:"});
-        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, typed}));
+        const QString copy = "Cópia do comprador";
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle), copy);
+        QCOMPARE(prompts, QStringList{"Título do Relatório|Informe o título do relatório:|" +
+                                      kShippedTitle});
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, copy}));
 
-        // The same title again: asked, and kept when the buyer says no.
+        // The same title again: asked; "Não" keeps the old copy and asks for another title.
         ui.dialogs.clear();
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), QString());
-        QCOMPARE(ui.dialogs, (QStringList{"dlgTitulo", "dlgSubstituir"}));
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, copy), QString());
+        QCOMPARE(ui.dialogs, (QStringList{"dlgTitulo", "dlgSubstituir", "dlgTitulo"}));
         replace = QMessageBox::Yes;
-        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, typed), typed);
+        typed = QStringList{copy};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, copy), copy);
         QCOMPARE(designer.ReportNames(kCode).size(), 2);
 
-        // A shipped title is never replaced; a path-like title is refused; both say why.
-        typed = kShippedTitle;
-        try {
-            RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, typed); });
-        } catch (...) {
-        }
-        typed = "../fora";
-        RunGuarded([&] { designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle); });
+        // A shipped title is never replaced and a path-like title is refused, each saying why;
+        // the prompt comes back with what was typed, and a good title is then kept.
+        prompts.clear();
+        typed = QStringList{kShippedTitle, "../fora", "Outra cópia"};
+        QCOMPARE(designer.Execute(TReportAction::SaveAs, kCode, kShippedTitle),
+                 QStringLiteral("Outra cópia"));
         QCOMPARE(ui.messages.size(), 2);
         QVERIFY2(ui.messages[0].contains("fornecido com o sistema"), qPrintable(ui.messages[0]));
         QVERIFY2(ui.messages[1].contains("não pode conter"), qPrintable(ui.messages[1]));
+        QCOMPARE(prompts.size(), 3);
+        QVERIFY2(prompts[2].endsWith("|../fora"), qPrintable(prompts[2]));
         QVERIFY(!QFileInfo::exists(m_userDir.filePath("fora.rel")));
-        QCOMPARE(designer.ReportNames(kCode).size(), 2);
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, copy, "Outra cópia"}));
+    }
+
+    // A refused title once closed the dialog and lost the buyer's changes.
+    void layoutDialogComesBackAfterARefusedTitle()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList titles{"Meu.", kShippedTitle, "Meu"}; // typed each time the dialog opens
+        QList<bool> hiddenOnOpening; // the column hidden the first time, seen on each opening
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit || titles.isEmpty()) {
+                return QDialog::Rejected;
+            }
+            QTableWidgetItem* shown = edit->tblColunas->item(4, TLayoutEditDialog::Shown);
+            hiddenOnOpening << (shown->checkState() == Qt::Unchecked);
+            shown->setCheckState(Qt::Unchecked);
+            edit->edtTitulo->setText(titles.takeFirst());
+            return QDialog::Accepted;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QStringLiteral("Meu"));
+        QCOMPARE(hiddenOnOpening, (QList<bool>{false, true, true}));
+        QCOMPARE(ui.messages.size(), 2);
+        QVERIFY2(ui.messages[0].contains("não pode conter"), qPrintable(ui.messages[0]));
+        QVERIFY2(ui.messages[1].contains("fornecido com o sistema"), qPrintable(ui.messages[1]));
+        const TReportLayout copy = TReportStore::load(*store().find(kCode, "Meu"));
+        QVERIFY(!copy.columns[4].visible);
+        QCOMPARE(designer.ReportNames(kCode), (QStringList{kShippedTitle, "Meu"}));
     }
 
     void missingFileNamesCodeAndFolder()
@@ -624,11 +729,8 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(int, printed);
-        HostFixture db(HostFixture::Backend::Sqlite);
+        const SeveralPages db;
         QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
-        for (int i = 0; i < 80; ++i) {
-            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
-        }
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
@@ -663,13 +765,52 @@ private slots:
         }
     }
 
-    void previewPagesZoomsAndSavesPdf()
+    // Printing into a folder that does not exist once printed nothing and said nothing.
+    void printerThatCannotPrintIsAMessage_data()
     {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("report screen's Imprimir") << false;
+        QTest::newRow("preview's Imprimir") << true;
+    }
+    void printerThatCannotPrintIsAMessage()
+    {
+        QFETCH(bool, fromPreview);
         HostFixture db(HostFixture::Backend::Sqlite);
         QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
-        for (int i = 0; i < 80; ++i) {
-            db.addChange("0000000003", "2026-12-17 10:00:00", "Linha de teste.", "Teste.");
-        }
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        const QString path = m_userDir.filePath("nao-existe/impresso.pdf");
+        bool previewStayedOpen = false;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(path);
+                return QDialog::Accepted;
+            }
+            if (auto* preview = qobject_cast<TReportPreview*>(&dialog)) {
+                preview->show();
+                preview->actImprimir->trigger();
+                previewStayedOpen = preview->isVisible();
+            }
+            return QDialog::Rejected;
+        };
+        RunGuarded([&] {
+            designer.Execute(fromPreview ? TReportAction::Preview : TReportAction::Print, kCode,
+                             kShippedTitle);
+        });
+        QCOMPARE(ui.messages, QStringList{"Não foi possível imprimir em '" + path +
+                                          "'. Verifique a impressora ou o arquivo escolhido e "
+                                          "tente de novo."});
+        QCOMPARE(previewStayedOpen, fromPreview);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void previewPagesZoomsAndSavesPdf()
+    {
+        const SeveralPages db;
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
         AnsweringUi ui;
         ReportScreen screen;
         TReportDesignerDialog designer(screen, store());
@@ -709,6 +850,96 @@ private slots:
         QCOMPARE(ui.dialogs, (QStringList{"frmPreview", "dlgSalvarPdf"}));
         QVERIFY(QFileInfo::exists(pdf));
         QCOMPARE(pdfText(pdf).count('\f'), pages);
+    }
+
+    // The keys go to the widget that has the focus when the preview opens, as the buyer's do: the
+    // page number's edit had it and kept Home and End to itself.
+    void previewPagesWithTheKeysAsItOpens()
+    {
+        const SeveralPages db;
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        QStringList got; // key: page shown after it (1-based)
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* preview = qobject_cast<TReportPreview*>(&dialog);
+            if (!preview) {
+                return QDialog::Rejected;
+            }
+            preview->show();
+            QApplication::setActiveWindow(preview);
+            if (!QTest::qWaitForWindowActive(preview)) {
+                return QDialog::Rejected;
+            }
+            const struct
+            {
+                const char* name;
+                Qt::Key key;
+            } keys[] = {{"End", Qt::Key_End},
+                        {"Home", Qt::Key_Home},
+                        {"PgDn", Qt::Key_PageDown},
+                        {"PgUp", Qt::Key_PageUp}};
+            for (const auto& k : keys) {
+                QTest::keyClick(QApplication::focusWidget(), k.key);
+                got << QStringLiteral("%1: %2").arg(k.name).arg(preview->currentPage() + 1);
+            }
+            got << QStringLiteral("pages: %1").arg(preview->spePagina->maximum());
+            return QDialog::Accepted;
+        };
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
+        QCOMPARE(got.size(), 5);
+        const QString last = got.last().mid(7);
+        QCOMPARE(got,
+                 (QStringList{"End: " + last, "Home: 1", "PgDn: 2", "PgUp: 1", "pages: " + last}));
+    }
+
+    // The preview's own loop runs inside the report action's handler: a failure there must
+    // become a message and leave the preview open, not go on through Qt's event loop.
+    void failingSaveInThePreviewIsAMessage()
+    {
+        HostFixture db(HostFixture::Backend::Sqlite);
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        designer.BeforeGetQueryParams = giving(allOf("001"));
+        const QString pdf = m_userDir.filePath("nao-existe/r.pdf");
+        bool escaped = false;
+        bool stayedOpen = false;
+        QStringList shownWhileOpen;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                files->selectFile(pdf);
+                return QDialog::Accepted;
+            }
+            auto* preview = qobject_cast<TReportPreview*>(&dialog);
+            if (!preview) {
+                return QDialog::Rejected;
+            }
+            preview->show();
+            try {
+                preview->actSalvarPdf->trigger();
+            } catch (...) {
+                escaped = true;
+            }
+            shownWhileOpen = ui.messages;
+            stayedOpen = preview->isVisible();
+            return QDialog::Accepted;
+        };
+        // As the report screen's button runs it: inside the host's guard.
+        RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
+        QVERIFY(!escaped);
+        QVERIFY(stayedOpen);
+        QCOMPARE(shownWhileOpen.size(), 1);
+        // The file dialog may resolve a missing folder its own way; the file name is kept.
+        QVERIFY2(shownWhileOpen[0].startsWith("Não foi possível gravar o arquivo '") &&
+                     shownWhileOpen[0].contains("nao-existe/r.pdf': ") &&
+                     shownWhileOpen[0].endsWith(". Escolha outra pasta."),
+                 qPrintable(shownWhileOpen[0]));
+        QCOMPARE(ui.messages, shownWhileOpen);
     }
 };
 
