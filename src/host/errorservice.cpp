@@ -3,9 +3,18 @@
 #include "uiservice.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QThread>
+#include <utility>
 
 namespace {
 thread_local int g_depth = 0;
+thread_local int g_level = 0; // the event-loop level the running guards belong to
+
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
 
 struct DepthScope
 {
@@ -35,16 +44,24 @@ void MensErro(const QString& text, bool abort)
 
 int GuardDepth()
 {
-    return g_depth;
+    return loopLevel() > g_level ? 0 : g_depth;
 }
 
 void RunGuarded(const std::function<void()>& handler, QWidget* parent)
 {
-    if (g_depth > 0) {
+    if (GuardDepth() > 0) {
         DepthScope scope;
         handler();
         return;
     }
+    // A handler that a modal loop runs inside another handler is a new action of the buyer: its
+    // failure is shown now, not left for the handler that waits for the loop to end.
+    const int outerDepth = std::exchange(g_depth, 0);
+    const int outerLevel = std::exchange(g_level, loopLevel());
+    const auto restore = qScopeGuard([&] {
+        g_depth = outerDepth;
+        g_level = outerLevel;
+    });
     DepthScope scope;
     try {
         handler();

@@ -71,17 +71,26 @@ void rethrowPending()
     }
 }
 
+// The outermost guard of an event-loop level; a failure held for the handler that runs the
+// loop (a modal screen opened from it) stays held for it.
+void runOutermost(const Handler& run, QWidget* parent)
+{
+    const std::exception_ptr outer = std::exchange(g_pending, nullptr);
+    RunGuarded(run, parent);
+    g_pending = outer;
+}
+
 void fire(const Handler& handler, QWidget* parent)
 {
+    const auto run = [&] {
+        handler();
+        rethrowPending();
+    };
     if (GuardDepth() == 0) {
-        g_pending = nullptr;
+        runOutermost(run, parent);
+        return;
     }
-    RunGuarded(
-        [&] {
-            handler();
-            rethrowPending();
-        },
-        parent);
+    RunGuarded(run, parent);
 }
 
 bool fireFromSignal(const Handler& handler, QWidget* parent)
@@ -93,8 +102,7 @@ bool fireFromSignal(const Handler& handler, QWidget* parent)
         completed = true;
     };
     if (GuardDepth() == 0) {
-        g_pending = nullptr;
-        RunGuarded(run, parent);
+        runOutermost(run, parent);
         return completed;
     }
     try {

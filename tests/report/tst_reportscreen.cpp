@@ -393,8 +393,6 @@ private slots:
         QCOMPARE(m_ui->messages,
                  QStringList{"Data da operação inicial deve ser menor ou igual a data da "
                              "operação final."});
-        QEXPECT_FAIL("", "host: a failure kept inside a modal screen is raised by the next handler",
-                     Continue);
         QVERIFY(!escaped);
     }
 
