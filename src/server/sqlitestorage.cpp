@@ -103,7 +103,7 @@ private:
     bool* m_inUse; // the cache entry's flag; null for a one-off statement
 };
 
-class SqliteCursor : public SqlCursor
+class SqliteCursor final : public SqlCursor
 {
 public:
     SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool* inUse, std::span<const SqlParam> params)
