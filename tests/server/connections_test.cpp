@@ -26,6 +26,7 @@ protected:
         ServerSetup s;
         s.limits.headerTimeout = 1500ms;
         s.limits.idleTimeout = 600ms;
+        s.limits.bodyTimeout = 800ms;
         s.workers = 1;   // a slow client must not take the only worker...
         s.ioThreads = 1; // ...nor the only I/O thread
         return s;
@@ -73,6 +74,29 @@ TEST_P(SlowClientTest, KeptAliveConnectionsServeSeveralRequestsThenCloseWhenIdle
     ASSERT_TRUE(pipelined.send(kParaSupri + kParaSupri));
     EXPECT_EQ(pipelined.read(2s).status, 200);
     EXPECT_EQ(pipelined.read(2s).status, 200);
+}
+
+// A header that arrived whole is parsed at once, without a read; a body that has not arrived
+// with it is still read, under the body deadline.
+TEST_P(SlowClientTest, ABodyBehindAWholeHeaderIsWaitedForWithinTheBodyDeadline)
+{
+    const std::size_t headerEnd = kParaSupri.find("\r\n\r\n") + 4;
+    const std::string header = kParaSupri.substr(0, headerEnd);
+    const std::string body = kParaSupri.substr(headerEnd);
+    {
+        TestConnection late(port());
+        ASSERT_TRUE(late.send(header + body.substr(0, 5)));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(late.send(body.substr(5)));
+        HttpResult r = late.read(2s);
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+    }
+    TestConnection never(port());
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(never.send(header));
+    HttpResult r = never.read(3s);
+    EXPECT_EQ(r.status, 408) << r.transportError;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << "the body deadline holds";
 }
 
 class ConnectionCapTest : public ServerTest
