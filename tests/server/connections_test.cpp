@@ -201,15 +201,10 @@ protected:
     {
         ServerSetup s;
         s.token = "s3cr3t-t0ken";
-        s.accessLog = m_log;
+        s.accessLog = m_log.file();
         return s;
     }
-    void TearDown() override
-    {
-        ServerTest::TearDown();
-        std::fclose(m_log);
-    }
-    std::FILE* m_log = std::tmpfile();
+    AccessLogFile m_log;
 };
 
 TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
@@ -232,12 +227,7 @@ TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
     EXPECT_EQ(Get(port(), "/health").status, 200) << "the health check needs no token";
     m_server->stop();
 
-    std::rewind(m_log);
-    std::string log;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
-        log.append(buf, n);
-    }
+    std::string log = m_log.text();
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
     EXPECT_NE(log.find("POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri 401 rows=0 ms="),
               std::string::npos)
