@@ -37,6 +37,10 @@ namespace {
 constexpr const char* kToday = "2026-12-16"; // a Wednesday: the current week is 13 to 19/12
 constexpr const char* kRegion = "002";
 constexpr int kClients = 64;
+// The goals: a first call after a write at most this many times the direct SQL; under load,
+// at least this share of nginx's requests per second.
+constexpr double kFirstCallTarget = 1.3;
+constexpr double kLoadTarget = 0.6;
 
 int envNumber(const char* name, int fallback)
 {
@@ -244,8 +248,9 @@ void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::
         state.counters["ratio_vs_direct_sql"] = ratio;
         if (targetMeasure) {
             run().targets.push_back({std::string(targetMeasure) + ", " + r->name,
-                                     "the same statements straight on the database", ratio, 1.3,
-                                     true});
+                                     "the same statements straight on the database", ratio,
+                                     kFirstCallTarget, true});
+            state.counters["target_at_most"] = kFirstCallTarget;
         }
     } catch (const std::exception& e) {
         fail(state, e);
@@ -361,9 +366,11 @@ void GetPrazoPgtoHttp(benchmark::State& state, BackendRun* r)
         }
         reportLoad(state, f);
         state.counters["ratio_vs_nginx"] = f.rps / reference;
+        state.counters["target_at_least"] = kLoadTarget;
         run().targets.push_back(
             {"GetPrazoPgto, " + std::to_string(kClients) + " keep-alive clients, " + r->name,
-             "nginx serving a static file of the same bytes", f.rps / reference, 0.6, false});
+             "nginx serving a static file of the same bytes", f.rps / reference, kLoadTarget,
+             false});
     } catch (const std::exception& e) {
         fail(state, e);
     }

@@ -113,7 +113,14 @@ HttpServer::InlineSlot HttpServer::inlineSlot()
 
 void HttpServer::inlineTook(std::chrono::steady_clock::duration elapsed)
 {
-    if (elapsed > kSlowInline) {
+    if (elapsed <= kSlowInline) {
+        if (m_slowInlineRun.load(std::memory_order_relaxed) != 0) {
+            m_slowInlineRun.store(0, std::memory_order_relaxed);
+        }
+        return;
+    }
+    if (m_slowInlineRun.fetch_add(1, std::memory_order_relaxed) + 1 >= kSlowInlineRun) {
+        m_slowInlineRun.store(0, std::memory_order_relaxed);
         auto until = std::chrono::steady_clock::now() + kInlinePause;
         m_inlinePausedUntil.store(until.time_since_epoch().count(), std::memory_order_relaxed);
     }

@@ -103,8 +103,8 @@ public:
         std::atomic<int>* m_count = nullptr;
     };
     InlineSlot inlineSlot();
-    //! A short read run on an I/O thread took this long: beyond kSlowInline, short reads go to
-    //! the workers for kInlinePause.
+    //! A short read run on an I/O thread took this long: after kSlowInlineRun of them in a row
+    //! beyond kSlowInline, short reads go to the workers for kInlinePause.
     void inlineTook(std::chrono::steady_clock::duration elapsed);
     bool draining() const { return m_draining.load(); }
     void forget(HttpSession* session);
@@ -113,6 +113,9 @@ private:
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     static constexpr std::chrono::milliseconds kSlowInline{20};
     static constexpr std::chrono::seconds kInlinePause{2};
+    // A slow database makes every short read slow; a thread that lost its core for a while on
+    // a busy machine makes one slow now and then, which must not send them all to the workers.
+    static constexpr int kSlowInlineRun = 3;
 
     void accept();
     boost::asio::io_context& nextContext();
@@ -129,6 +132,7 @@ private:
     std::atomic<bool> m_draining{false};
     std::atomic<int> m_inline{0}; // short reads running on I/O threads
     std::atomic<std::chrono::steady_clock::rep> m_inlinePausedUntil{0};
+    std::atomic<int> m_slowInlineRun{0}; // short reads beyond kSlowInline since the last quick one
     ConnectionAdmission m_admission;
     std::mutex m_sessionsMutex;
     std::map<HttpSession*, std::weak_ptr<HttpSession>> m_sessions; // open connections

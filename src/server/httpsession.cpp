@@ -193,16 +193,47 @@ void HttpSession::readHeader()
     m_logDetail.clear();
     m_notes.clear();
     m_parser.emplace(m_buffer, m_server.limits().headerBytes, m_server.limits().bodyBytes);
+    m_timedOut = false;
+    beast::error_code ec;
+    std::size_t parsed = 0;
+    if (parseBuffered(false, ec, parsed)) {
+        onHeader(ec, parsed);
+        return;
+    }
     // One deadline for the whole header, however slowly its bytes arrive, and a shorter one
     // for its first line: a connection that has not even sent that gives its slot back soon.
     armReadDeadline(m_server.limits().headerTimeout, m_server.limits().requestLineTimeout);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                self->guarded([&] {
-                                    self->m_deadline.cancel();
-                                    self->onHeader(ec, n);
-                                });
-                            });
+    http::async_read_header(
+        m_stream, m_buffer, *m_parser,
+        [self = shared_from_this(), parsed](beast::error_code ec, std::size_t n) {
+            self->guarded([&] {
+                self->m_deadline.cancel();
+                self->onHeader(ec, parsed + n);
+            });
+        });
+}
+
+bool HttpSession::parseBuffered(bool wholeMessage, beast::error_code& ec, std::size_t& used)
+{
+    // A request that arrived whole, the usual one, is parsed from the buffer at once: there is
+    // no read to wait for, so no deadline to arm and cancel and no completion to queue.
+    m_parser->eager(wholeMessage);
+    while (!(wholeMessage ? m_parser->is_done() : m_parser->is_header_done())) {
+        if (m_buffer.size() == 0) {
+            return false;
+        }
+        std::size_t n = m_parser->put(m_buffer.data(), ec);
+        m_buffer.consume(n);
+        used += n;
+        if (ec == http::error::need_more) {
+            ec = {};
+            return false;
+        }
+        if (ec) {
+            return true;
+        }
+    }
+    return true;
 }
 
 void HttpSession::onHeader(beast::error_code ec, std::size_t headerBytes)
@@ -278,6 +309,12 @@ bool HttpSession::hasFirstLine() const
 
 void HttpSession::readBody()
 {
+    beast::error_code ec;
+    std::size_t parsed = 0;
+    if (parseBuffered(true, ec, parsed)) {
+        onBody(ec);
+        return;
+    }
     armReadDeadline(m_server.limits().bodyTimeout);
     http::async_read(m_stream, m_buffer, *m_parser,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {

@@ -49,6 +49,10 @@ private:
     void endByFault(const char* what) noexcept;
     void waitForRequest();
     void readHeader();
+    //! Parses what the buffer holds, up to the end of the header or of the whole request;
+    //! false when that needs more bytes (then read them), true when it got there or failed
+    //! (ec). used: the bytes parsed, added to.
+    bool parseBuffered(bool wholeMessage, boost::beast::error_code& ec, std::size_t& used);
     void onHeader(boost::beast::error_code ec, std::size_t headerBytes);
     void reject(const std::string& message);
     //! The read underway ends in 408 after timeout, or after firstLine when no whole line has

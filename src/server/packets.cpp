@@ -160,37 +160,51 @@ std::string FittedRowNote(const std::vector<TPacketField>& fields, SqlCursor& ro
 bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, SqlCursor& rows,
                  int column)
 {
-    if (rows.isNull(column)) {
-        packet.writeNull();
-        return true;
-    }
     switch (field.type) {
-    case TFieldType::String:
-        return WriteText(packet, field, rows.text(column));
+    case TFieldType::String: {
+        auto value = rows.textOrNull(column);
+        if (!value) {
+            packet.writeNull();
+            return true;
+        }
+        return WriteText(packet, field, *value);
+    }
     case TFieldType::Float: {
-        double value = rows.real(column);
-        if (!std::isfinite(value)) { // SQLite keeps infinities; JSON cannot carry them
+        auto value = rows.realOrNull(column);
+        if (!value) {
+            packet.writeNull();
+        } else if (!std::isfinite(*value)) { // SQLite keeps infinities; JSON cannot carry them
             packet.writeNull();
             return false;
+        } else {
+            packet.writeFloat(*value);
         }
-        packet.writeFloat(value);
-        break;
+        return true;
     }
-    case TFieldType::Integer:
-        packet.writeInteger(rows.integer(column));
-        break;
-    case TFieldType::Boolean:
-        packet.writeBoolean(rows.integer(column) != 0);
-        break;
     case TFieldType::DateTime: {
-        auto value = HostDateFromIso(rows.text(column));
+        auto text = rows.textOrNull(column);
+        if (!text) {
+            packet.writeNull();
+            return true;
+        }
+        auto value = HostDateFromIso(*text);
         if (!value) {
             throw StorageFault("data inválida no campo " + field.name + ": '" +
-                               std::string(rows.text(column).substr(0, 30)) + "'");
+                               std::string(text->substr(0, 30)) + "'");
         }
         packet.writeDateTime(*value);
-        break;
+        return true;
     }
+    case TFieldType::Integer:
+    case TFieldType::Boolean:
+        if (rows.isNull(column)) {
+            packet.writeNull();
+        } else if (field.type == TFieldType::Integer) {
+            packet.writeInteger(rows.integer(column));
+        } else {
+            packet.writeBoolean(rows.integer(column) != 0);
+        }
+        return true;
     }
     return true;
 }

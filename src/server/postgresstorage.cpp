@@ -61,7 +61,7 @@ private:
     PGresult* m_r;
 };
 
-class PgCursor : public SqlCursor
+class PgCursor final : public SqlCursor
 {
 public:
     explicit PgCursor(PgResult r) : m_result(std::move(r)), m_rows(PQntuples(m_result.get())) {}
@@ -85,6 +85,20 @@ public:
         long long v = 0;
         std::from_chars(s.data(), s.data() + s.size(), v);
         return v;
+    }
+    std::optional<std::string_view> textOrNull(int c) const override
+    {
+        if (PQgetisnull(m_result.get(), m_row, c)) {
+            return std::nullopt;
+        }
+        return text(c);
+    }
+    std::optional<double> realOrNull(int c) const override
+    {
+        if (PQgetisnull(m_result.get(), m_row, c)) {
+            return std::nullopt;
+        }
+        return real(c);
     }
 
 private:

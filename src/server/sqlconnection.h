@@ -29,6 +29,17 @@ public:
     virtual std::string_view text(int column) const = 0;
     virtual double real(int column) const = 0;
     virtual long long integer(int column) const = 0;
+    //! The value as text, or none for NULL: what isNull() and text() tell, in one look-up where
+    //! the back end can do that (the packets read every column of every row this way).
+    virtual std::optional<std::string_view> textOrNull(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional(text(column));
+    }
+    //! As textOrNull, for real().
+    virtual std::optional<double> realOrNull(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional(real(column));
+    }
 };
 
 enum class SqlDialect

@@ -101,7 +101,7 @@ private:
     bool* m_inUse; // the cache entry's flag; null for a one-off statement
 };
 
-class SqliteCursor : public SqlCursor
+class SqliteCursor final : public SqlCursor
 {
 public:
     SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool* inUse, std::span<const SqlParam> params)
@@ -121,6 +121,27 @@ public:
     }
     double real(int c) const override { return sqlite3_column_double(m_statement.get(), c); }
     long long integer(int c) const override { return sqlite3_column_int64(m_statement.get(), c); }
+    // Each sqlite3_column_* call looks the column up and checks for a failed allocation anew;
+    // one sqlite3_column_value and the value's accessors do that once. The value is
+    // unprotected (no mutex held), which is sound as a session is used by one thread at a time.
+    std::optional<std::string_view> textOrNull(int c) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(m_statement.get(), c);
+        if (sqlite3_value_type(v) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        const auto* p = sqlite3_value_text(v); // before the length, which it may change
+        return std::string_view(p ? reinterpret_cast<const char*>(p) : "",
+                                static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+    std::optional<double> realOrNull(int c) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(m_statement.get(), c);
+        if (sqlite3_value_type(v) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        return sqlite3_value_double(v);
+    }
 
 private:
     SqliteStatement m_statement;

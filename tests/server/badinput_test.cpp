@@ -134,16 +134,11 @@ protected:
     ServerSetup setup() const override
     {
         ServerSetup s;
-        s.accessLog = m_log;
+        s.accessLog = m_log.file();
         s.callLimits.maxOrderPrice = 1000;
         return s;
     }
-    void TearDown() override
-    {
-        ServerTest::TearDown();
-        std::fclose(m_log);
-    }
-    std::FILE* m_log = std::tmpfile();
+    AccessLogFile m_log;
 };
 
 TEST_P(ArgumentMessageTest, MessagesUseTheScreensWordsAndTheLogKeepsThePosition)
@@ -176,12 +171,7 @@ TEST_P(ArgumentMessageTest, MessagesUseTheScreensWordsAndTheLogKeepsThePosition)
     }
     m_server->stop();
 
-    std::rewind(m_log);
-    std::string log;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
-        log.append(buf, n);
-    }
+    std::string log = m_log.text();
     EXPECT_NE(log.find("SetItemCole 400 rows=0 ms="), std::string::npos) << log;
     EXPECT_NE(log.find("argumento=1:VRPRECOVNDORDEM"), std::string::npos) << log;
     EXPECT_NE(log.find("argumento=9:ORDPRECOPI"), std::string::npos) << log;

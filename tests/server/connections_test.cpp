@@ -26,6 +26,7 @@ protected:
         ServerSetup s;
         s.limits.headerTimeout = 1500ms;
         s.limits.idleTimeout = 600ms;
+        s.limits.bodyTimeout = 800ms;
         s.workers = 1;   // a slow client must not take the only worker...
         s.ioThreads = 1; // ...nor the only I/O thread
         return s;
@@ -73,6 +74,29 @@ TEST_P(SlowClientTest, KeptAliveConnectionsServeSeveralRequestsThenCloseWhenIdle
     ASSERT_TRUE(pipelined.send(kParaSupri + kParaSupri));
     EXPECT_EQ(pipelined.read(2s).status, 200);
     EXPECT_EQ(pipelined.read(2s).status, 200);
+}
+
+// A header that arrived whole is parsed at once, without a read; a body that has not arrived
+// with it is still read, under the body deadline.
+TEST_P(SlowClientTest, ABodyBehindAWholeHeaderIsWaitedForWithinTheBodyDeadline)
+{
+    const std::size_t headerEnd = kParaSupri.find("\r\n\r\n") + 4;
+    const std::string header = kParaSupri.substr(0, headerEnd);
+    const std::string body = kParaSupri.substr(headerEnd);
+    {
+        TestConnection late(port());
+        ASSERT_TRUE(late.send(header + body.substr(0, 5)));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(late.send(body.substr(5)));
+        HttpResult r = late.read(2s);
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+    }
+    TestConnection never(port());
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(never.send(header));
+    HttpResult r = never.read(3s);
+    EXPECT_EQ(r.status, 408) << r.transportError;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << "the body deadline holds";
 }
 
 class ConnectionCapTest : public ServerTest
@@ -177,15 +201,10 @@ protected:
     {
         ServerSetup s;
         s.token = "s3cr3t-t0ken";
-        s.accessLog = m_log;
+        s.accessLog = m_log.file();
         return s;
     }
-    void TearDown() override
-    {
-        ServerTest::TearDown();
-        std::fclose(m_log);
-    }
-    std::FILE* m_log = std::tmpfile();
+    AccessLogFile m_log;
 };
 
 TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
@@ -208,12 +227,7 @@ TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
     EXPECT_EQ(Get(port(), "/health").status, 200) << "the health check needs no token";
     m_server->stop();
 
-    std::rewind(m_log);
-    std::string log;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
-        log.append(buf, n);
-    }
+    std::string log = m_log.text();
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
     EXPECT_NE(log.find("POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri 401 rows=0 ms="),
               std::string::npos)

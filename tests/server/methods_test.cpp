@@ -426,26 +426,11 @@ protected:
     ServerSetup setup() const override
     {
         ServerSetup s;
-        s.accessLog = m_log;
+        s.accessLog = m_log.file();
         return s;
     }
-    void TearDown() override
-    {
-        MethodsTest::TearDown();
-        std::fclose(m_log);
-    }
-    std::string log()
-    {
-        std::fflush(m_log);
-        std::rewind(m_log);
-        std::string text;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, m_log)) {
-            text.append(buf, n);
-        }
-        return text;
-    }
-    std::FILE* m_log = std::tmpfile();
+    std::string log() const { return m_log.text(); }
+    AccessLogFile m_log;
 };
 
 TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)

@@ -118,6 +118,18 @@ void ServerInstance::stop()
     }
 }
 
+std::string AccessLogFile::text() const
+{
+    std::fflush(m_file);
+    std::rewind(m_file);
+    std::string text;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, m_file)) {
+        text.append(buf, n);
+    }
+    return text;
+}
+
 void ServerTest::SetUp()
 {
     if (!BackendAvailable(GetParam())) {

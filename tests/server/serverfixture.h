@@ -11,6 +11,7 @@
 #include "sqlconnection.h"
 #include "testclient.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +44,24 @@ struct ServerSetup
     int poolSize = 4;
     std::FILE* accessLog = nullptr;
     server::CallLimits callLimits;
+};
+
+//! A temporary file for a server's access log (ServerSetup::accessLog), read back as text.
+//! Closed when it ends: a fixture member, it outlives the server, which TearDown stops.
+class AccessLogFile
+{
+public:
+    AccessLogFile() : m_file(std::tmpfile()) {}
+    ~AccessLogFile() { std::fclose(m_file); }
+    AccessLogFile(const AccessLogFile&) = delete;
+    AccessLogFile& operator=(const AccessLogFile&) = delete;
+
+    std::FILE* file() const { return m_file; }
+    //! Everything written so far.
+    std::string text() const;
+
+private:
+    std::FILE* m_file;
 };
 
 //! The database of one test: created on construction, removed on destruction.
