@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -238,7 +239,7 @@ void TfrmConsListPrec::pgcPadraoChange()
     const bool produto = pgcPadrao->currentWidget() == tshProduto;
     mnuProduto->setChecked(produto);
     mnuFornecedor->setChecked(!produto);
-    showPaymentOfShownView();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::holdFocusForPageSwitch()
@@ -352,12 +353,16 @@ void TfrmConsListPrec::cdsProdutoAfterClose()
 {
     edtFormPgto->clear();
     medProduto->clear();
+    // The outcome of the last order price post speaks of a row that is gone.
+    stbStatus->clearMessage();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterClose()
 {
     edtFormPgto->clear();
     medFornecedor->clear();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::connectHandlers()

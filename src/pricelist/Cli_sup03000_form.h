@@ -280,8 +280,9 @@ private:
                         const std::string& field);
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
-    //! The payment mode of the current row of the view shown (nothing while it is not loaded).
-    void showPaymentOfShownView();
+    //! The payment mode and the price line of the current row of the view shown (nothing while
+    //! that view is not loaded).
+    void showDetailOfShownView();
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;

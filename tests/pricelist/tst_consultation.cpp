@@ -243,6 +243,46 @@ private:
         leavePanel(s);
     }
 
+    //! Types an order price into the current row of the product view and confirms it.
+    void postOrderPrice(TfrmConsListPrec& s, const QString& typed)
+    {
+        TDBGrid& grid = *s.dbgProduto;
+        grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("VRPRECOVNDORDEM")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    //! The ways a buyer takes the loaded views away or shows another one.
+    void actOnTheViews(TfrmConsListPrec& s, const QString& action)
+    {
+        if (action == QLatin1String("menu")) {
+            s.mnuFornecedor->trigger();
+        } else if (action == QLatin1String("tab")) {
+            QTabBar* tabs = s.pgcPadrao->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        } else if (action == QLatin1String("panel")) {
+            enterPanel(s);
+        } else if (action == QLatin1String("list lookup cancelled")) {
+            QTest::mouseClick(s.btpValidade, Qt::LeftButton); // the buyer cancels the list
+        } else if (action == QLatin1String("another list")) {
+            pickListAndLoad(s);
+        } else if (action == QLatin1String("region lookup")) {
+            pickFirstRow(); // region 001 instead of 002
+            QTest::mouseClick(s.btpRegiao, Qt::LeftButton);
+            m_ui->answer = nullptr;
+        } else {
+            QFAIL(qPrintable("unknown action " + action));
+        }
+        QApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -664,6 +704,73 @@ private slots:
         }
     }
 
+    void paymentPanelGoesWithTheViews_data()
+    {
+        QTest::addColumn<bool>("supplierView");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("panel entered, product view") << false << "panel";
+        QTest::newRow("panel entered, supplier view") << true << "panel";
+        QTest::newRow("price list lookup opened and cancelled") << false << "list lookup cancelled";
+        QTest::newRow("another region picked, supplier view") << true << "region lookup";
+    }
+
+    void paymentPanelGoesWithTheViews()
+    {
+        QFETCH(bool, supplierView);
+        QFETCH(QString, action);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        if (supplierView)
+            s.mnuFornecedor->trigger();
+        platform::TClientDataSet& t = supplierView ? s.data.cdsFornecedor : s.data.cdsProduto;
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        QVERIFY(s.sbtFormPgto->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.lblComposicaoPreco->text().isEmpty());
+
+        actOnTheViews(s, action);
+        QVERIFY(!t.Active());
+        QVERIFY(!s.panPelaForma->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto));
+        QCOMPARE(s.edtFormPgto->text(), QString());
+        QCOMPARE(s.lblComposicaoPreco->text(), QString());
+    }
+
+    void statusLineGoesWithTheRowItSpeaksOf_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stored, supplier view from the menu") << false << "menu";
+        QTest::newRow("not stored, supplier view from its tab") << true << "tab";
+        QTest::newRow("stored, panel entered") << false << "panel";
+        QTest::newRow("not stored, another list loaded") << true << "another list";
+    }
+
+    void statusLineGoesWithTheRowItSpeaksOf()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, action);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        if (refused)
+            m_server->setFault("SetItemCole",
+                               {400, R"({"error":{"code":"x","message":"Recusado."}})"});
+        postOrderPrice(s, QStringLiteral("12"));
+        QCOMPARE(s.stbStatus->currentMessage(),
+                 refused ? QStringLiteral("Preço de venda à ordem não gravado.")
+                         : QStringLiteral("Preço de venda à ordem gravado."));
+        m_server->clearFaults();
+
+        actOnTheViews(s, action);
+        QCOMPARE(s.stbStatus->currentMessage(), QString());
+        // Back on the product view, the message does not come back with it.
+        s.mnuProduto->trigger();
+        QCOMPARE(s.stbStatus->currentMessage(), QString());
+    }
+
     void columnsAndEditsShowTheirContentWhole()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // every column shown
@@ -797,18 +904,6 @@ private slots:
         auto select = [&grid](const char* field) {
             grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField(field)));
         };
-        auto typeOrderPrice = [&](const QString& typed) {
-            select("VRPRECOVNDORDEM");
-            QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
-            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, typed);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QApplication::processEvents();
-            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
-            QApplication::processEvents();
-        };
 
         // Typing into the product name changes nothing and opens no editor.
         const std::string name = t.FieldByName("NMPRODUTO").AsString();
@@ -835,13 +930,13 @@ private slots:
 
         // A refused value stays pending, until the next accepted post of another row merges it.
         m_server->setFault("SetItemCole", {400, R"({"error":{"code":"x","message":"Recusado."}})"});
-        typeOrderPrice(QStringLiteral("8"));
+        postOrderPrice(s, QStringLiteral("8"));
         QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Recusado.")});
         QCOMPARE(t.ChangeCount(), 1);
         const int refusedRow = t.RecNo();
         m_server->clearFaults();
         t.Next();
-        typeOrderPrice(QStringLiteral("9"));
+        postOrderPrice(s, QStringLiteral("9"));
         QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(3));
         QCOMPARE(t.ChangeCount(), 0);
         QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 9.0);
