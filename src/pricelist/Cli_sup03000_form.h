@@ -243,6 +243,9 @@ public:
     QString stCdFilial;
     bool boPrimAtivacao = false;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Cli_sup03000_layout.cpp
     void defineQueries();
@@ -312,6 +315,13 @@ private:
                     const QString& tcdRegiao);
     void setProductScopeEnabled();
 
+    //! Focus entering and leaving the filter panel, told apart from the moves Qt makes while the
+    //! window is hidden.
+    void panelEntered();
+    void panelLeft();
+    void settlePanelEntryWhileHidden();
+
     bool m_pageByProgram = false;
+    bool m_panelEnteredWhileHidden = false;
     bool m_focusHeldForPageSwitch = false;
 };

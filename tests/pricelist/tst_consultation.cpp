@@ -31,9 +31,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -42,6 +47,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -1629,6 +1635,85 @@ private slots:
         s.data.cdsFornecedor.Close();
         QVERIFY(s.medProduto->text().isEmpty());
         QVERIFY(s.medFornecedor->text().isEmpty());
+    }
+
+    void windowStateChangesKeepTheViews_data()
+    {
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::addColumn<bool>("thenHiddenByProgram");
+        QTest::newRow("maximised, then hidden and shown") << Qt::WindowMaximized << true;
+        QTest::newRow("minimised") << Qt::WindowMinimized << false;
+    }
+
+    void windowStateChangesKeepTheViews()
+    {
+        QFETCH(Qt::WindowState, state);
+        QFETCH(bool, thenHiddenByProgram);
+        // In the host's frame, as the shell shows the screen.
+        QMainWindow frame;
+        frame.menuBar()->addMenu(QStringLiteral("Janela")); // a maximised screen's buttons go there
+        auto* area = new QMdiArea(&frame);
+        frame.setCentralWidget(area);
+        frame.resize(1366, 740);
+        frame.show();
+        THostApplication::instance().setMdiArea(area);
+        // Whatever the outcome, the screen goes before its frame.
+        const std::unique_ptr<QObject, std::function<void(QObject*)>> leave(this, [this](QObject*) {
+            closeScreen();
+            THostApplication::instance().setMdiArea(nullptr);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        QMdiSubWindow* sub = THostApplication::instance().subWindowOf(&s);
+        QVERIFY(sub);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        // A row paid on a fixed day: the payment-terms button, next in the tab chain, is hidden.
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("F")}));
+        const int row = t.RecNo();
+        s.dbgProduto->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+
+        // The buttons of the frame's title bar, as the buyer clicks them.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.titleBarFlags = sub->windowFlags();
+        bar.titleBarState = int(sub->windowState());
+        bar.subControls = QStyle::SC_All;
+        const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, &bar, sub);
+        bar.rect = QRect(border, border, sub->width() - 2 * border,
+                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                          state == Qt::WindowMaximized
+                                                              ? QStyle::SC_TitleBarMaxButton
+                                                              : QStyle::SC_TitleBarMinButton,
+                                                          sub);
+        QTest::mouseMove(sub, button.center()); // the frame acts on the control under the mouse
+        QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+        QApplication::processEvents();
+        QCOMPARE(sub->windowState() & state, state);
+        sub->showNormal();
+        QApplication::processEvents();
+        // The buyer changed the window, not the filters: nothing was emptied or fetched again.
+        QVERIFY(t.Active());
+        QCOMPARE(t.RecNo(), row);
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+
+        if (!thenHiddenByProgram)
+            return;
+        // Hidden and shown by program, nothing gives the focus back: it stays where Qt put it,
+        // in the panel, and there the buyer is now.
+        sub->hide();
+        QApplication::processEvents();
+        QVERIFY(s.panLista->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(t.Active());
+        sub->show();
+        QApplication::processEvents();
+        QVERIFY(s.panLista->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!t.Active());
     }
 
     void closeDropsTheConnectionAndTheFlag()
