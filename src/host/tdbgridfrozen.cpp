@@ -44,6 +44,10 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
     connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
+    // The current row is tinted across all its cells: the frozen ones change with the row even
+    // while the current cell lies outside them.
+    connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, m_view->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, grid.horizontalHeader(),
             &QHeaderView::sectionClicked);
     connect(m_view, &QAbstractItemView::pressed, &grid, [this] { m_grid.setFocus(); });

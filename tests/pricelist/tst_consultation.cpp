@@ -16,6 +16,7 @@
 #include "tdateeditplus.h"
 #include "tdbedit.h"
 #include "tdbgrid.h"
+#include "tdbgridmodel.h"
 #include "tmaskedit.h"
 #include "tnetconnection.h"
 #include "tspinedit.h"
@@ -36,11 +37,13 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -1714,6 +1717,35 @@ private slots:
         QApplication::processEvents();
         QVERIFY(s.panLista->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!t.Active());
+    }
+
+    void frozenCellsFollowTheCurrentRow()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        TDBGrid& grid = *s.dbgProduto;
+        auto* frozen = grid.findChild<QTableView*>(QStringLiteral("dbgProdutoFixas"));
+        QVERIFY(frozen);
+        const int product = grid.IndexOfColumn(grid.ColumnByField("NMPRODUTO"));
+        const int brand = grid.IndexOfColumn(grid.ColumnByField("NMMARCA"));
+        // What the display shows: the window's last paint, not a fresh rendering.
+        auto shown = [&](int row) {
+            QApplication::processEvents();
+            const QRect cell = frozen->visualRect(grid.model().index(row, product));
+            const QPoint at =
+                frozen->viewport()->mapTo(s.window(), cell.topRight() + QPoint(-4, 4));
+            return s.screen()->grabWindow(s.window()->winId()).toImage().pixelColor(at);
+        };
+        // The current cell outside the frozen columns, as when the buyer works in the brand.
+        grid.setCurrentIndex(grid.model().index(1, brand));
+        const QColor tinted = shown(1);
+        const QColor plain = shown(0);
+        QVERIFY(tinted != plain);
+        grid.setCurrentIndex(grid.model().index(3, brand));
+        QCOMPARE(shown(1), plain); // the row left is no longer drawn as the current one
+        QCOMPARE(shown(3), tinted);
     }
 
     void closeDropsTheConnectionAndTheFlag()
