@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyleOptionTitleBar>
@@ -1719,7 +1720,7 @@ private slots:
         QVERIFY(!t.Active());
     }
 
-    void frozenCellsFollowTheCurrentRow()
+    void frozenColumnsFollowTheRowAndKeepTheSidewaysPlace()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         typeRegion(s, QStringLiteral("002"));
@@ -1746,6 +1747,15 @@ private slots:
         grid.setCurrentIndex(grid.model().index(3, brand));
         QCOMPARE(shown(1), plain); // the row left is no longer drawn as the current one
         QCOMPARE(shown(3), tinted);
+
+        // Scrolled sideways, a click on a frozen cell moves the row and keeps the columns shown.
+        QScrollBar* sideways = grid.horizontalScrollBar();
+        sideways->setValue(sideways->maximum());
+        QVERIFY(sideways->value() > 0);
+        const QRect cell = frozen->visualRect(grid.model().index(5, product));
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(s.data.cdsProduto.RecNo(), 6);
+        QCOMPARE(sideways->value(), sideways->maximum());
     }
 
     void closeDropsTheConnectionAndTheFlag()
