@@ -44,9 +44,18 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
     connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
+    // The current row is tinted across all its cells: the frozen ones change with the row even
+    // while the current cell lies outside them.
+    connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, m_view->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, grid.horizontalHeader(),
             &QHeaderView::sectionClicked);
-    connect(m_view, &QAbstractItemView::pressed, &grid, [this] { m_grid.setFocus(); });
+    // Making a frozen cell current scrolls the grid sideways to the cell hidden behind it, away
+    // from the columns the user is looking at: the press puts the position back.
+    connect(m_view, &QAbstractItemView::pressed, &grid, [this] {
+        m_grid.horizontalScrollBar()->setValue(m_scrolledAtPress);
+        m_grid.setFocus();
+    });
     connect(m_view, &QAbstractItemView::doubleClicked, &grid, [this] {
         if (m_grid.OnDblClick)
             HostEvents::fireFromSignal([this] { m_grid.OnDblClick(m_grid); }, &m_grid);
@@ -66,6 +75,7 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     menuOf(m_view->horizontalHeader(), m_view->horizontalHeader(), grid.horizontalHeader());
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     grid.horizontalHeader()->viewport()->installEventFilter(this);
     syncColumns();
     m_view->show();
@@ -83,6 +93,8 @@ bool TDBGridFrozenColumns::eventFilter(QObject* watched, QEvent* event)
         m_view->setPalette(m_grid.palette());
         m_view->setFont(m_grid.font());
         syncColumns();
+    } else if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_scrolledAtPress = m_grid.horizontalScrollBar()->value();
     } else if (watched == m_grid.horizontalHeader()->viewport() && event->type() == QEvent::Paint) {
         syncSortIndicator();
     }

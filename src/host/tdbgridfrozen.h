@@ -34,4 +34,5 @@ private:
     TDBGrid& m_grid;
     int m_count;
     QPointer<QTableView> m_view; //!< gone first when the grid is destroyed
+    int m_scrolledAtPress = 0;   //!< the grid's sideways position when a frozen cell was pressed
 };

@@ -103,6 +103,8 @@ void TfrmAltItemCot::buildLayout()
     buildOperatorPanel();
     buildButtons();
     setTabOrder(dbgPadrao, btnOk);
+    // The records are read with the arrow keys from the start; Enter still presses OK.
+    dbgPadrao->setFocus();
 }
 
 void TfrmAltItemCot::buildHeader()
@@ -140,6 +142,8 @@ void TfrmAltItemCot::buildGrid()
     scbFolhaDados = named(new QScrollArea(panDbgPadrao), "scbFolhaDados");
     scbFolhaDados->setFrameShape(QFrame::NoFrame);
     scbFolhaDados->setWidgetResizable(true);
+    // Only a frame around the grid: holding the focus, it would swallow the arrow keys.
+    scbFolhaDados->setFocusPolicy(Qt::NoFocus);
     dbgPadrao = named(new TDBGrid, "dbgPadrao");
     scbFolhaDados->setWidget(dbgPadrao);
     for (auto [parent, child] : {std::pair<QWidget*, QWidget*>{tshFolhaDados, panDbgPadrao},

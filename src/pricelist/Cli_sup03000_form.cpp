@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -238,7 +239,7 @@ void TfrmConsListPrec::pgcPadraoChange()
     const bool produto = pgcPadrao->currentWidget() == tshProduto;
     mnuProduto->setChecked(produto);
     mnuFornecedor->setChecked(!produto);
-    showPaymentOfShownView();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::holdFocusForPageSwitch()
@@ -324,6 +325,44 @@ void TfrmConsListPrec::panListaEnter()
     closeTable(data.cdsPerAjusteForn);
 }
 
+void TfrmConsListPrec::panelEntered()
+{
+    // A window that is being hidden (minimised, maximised in the host's frame) hands its focus on
+    // along the tab chain, possibly into the panel: that is not the buyer coming back to the
+    // filters, so the views stay; settlePanelEntryWhileHidden decides once the window is back.
+    if (!isVisible()) {
+        m_panelEnteredWhileHidden = true;
+        return;
+    }
+    panListaEnter();
+}
+
+void TfrmConsListPrec::panelLeft()
+{
+    // Leaving after an entry that closed nothing: nothing to check or load again.
+    if (std::exchange(m_panelEnteredWhileHidden, false))
+        return;
+    panListaExit();
+}
+
+void TfrmConsListPrec::settlePanelEntryWhileHidden()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!m_panelEnteredWhileHidden || !isVisible() || !focused || !isAncestorOf(focused))
+        return;
+    m_panelEnteredWhileHidden = false;
+    // Shown again with the focus still in the panel: the buyer is in it now.
+    if (panLista->isAncestorOf(focused))
+        HostEvents::fire([this] { panListaEnter(); }, this);
+}
+
+void TfrmConsListPrec::showEvent(QShowEvent* event)
+{
+    TfrmPadraoSimples::showEvent(event);
+    // After the frame has given the focus back, if it does.
+    QTimer::singleShot(0, this, [this] { settlePanelEntryWhileHidden(); });
+}
+
 void TfrmConsListPrec::panListaExit()
 {
     Vd_Regiao(true);
@@ -352,12 +391,16 @@ void TfrmConsListPrec::cdsProdutoAfterClose()
 {
     edtFormPgto->clear();
     medProduto->clear();
+    // The outcome of the last order price post speaks of a row that is gone.
+    stbStatus->clearMessage();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterClose()
 {
     edtFormPgto->clear();
     medFornecedor->clear();
+    showDetailOfShownView();
 }
 
 void TfrmConsListPrec::connectHandlers()
@@ -377,8 +420,12 @@ void TfrmConsListPrec::connectHandlers()
         guarded (&TfrmConsListPrec::pgcPadraoChange)();
     });
     HostEvents::onEnter(pgcPadrao, [this] { pgcPadraoEnter(); });
-    HostEvents::onEnter(panLista, [this] { panListaEnter(); });
-    HostEvents::onExit(panLista, [this] { panListaExit(); });
+    HostEvents::onEnter(panLista, [this] { panelEntered(); });
+    HostEvents::onExit(panLista, [this] { panelLeft(); });
+    // Queued: after the focus tracker has run the panel's handlers for the same change.
+    connect(
+        qApp, &QApplication::focusChanged, this, [this] { settlePanelEntryWhileHidden(); },
+        Qt::QueuedConnection);
     connect(mnuProduto, &QAction::triggered, this, guarded(&TfrmConsListPrec::mnuProdutoClick));
     connect(mnuFornecedor, &QAction::triggered, this,
             guarded(&TfrmConsListPrec::mnuFornecedorClick));

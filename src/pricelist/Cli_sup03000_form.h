@@ -243,6 +243,9 @@ public:
     QString stCdFilial;
     bool boPrimAtivacao = false;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Cli_sup03000_layout.cpp
     void defineQueries();
@@ -280,8 +283,9 @@ private:
                         const std::string& field);
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
-    //! The payment mode of the current row of the view shown (nothing while it is not loaded).
-    void showPaymentOfShownView();
+    //! The payment mode and the price line of the current row of the view shown (nothing while
+    //! that view is not loaded).
+    void showDetailOfShownView();
 
     // Week/date pairs (Cli_sup03000_filters.cpp).
     struct WeekDatePair;
@@ -311,6 +315,13 @@ private:
                     const QString& tcdRegiao);
     void setProductScopeEnabled();
 
+    //! Focus entering and leaving the filter panel, told apart from the moves Qt makes while the
+    //! window is hidden.
+    void panelEntered();
+    void panelLeft();
+    void settlePanelEntryWhileHidden();
+
     bool m_pageByProgram = false;
+    bool m_panelEnteredWhileHidden = false;
     bool m_focusHeldForPageSwitch = false;
 };

@@ -110,10 +110,11 @@ void TfrmConsListPrec::cdsFornecedorAfterScroll()
     showPriceBreakdown(data.cdsFornecedor);
 }
 
-void TfrmConsListPrec::showPaymentOfShownView()
+void TfrmConsListPrec::showDetailOfShownView()
 {
-    const TClientDataSet& table =
+    TClientDataSet& table =
         pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto : data.cdsFornecedor;
+    showPriceBreakdown(table);
     if (table.Active()) {
         showPayment(table);
         return;

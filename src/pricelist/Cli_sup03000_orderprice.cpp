@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -119,4 +120,6 @@ void TfrmConsListPrec::connectOrderPrice()
     // Connected after the grid's own handling, so it sees the text the field was given.
     connect(dbgProduto->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             [this](QWidget* editor) { orderPriceCommitted(editor); });
+    // The status line speaks of a row of the product view: another view shown, it is gone.
+    connect(pgcPadrao, &QTabWidget::currentChanged, stbStatus, &QStatusBar::clearMessage);
 }

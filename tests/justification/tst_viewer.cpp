@@ -400,6 +400,43 @@ private slots:
         QCOMPARE(m_ui->dialogs, 1);
     }
 
+    void keysWorkFromTheOpening_data()
+    {
+        QTest::addColumn<int>("closingKey");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter presses OK") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Esc closes") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+
+    void keysWorkFromTheOpening()
+    {
+        QFETCH(int, closingKey);
+        QFETCH(int, result);
+        storeChanges(keyOf(productView()), threeChanges());
+        bool closed = false;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            [&] {
+                v.show();
+                QVERIFY(QTest::qWaitForWindowActive(&v));
+                // The buyer reads the records with the arrow keys at once, without a Tab first.
+                QTRY_COMPARE(QApplication::focusWidget(), v.dbgPadrao);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QCOMPARE(v.cdsJusAltCot.RecNo(), 2);
+                QCOMPARE(v.edtHora->text(), QStringLiteral("09:05:07"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(closingKey));
+                closed = !v.isVisible();
+                QCOMPARE(v.result(), result);
+            }();
+            if (v.isVisible())
+                v.reject();
+            return v.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QVERIFY(closed);
+        QCOMPARE(m_ui->dialogs, 1);
+    }
+
     void headerKeepsSeparatorsWithEmptyNames()
     {
         const QString region = text(productView(), "CDREGIAO");

@@ -16,6 +16,7 @@
 #include "tdateeditplus.h"
 #include "tdbedit.h"
 #include "tdbgrid.h"
+#include "tdbgridmodel.h"
 #include "tmaskedit.h"
 #include "tnetconnection.h"
 #include "tspinedit.h"
@@ -31,17 +32,26 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -241,6 +251,46 @@ private:
         QTest::mouseClick(s.btpValidade, Qt::LeftButton);
         m_ui->answer = nullptr;
         leavePanel(s);
+    }
+
+    //! Types an order price into the current row of the product view and confirms it.
+    void postOrderPrice(TfrmConsListPrec& s, const QString& typed)
+    {
+        TDBGrid& grid = *s.dbgProduto;
+        grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("VRPRECOVNDORDEM")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the order price editor should have the focus");
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    //! The ways a buyer takes the loaded views away or shows another one.
+    void actOnTheViews(TfrmConsListPrec& s, const QString& action)
+    {
+        if (action == QLatin1String("menu")) {
+            s.mnuFornecedor->trigger();
+        } else if (action == QLatin1String("tab")) {
+            QTabBar* tabs = s.pgcPadrao->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        } else if (action == QLatin1String("panel")) {
+            enterPanel(s);
+        } else if (action == QLatin1String("list lookup cancelled")) {
+            QTest::mouseClick(s.btpValidade, Qt::LeftButton); // the buyer cancels the list
+        } else if (action == QLatin1String("another list")) {
+            pickListAndLoad(s);
+        } else if (action == QLatin1String("region lookup")) {
+            pickFirstRow(); // region 001 instead of 002
+            QTest::mouseClick(s.btpRegiao, Qt::LeftButton);
+            m_ui->answer = nullptr;
+        } else {
+            QFAIL(qPrintable("unknown action " + action));
+        }
+        QApplication::processEvents();
     }
 
 private slots:
@@ -664,6 +714,73 @@ private slots:
         }
     }
 
+    void paymentPanelGoesWithTheViews_data()
+    {
+        QTest::addColumn<bool>("supplierView");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("panel entered, product view") << false << "panel";
+        QTest::newRow("panel entered, supplier view") << true << "panel";
+        QTest::newRow("price list lookup opened and cancelled") << false << "list lookup cancelled";
+        QTest::newRow("another region picked, supplier view") << true << "region lookup";
+    }
+
+    void paymentPanelGoesWithTheViews()
+    {
+        QFETCH(bool, supplierView);
+        QFETCH(QString, action);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        if (supplierView)
+            s.mnuFornecedor->trigger();
+        platform::TClientDataSet& t = supplierView ? s.data.cdsFornecedor : s.data.cdsProduto;
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
+        QVERIFY(s.sbtFormPgto->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.lblComposicaoPreco->text().isEmpty());
+
+        actOnTheViews(s, action);
+        QVERIFY(!t.Active());
+        QVERIFY(!s.panPelaForma->isVisibleTo(s.tshPrazoPgto));
+        QVERIFY(!s.panPgtoFixo->isVisibleTo(s.tshPrazoPgto));
+        QCOMPARE(s.edtFormPgto->text(), QString());
+        QCOMPARE(s.lblComposicaoPreco->text(), QString());
+    }
+
+    void statusLineGoesWithTheRowItSpeaksOf_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stored, supplier view from the menu") << false << "menu";
+        QTest::newRow("not stored, supplier view from its tab") << true << "tab";
+        QTest::newRow("stored, panel entered") << false << "panel";
+        QTest::newRow("not stored, another list loaded") << true << "another list";
+    }
+
+    void statusLineGoesWithTheRowItSpeaksOf()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, action);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        if (refused)
+            m_server->setFault("SetItemCole",
+                               {400, R"({"error":{"code":"x","message":"Recusado."}})"});
+        postOrderPrice(s, QStringLiteral("12"));
+        QCOMPARE(s.stbStatus->currentMessage(),
+                 refused ? QStringLiteral("Preço de venda à ordem não gravado.")
+                         : QStringLiteral("Preço de venda à ordem gravado."));
+        m_server->clearFaults();
+
+        actOnTheViews(s, action);
+        QCOMPARE(s.stbStatus->currentMessage(), QString());
+        // Back on the product view, the message does not come back with it.
+        s.mnuProduto->trigger();
+        QCOMPARE(s.stbStatus->currentMessage(), QString());
+    }
+
     void columnsAndEditsShowTheirContentWhole()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false); // every column shown
@@ -797,18 +914,6 @@ private slots:
         auto select = [&grid](const char* field) {
             grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField(field)));
         };
-        auto typeOrderPrice = [&](const QString& typed) {
-            select("VRPRECOVNDORDEM");
-            QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
-            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, typed);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QApplication::processEvents();
-            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
-            QApplication::processEvents();
-        };
 
         // Typing into the product name changes nothing and opens no editor.
         const std::string name = t.FieldByName("NMPRODUTO").AsString();
@@ -835,13 +940,13 @@ private slots:
 
         // A refused value stays pending, until the next accepted post of another row merges it.
         m_server->setFault("SetItemCole", {400, R"({"error":{"code":"x","message":"Recusado."}})"});
-        typeOrderPrice(QStringLiteral("8"));
+        postOrderPrice(s, QStringLiteral("8"));
         QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Recusado.")});
         QCOMPARE(t.ChangeCount(), 1);
         const int refusedRow = t.RecNo();
         m_server->clearFaults();
         t.Next();
-        typeOrderPrice(QStringLiteral("9"));
+        postOrderPrice(s, QStringLiteral("9"));
         QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(3));
         QCOMPARE(t.ChangeCount(), 0);
         QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 9.0);
@@ -1534,6 +1639,123 @@ private slots:
         s.data.cdsFornecedor.Close();
         QVERIFY(s.medProduto->text().isEmpty());
         QVERIFY(s.medFornecedor->text().isEmpty());
+    }
+
+    void windowStateChangesKeepTheViews_data()
+    {
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::addColumn<bool>("thenHiddenByProgram");
+        QTest::newRow("maximised, then hidden and shown") << Qt::WindowMaximized << true;
+        QTest::newRow("minimised") << Qt::WindowMinimized << false;
+    }
+
+    void windowStateChangesKeepTheViews()
+    {
+        QFETCH(Qt::WindowState, state);
+        QFETCH(bool, thenHiddenByProgram);
+        // In the host's frame, as the shell shows the screen.
+        QMainWindow frame;
+        frame.menuBar()->addMenu(QStringLiteral("Janela")); // a maximised screen's buttons go there
+        auto* area = new QMdiArea(&frame);
+        frame.setCentralWidget(area);
+        frame.resize(1366, 740);
+        frame.show();
+        THostApplication::instance().setMdiArea(area);
+        // Whatever the outcome, the screen goes before its frame.
+        const std::unique_ptr<QObject, std::function<void(QObject*)>> leave(this, [this](QObject*) {
+            closeScreen();
+            THostApplication::instance().setMdiArea(nullptr);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        QMdiSubWindow* sub = THostApplication::instance().subWindowOf(&s);
+        QVERIFY(sub);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        // A row paid on a fixed day: the payment-terms button, next in the tab chain, is hidden.
+        QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("F")}));
+        const int row = t.RecNo();
+        s.dbgProduto->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+
+        // The buttons of the frame's title bar, as the buyer clicks them.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.titleBarFlags = sub->windowFlags();
+        bar.titleBarState = int(sub->windowState());
+        bar.subControls = QStyle::SC_All;
+        const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, &bar, sub);
+        bar.rect = QRect(border, border, sub->width() - 2 * border,
+                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                          state == Qt::WindowMaximized
+                                                              ? QStyle::SC_TitleBarMaxButton
+                                                              : QStyle::SC_TitleBarMinButton,
+                                                          sub);
+        QTest::mouseMove(sub, button.center()); // the frame acts on the control under the mouse
+        QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+        QApplication::processEvents();
+        QCOMPARE(sub->windowState() & state, state);
+        sub->showNormal();
+        QApplication::processEvents();
+        // The buyer changed the window, not the filters: nothing was emptied or fetched again.
+        QVERIFY(t.Active());
+        QCOMPARE(t.RecNo(), row);
+        QCOMPARE(m_server->argsOf("GetProduto").size(), std::size_t(1));
+
+        if (!thenHiddenByProgram)
+            return;
+        // Hidden and shown by program, nothing gives the focus back: it stays where Qt put it,
+        // in the panel, and there the buyer is now.
+        sub->hide();
+        QApplication::processEvents();
+        QVERIFY(s.panLista->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(t.Active());
+        sub->show();
+        QApplication::processEvents();
+        QVERIFY(s.panLista->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!t.Active());
+    }
+
+    void frozenColumnsFollowTheRowAndKeepTheSidewaysPlace()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        TDBGrid& grid = *s.dbgProduto;
+        auto* frozen = grid.findChild<QTableView*>(QStringLiteral("dbgProdutoFixas"));
+        QVERIFY(frozen);
+        const int product = grid.IndexOfColumn(grid.ColumnByField("NMPRODUTO"));
+        const int brand = grid.IndexOfColumn(grid.ColumnByField("NMMARCA"));
+        // What the display shows: the window's last paint, not a fresh rendering.
+        auto shown = [&](int row) {
+            QApplication::processEvents();
+            const QRect cell = frozen->visualRect(grid.model().index(row, product));
+            const QPoint at =
+                frozen->viewport()->mapTo(s.window(), cell.topRight() + QPoint(-4, 4));
+            return s.screen()->grabWindow(s.window()->winId()).toImage().pixelColor(at);
+        };
+        // The current cell outside the frozen columns, as when the buyer works in the brand.
+        grid.setCurrentIndex(grid.model().index(1, brand));
+        const QColor tinted = shown(1);
+        const QColor plain = shown(0);
+        QVERIFY(tinted != plain);
+        grid.setCurrentIndex(grid.model().index(3, brand));
+        QCOMPARE(shown(1), plain); // the row left is no longer drawn as the current one
+        QCOMPARE(shown(3), tinted);
+
+        // Scrolled sideways, a click on a frozen cell moves the row and keeps the columns shown.
+        QScrollBar* sideways = grid.horizontalScrollBar();
+        sideways->setValue(sideways->maximum());
+        QVERIFY(sideways->value() > 0);
+        const QRect cell = frozen->visualRect(grid.model().index(5, product));
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(s.data.cdsProduto.RecNo(), 6);
+        QCOMPARE(sideways->value(), sideways->maximum());
     }
 
     void closeDropsTheConnectionAndTheFlag()
