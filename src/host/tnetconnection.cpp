@@ -490,13 +490,34 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
                             .arg(endpoint(), seconds(m_limits.callTimeoutMs))
                             .toStdString());
     }
-    QString reason = QString::fromUtf8(curl_easy_strerror(code));
-    if (code == CURLE_OPERATION_TIMEDOUT) {
+    QString reason;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
         reason =
             QStringLiteral("sem resposta em %1 segundos").arg(seconds(m_limits.connectTimeoutMs));
-    } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
         reason = QStringLiteral("o certificado do servidor não é de uma autoridade confiável "
                                 "(informe o arquivo da autoridade nas configurações, --ca-file)");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        reason = QStringLiteral("a conexão foi recusada");
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        reason = QStringLiteral("o endereço do servidor não foi encontrado");
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        reason = QStringLiteral("a conexão foi interrompida");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        reason = QStringLiteral("a conexão segura (TLS) não pôde ser estabelecida");
+        break;
+    default:
+        // Rare causes keep libcurl's own words, for the support to read.
+        reason =
+            QStringLiteral("erro de rede (%1)").arg(QString::fromUtf8(curl_easy_strerror(code)));
     }
     throw ENetError(QStringLiteral("Não foi possível conectar ao servidor de aplicação %1: %2. "
                                    "Verifique se o servidor está em execução.")

@@ -193,7 +193,8 @@ void NetConnectionTest::serverThatIsDownGivesAClearMessage()
         const QString text = QString::fromUtf8(e.what());
         QVERIFY2(
             text.startsWith(
-                QStringLiteral("Não foi possível conectar ao servidor de aplicação 127.0.0.1:%1: ")
+                QStringLiteral("Não foi possível conectar ao servidor de aplicação 127.0.0.1:%1: "
+                               "a conexão foi recusada. ")
                     .arg(port)),
             e.what());
         QVERIFY2(text.endsWith(QStringLiteral("Verifique se o servidor está em execução.")),
