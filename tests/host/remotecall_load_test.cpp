@@ -95,8 +95,9 @@ void RemoteCallLoadTest::largeAnswersLoadEveryRowAndBadOnesChangeNothing()
                            R"( {"name": "NMPRODUTO", "type": "string", "size": 40}], "rows": [)";
         for (int i = 0; i < kRows; ++i) {
             const std::string n = std::to_string(i);
-            json += (i > 0 ? ",[\"" : "[\"") + n + "\", " + (i + 1 < kRows ? n + ".5" : lastPrice) +
-                    R"(, "Produto \"],[\" )" + n + "\"]";
+            json.append(i > 0 ? ",[\"" : "[\"").append(n).append("\", ");
+            json.append(i + 1 < kRows ? n + ".5" : lastPrice);
+            json.append(R"(, "Produto \"],[\" )").append(n).append("\"]");
         }
         return json + "]}";
     };

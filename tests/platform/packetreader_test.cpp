@@ -5,6 +5,7 @@
 #include "packetslices.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -150,7 +151,7 @@ std::vector<BadPacket> badPackets()
                              R"({"name":"DTINIVALITM","type":"datetime"},)"
                              R"({"name":"ATIVO","type":"boolean"}],"rows":)";
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    const std::vector<BadPacket> cases = {
+    std::vector<BadPacket> cases = {
         // Header against the declared fields
         {"missing field", R"({"fields":[{"name":"VRPRECUNIITM","type":"float"}],"rows":[]})",
          "Campo 'CDFILIAL' ausente no pacote de dados de cdsProduto."},
@@ -316,6 +317,7 @@ TEST(PacketReader, ReadsTheSameRowsInSlicesOfAnySize)
                                         {"C", TFieldType::String, 0},
                                         {"D", TFieldType::Boolean, 0}};
     std::vector<platform::test::Row> rows;
+    rows.reserve(700);
     for (int i = 0; i < 700; ++i) {
         rows.push_back({TVariant(words[rng() % words.size()]),
                         rng() % 5 == 0 ? TVariant{} : TVariant(static_cast<double>(i) / 8),
@@ -346,10 +348,12 @@ TEST(PacketReader, GivesBackThePagesOfADisposablePacketAsItReadsThem)
 {
     std::vector<TPacketField> fields = {{"A", TFieldType::String, 0}, {"B", TFieldType::Float, 0}};
     std::vector<platform::test::Row> rows;
+    rows.reserve(200'000);
     for (int i = 0; i < 200'000; ++i) {
         rows.push_back({TVariant("produto " + std::to_string(i)), TVariant(i * 0.5)});
     }
-    std::string json = PaddedCopy(makePacket(fields, rows));
+    const std::string packet = makePacket(fields, rows);
+    std::string json = PaddedCopy(packet);
     ASSERT_GT(json.size(), std::size_t{4} << 20);
     const std::size_t middle = json.size() / 2;
     ASSERT_NE(json[middle], '\0');
@@ -360,10 +364,66 @@ TEST(PacketReader, GivesBackThePagesOfADisposablePacketAsItReadsThem)
     EXPECT_EQ(json[middle], '\0') << "the read pages are still held";
 
     // Not given away: the text stays as it was.
-    std::string kept = PaddedCopy(makePacket(fields, rows));
-    const std::string original = kept;
+    std::string kept = PaddedCopy(packet);
     EXPECT_EQ(ReadPacket(kept, fields, "t").rowCount(), rows.size());
-    EXPECT_EQ(kept, original);
+    EXPECT_EQ(kept, packet);
+}
+
+// Packets damaged a byte or three at a time, where the slices are cut: whatever a whole read
+// accepts, a read in slices accepts with the same rows, and whatever it refuses is refused.
+TEST(PacketReader, ReadsDamagedPacketsInSlicesAsAWholeReadDoes)
+{
+    const std::vector<TPacketField> fields = {
+        {"A", TFieldType::String, 12}, {"B", TFieldType::Float, 0}, {"C", TFieldType::Integer, 0}};
+    const std::vector<std::string> words = {"x", "],[", "\"]", "a\\", "] ,", ""};
+    std::vector<platform::test::Row> rows;
+    rows.reserve(12);
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back({TVariant(words[i % words.size()]), TVariant(i / 4.0), TVariant(i * 1LL)});
+    }
+    const std::string good = makePacket(fields, rows);
+    const std::string bytes = "[]{},\":\\ 1a";
+    std::mt19937 rng(17);
+    const auto read = [&](std::string json, const TPacketSlicing& slicing, bool disposable,
+                          std::optional<TColumnStore>& store) {
+        try {
+            store = ReadPacket(disposable ? TJsonText::disposable(json) : TJsonText(json), fields,
+                               "t", slicing);
+        } catch (const EDatabaseError&) {
+            store.reset();
+        }
+    };
+    for (int trial = 0; trial < 10000; ++trial) {
+        std::string json = good;
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+            const std::size_t at = rng() % json.size();
+            const char c = bytes[rng() % bytes.size()];
+            switch (rng() % 3) {
+            case 0:
+                json[at] = c;
+                break;
+            case 1:
+                json.erase(at, 1);
+                break;
+            default:
+                json.insert(json.begin() + static_cast<std::ptrdiff_t>(at), c);
+            }
+        }
+        std::optional<TColumnStore> whole;
+        std::optional<TColumnStore> sliced;
+        read(PaddedCopy(json), TPacketSlicing{}, false, whole);
+        read(PaddedCopy(json), slicedFromTheStart(1 + rng() % 40), rng() % 2 == 0, sliced);
+        ASSERT_EQ(whole.has_value(), sliced.has_value()) << json;
+        if (whole) {
+            ASSERT_EQ(whole->rowCount(), sliced->rowCount()) << json;
+            ASSERT_EQ(whole->columns.size(), sliced->columns.size()) << json;
+            for (std::size_t r = 0; r < whole->rowCount(); ++r) {
+                for (int c = 0; c < static_cast<int>(whole->columns.size()); ++c) {
+                    ASSERT_EQ(whole->value(c, r), sliced->value(c, r)) << json;
+                }
+            }
+        }
+    }
 }
 
 struct RowsLayout
