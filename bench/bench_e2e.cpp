@@ -329,6 +329,14 @@ double searchLocateSeconds(TfrmConsListPrec& s)
     return sum / static_cast<double>(prefixes.size());
 }
 
+//! Prints a figure next to its target: "at most" (ceiling true) or "under" the bound.
+void printAgainstTarget(int rows, const char* figure, double value, double bound, bool ceiling)
+{
+    const bool met = ceiling ? value <= bound : value < bound;
+    std::fprintf(stderr, "bench_e2e: %d rows: %s %.3g (target %s %.3g: %s)\n", rows, figure, value,
+                 ceiling ? "<=" : "<", bound, met ? "met" : "missed");
+}
+
 double startupSeconds(const DemoServer& server)
 {
     TempDir dir("bench_e2e_shell");
@@ -448,6 +456,18 @@ void EndToEnd(benchmark::State& state, int rows)
         state.counters["rss_before_MiB"] = before / (1 << 20);
         state.counters["rss_after_MiB"] = after / (1 << 20);
         state.counters["ratio_vs_packet"] = peak / static_cast<double>(packetBytes);
+        printAgainstTarget(rows, "ratio_vs_bare_call", loadSum / bareSum, 1.3, true);
+        if (rows == 100'000) {
+            printAgainstTarget(rows, "cached_s", cachedSum / n, 0.5, false);
+        }
+        if (rows == 200'000) {
+            printAgainstTarget(rows, "ratio_vs_packet", peak / static_cast<double>(packetBytes), 3,
+                               true);
+            printAgainstTarget(rows, "first_paint_ms", 1000 * paintSum / n, 50, false);
+            printAgainstTarget(rows, "scroll_frame_ms", state.counters["scroll_frame_ms"], 8, true);
+            printAgainstTarget(rows, "search_locate_ms", state.counters["search_locate_ms"], 1,
+                               false);
+        }
         if (ui.messages > 0) {
             state.SkipWithError("the screen showed a message; see above");
         }
