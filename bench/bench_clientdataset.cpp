@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
 #include <map>
 #include <random>
@@ -247,6 +248,14 @@ void BM_LoadAndIndex(benchmark::State& state)
     double peak = peakLoadBytes(packet);
     setRatio(state, "raw_parse", rows, seconds);
     setRatio(state, "qt_model", rows, seconds);
+    if (rows == 200'000 && state.counters.count("ratio_vs_raw_parse")) {
+        const double ratio = state.counters["ratio_vs_raw_parse"];
+        std::fprintf(stderr,
+                     "bench_clientdataset: %zu rows, %lld loads: packet -> indexed table "
+                     "ratio_vs_raw_parse %.3g (target <= 1.5: %s)\n",
+                     rows, static_cast<long long>(state.iterations()), ratio,
+                     ratio <= 1.5 ? "met" : "missed");
+    }
     state.counters["table_MiB"] = tableBytes / kMiB;
     state.counters["field_data_MiB"] = fieldBytes / kMiB;
     state.counters["peak_load_MiB"] = peak / kMiB;

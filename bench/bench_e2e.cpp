@@ -1,18 +1,19 @@
 // The buyer's load end to end: `appserver` on a SQLite file of demo data, and in this process the
 // real consultation screen driven offscreen the way the screen tests drive it.
-//   E2E/<rows>    one entry per size of the product view: appserver --init-demo --items 2*rows,
-//                 the current week's price list (half of a region's items); each iteration:
-//     bare_call_s         the bare GetProduto HTTP call of the same rows (libcurl, first call: a
-//                         SetItemCole write just before it, so the server's answer cache is cold)
-//     leave panel         the focus leaves the filter panel until the product grid has painted,
-//                         also a first call (its own write before it); the iteration time
-//     ratio_vs_bare_call  the two, in the same iteration
-//     cached_s            the same leave with the server's answer cache warm, cached_bare_s its
-//     call first_paint_ms      the product grid's first paint after the load view_switch_s the
-//     supplier tab shown until its grid has painted (GetFornecedor, first) startup_s hostshell
-//     --screenshot until it has shown the screen and exited peak_rss_MiB        the process's peak
-//     memory over the load, ratio_vs_packet against the
-//                         answer's bytes
+// E2E/<rows>: one entry per size of the product view (appserver --init-demo --items 2*rows; the
+// current week's price list holds half of a region's items). Each iteration measures:
+// - bare_call_s: the bare GetProduto HTTP call of the same rows (libcurl, first call: a
+//   SetItemCole write just before it, so the server's answer cache is cold);
+// - the iteration time: the focus leaves the filter panel until the product grid has painted,
+//   also a first call (its own write before it); ratio_vs_bare_call is the two in the same run;
+// - cached_s: the same leave with the server's answer cache warm (cached_bare_s: its bare call);
+// - first_paint_ms: the product grid's first paint after the load;
+// - view_switch_s: the supplier tab shown until its grid has painted (GetFornecedor, first);
+// - peak_rss_MiB: the process's peak memory over the load; ratio_vs_packet: that over the
+//   answer's bytes.
+// After the iterations: scroll_frame_ms, the scroll bar moved to a random place until the grid
+// has painted; search_locate_ms, the search box's timer tick that positions the view on a typed
+// product name prefix; startup_s, hostshell --screenshot until it has shown the screen and exited.
 // Run: scripts/bench bench_e2e (SUP_E2E_ROWS="10000 100000 200000", SUP_E2E_ITERATIONS=3 by
 // default).
 #include "Cli_sup03000_form.h"
@@ -35,10 +36,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -46,6 +49,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -255,6 +259,64 @@ void leavePanel(TfrmConsListPrec& s, double* paintSeconds = nullptr)
     }
 }
 
+//! Mean seconds of a scroll bar move to a random place until the grid has painted.
+double scrollFrameSeconds(TfrmConsListPrec& s)
+{
+    QScrollBar* bar = s.dbgProduto->verticalScrollBar();
+    std::mt19937 rng(3);
+    constexpr int kFrames = 40;
+    double sum = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        const int to = static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1));
+        const auto start = Clock::now();
+        bar->setValue(to);
+        s.dbgProduto->viewport()->repaint();
+        sum += secondsSince(start);
+    }
+    return sum / kFrames;
+}
+
+//! Mean seconds of the search box's locating tick for prefixes of product names of random rows;
+//! raises when a search does not land on a row with its prefix.
+double searchLocateSeconds(TfrmConsListPrec& s)
+{
+    platform::TClientDataSet& items = s.data.cdsProduto;
+    platform::TField& name = items.FieldByName("NMPRODUTO");
+    std::mt19937 rng(5);
+    std::vector<QString> prefixes;
+    for (int i = 0; i < 40; ++i) {
+        items.SetRecNo(1 + static_cast<int>(rng() % static_cast<unsigned>(items.RecordCount())));
+        prefixes.push_back(
+            QString::fromStdString(name.AsString()).left(3 + static_cast<int>(rng() % 8)));
+    }
+    s.cbbProduto->setCurrentIndex(0); // by product name
+    double sum = 0;
+    for (const QString& prefix : prefixes) {
+        s.medProduto->setText(prefix);
+        // The search runs on the tick that ends the typing pause; the other ticks only count.
+        double slowest = 0;
+        for (int tick = 0; tick < 20; ++tick) {
+            const auto start = Clock::now();
+            s.tmrPesquisaTimer();
+            slowest = std::max(slowest, secondsSince(start));
+        }
+        if (!QString::fromStdString(name.AsString()).startsWith(prefix)) {
+            throw std::runtime_error("the search for " + prefix.toStdString() + " found " +
+                                     name.AsString());
+        }
+        sum += slowest;
+    }
+    return sum / static_cast<double>(prefixes.size());
+}
+
+//! Prints a figure next to its target: "at most" (ceiling true) or "under" the bound.
+void printAgainstTarget(int rows, const char* figure, double value, double bound, bool ceiling)
+{
+    const bool met = ceiling ? value <= bound : value < bound;
+    std::fprintf(stderr, "bench_e2e: %d rows: %s %.3g (target %s %.3g: %s)\n", rows, figure, value,
+                 ceiling ? "<=" : "<", bound, met ? "met" : "missed");
+}
+
 double startupSeconds(const DemoServer& server)
 {
     TempDir dir("bench_e2e_shell");
@@ -358,6 +420,8 @@ void EndToEnd(benchmark::State& state, int rows)
             loadSum += load;
             paintSum += paint;
         }
+        state.counters["scroll_frame_ms"] = 1000 * scrollFrameSeconds(*s);
+        state.counters["search_locate_ms"] = 1000 * searchLocateSeconds(*s);
         const double n = static_cast<double>(state.iterations());
         state.counters["rows"] = static_cast<double>(items.RecordCount());
         state.counters["packet_MiB"] = static_cast<double>(packetBytes) / (1 << 20);
@@ -372,6 +436,18 @@ void EndToEnd(benchmark::State& state, int rows)
         state.counters["rss_before_MiB"] = before / (1 << 20);
         state.counters["rss_after_MiB"] = after / (1 << 20);
         state.counters["ratio_vs_packet"] = peak / static_cast<double>(packetBytes);
+        printAgainstTarget(rows, "ratio_vs_bare_call", loadSum / bareSum, 1.3, true);
+        if (rows == 100'000) {
+            printAgainstTarget(rows, "cached_s", cachedSum / n, 0.5, false);
+        }
+        if (rows == 200'000) {
+            printAgainstTarget(rows, "ratio_vs_packet", peak / static_cast<double>(packetBytes), 3,
+                               true);
+            printAgainstTarget(rows, "first_paint_ms", 1000 * paintSum / n, 50, false);
+            printAgainstTarget(rows, "scroll_frame_ms", state.counters["scroll_frame_ms"], 8, true);
+            printAgainstTarget(rows, "search_locate_ms", state.counters["search_locate_ms"], 1,
+                               false);
+        }
         if (ui.messages > 0) {
             state.SkipWithError("the screen showed a message; see above");
         }

@@ -8,14 +8,15 @@ void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString
                     const TRemoteArgs& args, platform::TClientDataSet& target)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
-    target.LoadFromPacket(CallServer(net, wait, method, args));
+    std::string packet = CallServer(net, wait, method, args);
+    target.LoadFromPacket(platform::TJsonText::disposable(packet));
 }
 
 void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString& method,
                     const TRemoteArgs& args, const std::vector<platform::TClientDataSet*>& targets)
 {
     const TWaitAnimation animation(wait.form, wait.kind, wait.text);
-    const std::vector<std::string> packets =
+    std::vector<std::string> packets =
         platform::SplitJsonArray(CallServer(net, wait, method, args));
     if (packets.size() < targets.size()) {
         throw platform::EDatabaseError(
@@ -26,6 +27,6 @@ void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString
                 .toStdString());
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        targets[i]->LoadFromPacket(packets[i]);
+        targets[i]->LoadFromPacket(platform::TJsonText::disposable(packets[i]));
     }
 }

@@ -30,12 +30,24 @@ public:
         return t;
     }
 
+    //! A string its owner gives away: the reader may hand the memory of what it has read back
+    //! to the system, so that a large packet and the table made of it are not both held whole.
+    //! The string's bytes are garbage afterwards.
+    static TJsonText disposable(std::string& text)
+    {
+        TJsonText t(text);
+        t.m_disposable = true;
+        return t;
+    }
+
     std::string_view text() const { return m_text; }
     bool isPadded() const { return m_padded; }
+    bool isDisposable() const { return m_disposable; }
 
 private:
     std::string_view m_text;
     bool m_padded = false;
+    bool m_disposable = false;
 };
 
 //! A string of text with room for the padding, so that it can be parsed in place.

@@ -5,11 +5,13 @@
 
 #include "clientdataset.h"
 #include "errors.h"
+#include "packetslices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <simdjson.h>
 
 namespace platform {
@@ -22,6 +24,9 @@ namespace od = simdjson::ondemand;
 // day before or after cannot be shown (DecodeDate raises), so a packet may not carry one.
 constexpr double kBeforeFirstDay = -693594.0;
 constexpr double kAfterLastDay = 2958466.0;
+
+//! The key "rows" is looked for this far into a packet that is read in slices.
+constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
 //! Whether a text holds an escape, eight bytes at a time. The text lies in the parser's padded copy
 //! of the packet, so reading up to seven bytes past its end stays inside the buffer; those bytes
@@ -97,7 +102,15 @@ class TPacketParser
 public:
     TPacketParser(std::string_view tableName) : m_table(tableName.empty() ? "tabela" : tableName) {}
 
+    //! Parses the packet as one document.
     TColumnStore read(TJsonText json, const std::vector<TPacketField>& expected);
+    //! Parses the header, then the rows a slice at a time; nullopt when the packet is not laid
+    //! out as the wire form is. A disposable packet gives back its pages as they are read.
+    std::optional<TColumnStore> readSliced(TJsonText json,
+                                           const std::vector<TPacketField>& expected,
+                                           const TPacketSlicing& slicing);
+    //! Whether pages of the packet were given back, so that it cannot be read again.
+    bool discarded() const { return m_discarded; }
 
 private:
     [[noreturn, gnu::noinline, gnu::cold]] void malformed(simdjson::error_code e) const
@@ -118,8 +131,15 @@ private:
 
     void readHeader(od::array fields);
     void bind(const std::vector<TPacketField>& expected);
-    void readRows(od::document& doc, od::array rows, std::size_t packetSize);
+    //! Reads the rows of an array of doc, whose text ends at docEnd and is followed by
+    //! bytesAfter more bytes of rows; row numbers go on from the store's count.
+    void readRows(od::document& doc, od::array rows, const char* docEnd, std::size_t bytesAfter);
     void reserveFromSample(std::size_t sampleRows, std::size_t sampleBytes, std::size_t leftBytes);
+    //! Parses the text of one slice of rows (rows from from to cut, in brackets); the cut moves
+    //! on while it proves to lie inside a text.
+    void parseSlice(od::parser& parser, od::document& doc, std::string& slice,
+                    std::string_view packet, std::size_t from, std::size_t& cut,
+                    const TRowsArray& rows) const;
     void readValue(od::value& v, TColumn& c, int limit, std::size_t row);
     [[noreturn, gnu::noinline, gnu::cold]] void badRow(std::size_t row, simdjson::error_code e,
                                                        std::size_t values, std::size_t width) const;
@@ -133,8 +153,9 @@ private:
 
     std::string m_table;
     TColumnStore m_store;
-    std::vector<int> m_limits;    //!< character limit per column, 0 = none
-    const char* m_base = nullptr; //!< first byte of the parsed copy
+    std::vector<int> m_limits; //!< character limit per column, 0 = none
+    bool m_reserved = false;   //!< the columns were reserved from a sample of rows
+    bool m_discarded = false;
 };
 
 void TPacketParser::readHeader(od::array fields)
@@ -360,33 +381,34 @@ void TPacketParser::reserveFromSample(std::size_t sampleRows, std::size_t sample
     // rows, a little generous, keeps the columns close to their size.
     double perRow = static_cast<double>(sampleBytes) / static_cast<double>(sampleRows);
     auto rowsLeft = static_cast<std::size_t>(static_cast<double>(leftBytes) / perRow * 1.02) + 16;
+    const auto rowsRead = static_cast<double>(m_store.rowCount());
     for (TColumn& c : m_store.columns) {
-        double textPerRow = static_cast<double>(c.arena.size()) / static_cast<double>(sampleRows);
+        double textPerRow = static_cast<double>(c.arena.size()) / rowsRead;
         c.reserve(rowsLeft,
                   static_cast<std::size_t>(textPerRow * static_cast<double>(rowsLeft) * 1.02));
     }
 }
 
-void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t packetSize)
+void TPacketParser::readRows(od::document& doc, od::array rows, const char* docEnd,
+                             std::size_t bytesAfter)
 {
     constexpr std::size_t kSampleRows = 256;
     const std::size_t width = m_store.columns.size();
     TColumn* const columns = m_store.columns.data();
     const int* const limits = m_limits.data();
     const char* start = nullptr;
-    if (doc.current_location().get(start)) {
+    if (m_reserved || doc.current_location().get(start)) {
         start = nullptr;
     }
-    std::size_t row = 0;
+    std::size_t row = m_store.rowCount();
+    std::size_t readHere = 0;
     for (auto element : rows) {
-        if (row == kSampleRows && start) {
+        if (readHere == kSampleRows && start) {
             const char* here = nullptr;
-            if (!doc.current_location().get(here) && here > start) {
-                std::size_t used = static_cast<std::size_t>(here - start);
-                std::size_t consumedBefore = static_cast<std::size_t>(start - m_base);
-                if (packetSize > consumedBefore + used) {
-                    reserveFromSample(kSampleRows, used, packetSize - consumedBefore - used);
-                }
+            if (!doc.current_location().get(here) && here > start && docEnd > here) {
+                reserveFromSample(kSampleRows, static_cast<std::size_t>(here - start),
+                                  static_cast<std::size_t>(docEnd - here) + bytesAfter);
+                m_reserved = true;
             }
         }
         od::array values;
@@ -409,6 +431,7 @@ void TPacketParser::readRows(od::document& doc, od::array rows, std::size_t pack
         }
         m_store.commitPushedRow();
         ++row;
+        ++readHere;
     }
 }
 
@@ -417,7 +440,6 @@ TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>
     od::parser parser;
     simdjson::padded_string copy;
     const simdjson::padded_string_view padded = inPlace(json, copy);
-    m_base = padded.data();
     od::document doc;
     check(parser.iterate(padded).get(doc));
     od::object top;
@@ -449,7 +471,7 @@ TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>
             if (v.get_array().get(rows)) {
                 fail("'rows' deve ser uma lista.");
             }
-            readRows(doc, rows, padded.length());
+            readRows(doc, rows, padded.data() + padded.length(), 0);
             haveRows = true;
         }
     }
@@ -463,11 +485,94 @@ TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>
     return std::move(m_store);
 }
 
+void TPacketParser::parseSlice(od::parser& parser, od::document& doc, std::string& slice,
+                               std::string_view packet, std::size_t from, std::size_t& cut,
+                               const TRowsArray& rows) const
+{
+    while (true) {
+        slice.clear();
+        slice.reserve(cut - from + 2 + kJsonPadding);
+        slice += '[';
+        slice.append(packet.substr(from, cut - from));
+        slice += ']';
+        const simdjson::error_code e =
+            parser.iterate(slice.data(), slice.size(), slice.capacity()).get(doc);
+        if (e == simdjson::UNCLOSED_STRING && cut < rows.close) {
+            cut = NextRowCut(packet, cut + 1, rows, 0); // the ']' was a text's
+            continue;
+        }
+        check(e);
+        return;
+    }
+}
+
+std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
+                                                      const std::vector<TPacketField>& expected,
+                                                      const TPacketSlicing& slicing)
+{
+    const std::string_view packet = json.text();
+    const std::optional<TRowsArray> rows = FindRowsArray(packet, kHeadBytes);
+    if (!rows) {
+        return std::nullopt;
+    }
+    // The header closed as a packet without rows: the columns, with every check of the header.
+    std::string head;
+    head.reserve(rows->open + 3 + kJsonPadding);
+    head.assign(packet.substr(0, rows->open + 1));
+    head += "]}";
+    m_store = read(head, expected);
+
+    od::parser parser; // its buffers fit the largest slice and serve every one
+    std::string slice;
+    std::size_t kept = 0; // the bytes from here on are still the packet's
+    // Every comma is followed by a slice, so that one before the rows' end is seen.
+    for (std::size_t from = rows->open + 1;;) {
+        std::size_t cut = NextRowCut(packet, from, *rows, slicing.sliceBytes);
+        od::document doc;
+        parseSlice(parser, doc, slice, packet, from, cut, *rows);
+        od::array values;
+        check(doc.get_array().get(values));
+        const std::size_t before = m_store.rowCount();
+        readRows(doc, values, slice.data() + slice.size(), rows->close - cut);
+        if (from > rows->open + 1 && m_store.rowCount() == before) {
+            badRow(before, simdjson::INCORRECT_TYPE, 0, m_store.columns.size()); // a comma too many
+        }
+        const char* rest = nullptr;
+        if (!doc.current_location().get(rest)) {
+            malformed(simdjson::TRAILING_CONTENT);
+        }
+        if (json.isDisposable() && cut - kept >= slicing.discardStep) {
+            DiscardPages(packet.data() + kept, packet.data() + cut);
+            kept = cut;
+            m_discarded = true;
+        }
+        if (cut >= rows->close) {
+            break;
+        }
+        from = cut + 1;
+    }
+    return std::move(m_store);
+}
+
 } // namespace
 
 TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
-                        std::string_view tableName)
+                        std::string_view tableName, const TPacketSlicing& slicing)
 {
+    if (json.text().size() >= slicing.fromBytes) {
+        TPacketParser sliced(tableName);
+        try {
+            if (std::optional<TColumnStore> store = sliced.readSliced(json, expected, slicing)) {
+                return std::move(*store);
+            }
+        } catch (const EDatabaseError&) {
+            // While the packet is whole, reading it as one document tells what is wrong with it
+            // in the terms of the whole.
+            if (sliced.discarded()) {
+                throw;
+            }
+        }
+    }
     return TPacketParser(tableName).read(json, expected);
 }
 

@@ -134,7 +134,7 @@ TClientDataSet& stagingTable(ConsListPrecData& data, TView view)
 void loadItems(ConsListPrecData& data, TView view, const LoadArguments& args, bool reduce,
                const RemoteCall& call)
 {
-    const std::vector<std::string> result = platform::SplitJsonArray(call(loadMethod(view), args));
+    std::vector<std::string> result = platform::SplitJsonArray(call(loadMethod(view), args));
     if (result.size() != 2)
         throw platform::EDatabaseError(
             std::string("Resposta de ") + loadMethod(view) +
@@ -142,10 +142,12 @@ void loadItems(ConsListPrecData& data, TView view, const LoadArguments& args, bo
             std::to_string(result.size()) + ".");
     data.cdsPerAjusteForn.LoadFromPacket(result[1]);
     TClientDataSet& table = viewTable(data, view);
+    // The item packet is not needed once read: its memory goes back as the rows come in.
+    const platform::TJsonText items = platform::TJsonText::disposable(result[0]);
     if (reduce)
-        reduceOnePerProduct(table, stagingTable(data, view), result[0]);
+        reduceOnePerProduct(table, stagingTable(data, view), items);
     else
-        table.LoadFromPacket(result[0]);
+        table.LoadFromPacket(items);
 }
 
 } // namespace Cli_sup03000

@@ -2,8 +2,10 @@
 #include "errors.h"
 #include "packetbuilder.h"
 #include "packetreader.h"
+#include "packetslices.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -21,6 +23,27 @@ std::string errorOf(std::string_view json, const std::vector<TPacketField>& expe
 {
     try {
         ReadPacket(json, expected, "cdsProduto");
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+//! Packets read a slice at a time even when small; slices of about sliceBytes bytes, and a
+//! disposable text gives back what it has read after every slice, so that errors past the first
+//! slice are the sliced reader's own.
+TPacketSlicing slicedFromTheStart(std::size_t sliceBytes)
+{
+    return TPacketSlicing{0, sliceBytes, 1};
+}
+
+std::string slicedErrorOf(std::string_view json, const std::vector<TPacketField>& expected,
+                          std::size_t sliceBytes, bool disposable)
+{
+    std::string copy = PaddedCopy(json);
+    try {
+        ReadPacket(disposable ? TJsonText::disposable(copy) : TJsonText(copy), expected,
+                   "cdsProduto", slicedFromTheStart(sliceBytes));
     } catch (const EDatabaseError& e) {
         return e.what();
     }
@@ -120,7 +143,7 @@ struct BadPacket
     std::string message; //!< expected part of the error text
 };
 
-TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
+std::vector<BadPacket> badPackets()
 {
     const std::string head = R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},)"
                              R"({"name":"VRPRECUNIITM","type":"float"},)"
@@ -128,7 +151,7 @@ TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
                              R"({"name":"DTINIVALITM","type":"datetime"},)"
                              R"({"name":"ATIVO","type":"boolean"}],"rows":)";
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    const std::vector<BadPacket> cases = {
+    std::vector<BadPacket> cases = {
         // Header against the declared fields
         {"missing field", R"({"fields":[{"name":"VRPRECUNIITM","type":"float"}],"rows":[]})",
          "Campo 'CDFILIAL' ausente no pacote de dados de cdsProduto."},
@@ -184,11 +207,43 @@ TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
         {"deep nesting as the packet", deep, "cdsProduto"},
         {"deep nesting in an ignored key", R"({"x":)" + deep + R"(,"fields":[],"rows":[]})",
          "cdsProduto"},
+        {"error in a later row",
+         head + R"([["0001",1,1,1,true],["0002",1,1,1,true],)" +
+             R"(["0003",1,1,1,true],["0004",1,"x",1,true]]})",
+         "o valor do campo 'NRSEM' na linha 4 não é do tipo integer"},
+        {"trailing comma after rows", head + R"([["0001",1,1,1,true],["0002",1,1,1,true],]})",
+         "a linha 3 não é uma lista de valores"},
+        {"two commas between rows", head + R"([["0001",1,1,1,true],,["0002",1,1,1,true]]})",
+         "a linha 2 não é uma lista de valores"},
+        {"text left open", head + R"([["0001",1,1,1,true],["00],[1,1,1,true]]})", "malformado"},
+        {"content after the rows", head + R"([["0001",1,1,1,true],["0002",1,1,1,true]]}]})",
+         "malformado"},
     };
-    for (const BadPacket& c : cases) {
+    return cases;
+}
+
+TEST(PacketReader, RefusesBadPacketsWithAMessageThatNamesTheField)
+{
+    for (const BadPacket& c : badPackets()) {
         std::string message = errorOf(c.json, kItemFields);
         EXPECT_NE(message.find(c.message), std::string::npos)
             << c.name << ": got \"" << message << "\"";
+    }
+}
+
+// A packet read in slices refuses what a whole read refuses, with the same message, also when the
+// pages already read were given back and the whole read cannot be done again.
+TEST(PacketReader, RefusesBadPacketsAlsoWhenReadInSlices)
+{
+    for (const BadPacket& c : badPackets()) {
+        for (std::size_t sliceBytes : {1u, 30u, 4096u}) {
+            for (bool disposable : {false, true}) {
+                std::string message = slicedErrorOf(c.json, kItemFields, sliceBytes, disposable);
+                EXPECT_NE(message.find(c.message), std::string::npos)
+                    << c.name << ", slices of " << sliceBytes << (disposable ? ", disposable" : "")
+                    << ": got \"" << message << "\"";
+            }
+        }
     }
 }
 
@@ -248,6 +303,176 @@ TEST(PacketReader, ReadsBackWhatTheWriterWrote)
             ASSERT_EQ(s.value(c, r), rows[r][c]) << "row " << r << " column " << c;
         }
     }
+}
+
+// The cuts between slices are found without parsing: brackets, commas and escaped quotes inside
+// texts must not end a slice there.
+TEST(PacketReader, ReadsTheSameRowsInSlicesOfAnySize)
+{
+    std::mt19937 rng(11);
+    const std::vector<std::string> words = {"Arroz", "],[",          "\"],[\"", "]", "a\\",
+                                            "]\t,",  "Feijão ] , [", "\\\"]",   ""};
+    std::vector<TPacketField> fields = {{"A", TFieldType::String, 0},
+                                        {"B", TFieldType::Float, 0},
+                                        {"C", TFieldType::String, 0},
+                                        {"D", TFieldType::Boolean, 0}};
+    std::vector<platform::test::Row> rows;
+    rows.reserve(700);
+    for (int i = 0; i < 700; ++i) {
+        rows.push_back({TVariant(words[rng() % words.size()]),
+                        rng() % 5 == 0 ? TVariant{} : TVariant(static_cast<double>(i) / 8),
+                        TVariant(words[rng() % words.size()] + words[rng() % words.size()]),
+                        TVariant(rng() % 2 == 0)});
+    }
+    const std::string json = makePacket(fields, rows);
+    for (std::size_t sliceBytes : {1u, 7u, 100u, 5000u, 1u << 20}) {
+        for (bool disposable : {false, true}) {
+            std::string copy = PaddedCopy(json);
+            TColumnStore s = ReadPacket(disposable ? TJsonText::disposable(copy) : TJsonText(copy),
+                                        fields, "t", slicedFromTheStart(sliceBytes));
+            ASSERT_EQ(s.rowCount(), rows.size()) << sliceBytes;
+            s.verify();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    ASSERT_EQ(s.value(c, r), rows[r][c])
+                        << "slices of " << sliceBytes << ", row " << r << " column " << c;
+                }
+            }
+        }
+    }
+}
+
+// A large packet given away is not held whole next to the table made of it: the pages read are
+// given back while the rest is still being read.
+TEST(PacketReader, GivesBackThePagesOfADisposablePacketAsItReadsThem)
+{
+    std::vector<TPacketField> fields = {{"A", TFieldType::String, 0}, {"B", TFieldType::Float, 0}};
+    std::vector<platform::test::Row> rows;
+    rows.reserve(200'000);
+    for (int i = 0; i < 200'000; ++i) {
+        rows.push_back({TVariant("produto " + std::to_string(i)), TVariant(i * 0.5)});
+    }
+    const std::string packet = makePacket(fields, rows);
+    std::string json = PaddedCopy(packet);
+    ASSERT_GT(json.size(), std::size_t{4} << 20);
+    const std::size_t middle = json.size() / 2;
+    ASSERT_NE(json[middle], '\0');
+    TColumnStore s = ReadPacket(TJsonText::disposable(json), fields, "t");
+    ASSERT_EQ(s.rowCount(), rows.size());
+    EXPECT_EQ(s.value(0, 123'456), TVariant(std::string("produto 123456")));
+    EXPECT_EQ(s.value(1, 199'999), TVariant(199'999 * 0.5));
+    EXPECT_EQ(json[middle], '\0') << "the read pages are still held";
+
+    // Not given away: the text stays as it was.
+    std::string kept = PaddedCopy(packet);
+    EXPECT_EQ(ReadPacket(kept, fields, "t").rowCount(), rows.size());
+    EXPECT_EQ(kept, packet);
+}
+
+// Packets damaged a byte or three at a time, where the slices are cut: whatever a whole read
+// accepts, a read in slices accepts with the same rows, and whatever it refuses is refused.
+TEST(PacketReader, ReadsDamagedPacketsInSlicesAsAWholeReadDoes)
+{
+    const std::vector<TPacketField> fields = {
+        {"A", TFieldType::String, 12}, {"B", TFieldType::Float, 0}, {"C", TFieldType::Integer, 0}};
+    const std::vector<std::string> words = {"x", "],[", "\"]", "a\\", "] ,", ""};
+    std::vector<platform::test::Row> rows;
+    rows.reserve(12);
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back({TVariant(words[i % words.size()]), TVariant(i / 4.0), TVariant(i * 1LL)});
+    }
+    const std::string good = makePacket(fields, rows);
+    const std::string bytes = "[]{},\":\\ 1a";
+    std::mt19937 rng(17);
+    const auto read = [&](std::string json, const TPacketSlicing& slicing, bool disposable,
+                          std::optional<TColumnStore>& store) {
+        try {
+            store = ReadPacket(disposable ? TJsonText::disposable(json) : TJsonText(json), fields,
+                               "t", slicing);
+        } catch (const EDatabaseError&) {
+            store.reset();
+        }
+    };
+    for (int trial = 0; trial < 10000; ++trial) {
+        std::string json = good;
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+            const std::size_t at = rng() % json.size();
+            const char c = bytes[rng() % bytes.size()];
+            switch (rng() % 3) {
+            case 0:
+                json[at] = c;
+                break;
+            case 1:
+                json.erase(at, 1);
+                break;
+            default:
+                json.insert(json.begin() + static_cast<std::ptrdiff_t>(at), c);
+            }
+        }
+        std::optional<TColumnStore> whole;
+        std::optional<TColumnStore> sliced;
+        read(PaddedCopy(json), TPacketSlicing{}, false, whole);
+        read(PaddedCopy(json), slicedFromTheStart(1 + rng() % 40), rng() % 2 == 0, sliced);
+        ASSERT_EQ(whole.has_value(), sliced.has_value()) << json;
+        if (whole) {
+            ASSERT_EQ(whole->rowCount(), sliced->rowCount()) << json;
+            ASSERT_EQ(whole->columns.size(), sliced->columns.size()) << json;
+            for (std::size_t r = 0; r < whole->rowCount(); ++r) {
+                for (int c = 0; c < static_cast<int>(whole->columns.size()); ++c) {
+                    ASSERT_EQ(whole->value(c, r), sliced->value(c, r)) << json;
+                }
+            }
+        }
+    }
+}
+
+struct RowsLayout
+{
+    const char* name;
+    std::string json;
+    bool found;
+    std::string inside; //!< the text between the brackets of the rows array, when found
+};
+
+TEST(PacketSlices, FindsTheRowsArrayOnlyInTheWireLayout)
+{
+    const std::vector<RowsLayout> cases = {
+        {"wire form", R"({"fields":[],"rows":[[1],[2]]})", true, "[1],[2]"},
+        {"blanks", "{ \"fields\" : [ ] ,\n \"rows\" :\t[ [1] ] } \n", true, " [1] "},
+        {"key in a text first", R"({"fields":[{"name":"rows"}],"rows":[[1]]})", true, "[1]"},
+        {"key with a quote before it", R"({"x":"\"rows\"","rows":[[1]]})", true, "[1]"},
+        {"key of an inner object", R"({"x":{"rows":[1]}})", false, ""},
+        {"rows not an array", R"({"fields":[],"rows":1})", false, ""},
+        {"rows not last", R"({"fields":[],"rows":[[1]],"n":1})", false, ""},
+        {"not closed", R"({"fields":[],"rows":[[1]])", false, ""},
+        {"empty rows", R"({"fields":[],"rows":[]})", true, ""},
+        {"an array", R"([{"rows":[1]}])", false, ""},
+    };
+    for (const RowsLayout& c : cases) {
+        const std::optional<TRowsArray> rows = FindRowsArray(c.json, 1 << 20);
+        ASSERT_EQ(rows.has_value(), c.found) << c.name;
+        if (rows) {
+            EXPECT_EQ(c.json.substr(rows->open + 1, rows->close - rows->open - 1), c.inside)
+                << c.name;
+        }
+    }
+    // The header is looked at only so far.
+    EXPECT_FALSE(FindRowsArray(R"({"fields":[],"rows":[[1]]})", 10));
+}
+
+TEST(PacketSlices, CutsAfterARowOnceTheSliceHoldsItsBytes)
+{
+    const std::string json = R"({"rows":[[1,"a"], [2,"]x"] ,[3,"y"],[4]]})";
+    const TRowsArray rows = *FindRowsArray(json, 1 << 20);
+    const std::size_t first = rows.open + 1;
+    // At least one byte: the first row's end.
+    EXPECT_EQ(json.substr(NextRowCut(json, first, rows, 1)), R"(, [2,"]x"] ,[3,"y"],[4]]})");
+    // A ']' followed by something other than a comma is no cut.
+    const std::size_t second = json.find("[2");
+    EXPECT_EQ(json.substr(NextRowCut(json, second, rows, 0)), R"(,[3,"y"],[4]]})");
+    // Past the last row: the rows' end.
+    EXPECT_EQ(NextRowCut(json, json.find("[4"), rows, 0), rows.close);
+    EXPECT_EQ(NextRowCut(json, first, rows, 1000), rows.close);
 }
 
 TEST(SplitJsonArray, ReturnsTheRawTextOfEachElementReadyToParseInPlace)
