@@ -175,6 +175,32 @@ TDBGrid::~TDBGrid()
     m_model->setDataSource(nullptr);
 }
 
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const auto* frozen = findChild<TDBGridFrozenColumns*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!frozen || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    // A frozen cell is always in sight: only its row is scrolled to, so that the columns the
+    // user is reading stay where they are.
+    QScrollBar* sideways = horizontalScrollBar();
+    const int at = sideways->value();
+    QTableView::scrollTo(index, hint);
+    if (frozen->IsFrozen(index.column())) {
+        sideways->setValue(at);
+        return;
+    }
+    // A cell the frozen view covers is brought out beside it (the scroll bar counts columns
+    // unless the grid scrolls by pixels).
+    for (int covered = frozen->CoveredWidth() - visualRect(index).left();
+         covered > 0 && sideways->value() > sideways->minimum();
+         covered = frozen->CoveredWidth() - visualRect(index).left()) {
+        sideways->setValue(sideways->value() -
+                           (horizontalScrollMode() == ScrollPerPixel ? covered : 1));
+    }
+}
+
 void TDBGrid::SetDataSource(platform::TDataSource* dataSource)
 {
     if (m_defaultColumns) {

@@ -101,6 +101,8 @@ public:
 
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
+    //! Keeps the cell in sight beside the frozen columns (see TDBGridFrozenColumns).
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     //! Binds the grid to a data source (nullptr unbinds). The data source must outlive the
     //! binding: unbind or destroy the grid before the data source goes.

@@ -50,12 +50,7 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
             qOverload<>(&QWidget::update));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, grid.horizontalHeader(),
             &QHeaderView::sectionClicked);
-    // Making a frozen cell current scrolls the grid sideways to the cell hidden behind it, away
-    // from the columns the user is looking at: the press puts the position back.
-    connect(m_view, &QAbstractItemView::pressed, &grid, [this] {
-        m_grid.horizontalScrollBar()->setValue(m_scrolledAtPress);
-        m_grid.setFocus();
-    });
+    connect(m_view, &QAbstractItemView::pressed, &grid, [this] { m_grid.setFocus(); });
     connect(m_view, &QAbstractItemView::doubleClicked, &grid, [this] {
         if (m_grid.OnDblClick)
             HostEvents::fireFromSignal([this] { m_grid.OnDblClick(m_grid); }, &m_grid);
@@ -75,7 +70,6 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     menuOf(m_view->horizontalHeader(), m_view->horizontalHeader(), grid.horizontalHeader());
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
     grid.horizontalHeader()->viewport()->installEventFilter(this);
     syncColumns();
     m_view->show();
@@ -93,12 +87,20 @@ bool TDBGridFrozenColumns::eventFilter(QObject* watched, QEvent* event)
         m_view->setPalette(m_grid.palette());
         m_view->setFont(m_grid.font());
         syncColumns();
-    } else if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
-        m_scrolledAtPress = m_grid.horizontalScrollBar()->value();
     } else if (watched == m_grid.horizontalHeader()->viewport() && event->type() == QEvent::Paint) {
         syncSortIndicator();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TDBGridFrozenColumns::IsFrozen(int column) const
+{
+    return m_view && m_grid.horizontalHeader()->visualIndex(column) < m_count;
+}
+
+int TDBGridFrozenColumns::CoveredWidth() const
+{
+    return m_view ? m_view->geometry().right() + 1 - m_grid.viewport()->x() : 0;
 }
 
 void TDBGridFrozenColumns::syncColumns()

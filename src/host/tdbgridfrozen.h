@@ -22,6 +22,10 @@ public:
     int Count() const { return m_count; }
     //! The view that shows the frozen columns (objectName "<grid>Fixas").
     QTableView& View() const { return *m_view; }
+    //! Whether the grid's column (logical index) is one of the frozen ones.
+    bool IsFrozen(int column) const;
+    //! How far from the left of the grid's viewport the frozen view covers it.
+    int CoveredWidth() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,5 +38,4 @@ private:
     TDBGrid& m_grid;
     int m_count;
     QPointer<QTableView> m_view; //!< gone first when the grid is destroyed
-    int m_scrolledAtPress = 0;   //!< the grid's sideways position when a frozen cell was pressed
 };

@@ -1756,6 +1756,23 @@ private slots:
         QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(s.data.cdsProduto.RecNo(), 6);
         QCOMPARE(sideways->value(), sideways->maximum());
+
+        // With the keys: left from the first column shown beside the frozen ones brings the
+        // column under them out beside them; Home, into the frozen ones, keeps the place.
+        QHeaderView& heads = *grid.horizontalHeader();
+        const int firstShown = heads.visualIndex(heads.logicalIndexAt(frozen->width() + 2));
+        QVERIFY(firstShown > 2);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model().index(5, heads.logicalIndex(firstShown)));
+        QTest::keyClick(&grid, Qt::Key_Left);
+        const QModelIndex left = grid.currentIndex();
+        QCOMPARE(heads.visualIndex(left.column()), firstShown - 1);
+        QVERIFY2(grid.visualRect(left).left() >= frozen->width() - 1,
+                 qPrintable(QString::number(grid.visualRect(left).left())));
+        sideways->setValue(sideways->maximum());
+        QTest::keyClick(&grid, Qt::Key_Home);
+        QCOMPARE(heads.visualIndex(grid.currentIndex().column()), 0);
+        QCOMPARE(sideways->value(), sideways->maximum());
     }
 
     void closeDropsTheConnectionAndTheFlag()
