@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -232,7 +233,9 @@ void TDBGridExport::Export()
         dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
     const TGridExportOptions offered = Options ? Options() : TGridExportOptions{};
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Without a documents folder the dialog would open wherever the program was started.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     if (!offered.fileName.isEmpty())
         dialog.selectFile(offered.fileName + QStringLiteral(".xlsx"));
     if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
