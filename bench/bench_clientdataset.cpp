@@ -3,6 +3,7 @@
 // write (QJsonDocument into a QStandardItemModel, sorted by a QSortFilterProxyModel on the same
 // four keys). Ratios are our time over the reference's: below 1 is faster.
 #include "benchmemory.h"
+#include "benchtiming.h"
 #include "clientdataset.h"
 #include "itempacket.h"
 
@@ -54,18 +55,6 @@ std::string key(const char* name, std::size_t rows)
     return std::string(name) + "/" + std::to_string(rows);
 }
 
-//! Runs body once per benchmark iteration and returns the mean seconds of one run.
-template <typename Body> double timedLoop(benchmark::State& state, Body&& body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        body();
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    return state.iterations() ? total / static_cast<double>(state.iterations()) : 0.0;
-}
-
 void setRatio(benchmark::State& state, const char* reference, std::size_t rows, double seconds)
 {
     auto it = references().find(key(reference, rows));
@@ -81,7 +70,7 @@ void BM_RawParse(benchmark::State& state)
     namespace od = simdjson::ondemand;
     const auto rows = static_cast<std::size_t>(state.range(0));
     const bench::TItemPacket& packet = packetOf(rows);
-    double seconds = timedLoop(state, [&] {
+    double seconds = bench::TimedLoop(state, [&] {
         od::parser parser;
         const simdjson::padded_string_view padded(packet.json.data(), packet.json.size(),
                                                   packet.json.capacity());
@@ -180,7 +169,7 @@ void BM_QtModel(benchmark::State& state)
     const bench::TItemPacket& packet = packetOf(rows);
     std::vector<int> keys = {columnOf(packet, "NMPRODUTO"), columnOf(packet, "CDARVPROD"),
                              columnOf(packet, "PRECO"), columnOf(packet, "CDMARCA")};
-    double seconds = timedLoop(state, [&] {
+    double seconds = bench::TimedLoop(state, [&] {
         QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(
             packet.json.data(), static_cast<qsizetype>(packet.json.size())));
         QJsonArray data = doc.object().value(QStringLiteral("rows")).toArray();
@@ -310,7 +299,7 @@ void locateLoop(benchmark::State& state, const char* field, bool noMatch)
         noMatch ? std::vector<std::string>{"XYZ NADA"} : prefixesOf(table, field);
     std::size_t i = 0;
     std::size_t found = 0;
-    double seconds = timedLoop(state, [&] {
+    double seconds = bench::TimedLoop(state, [&] {
         found +=
             table.Locate(field, {TVariant(keys[i++ % keys.size()])}, TLocateOptions{true, false});
     });
@@ -351,7 +340,7 @@ void BM_FullPass(benchmark::State& state)
     for (const auto& f : table.Fields()) {
         (f->DataType() == TFieldType::String ? texts : numbers).push_back(f.get());
     }
-    double seconds = timedLoop(state, [&] {
+    double seconds = bench::TimedLoop(state, [&] {
         std::size_t chars = 0;
         double sum = 0;
         for (table.First(); !table.Eof(); table.Next()) {

@@ -6,6 +6,7 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "benchtiming.h"
 #include "itempacket.h"
 #include "packetwriter.h"
 #include "tablescan.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,7 +30,6 @@ using platform::TClientDataSet;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRows = 200'000;
 const std::string kBranch = "0001";
 
@@ -84,17 +83,6 @@ std::map<std::string, double>& references()
 {
     static std::map<std::string, double> r;
     return r;
-}
-
-template <typename Body> double timedLoop(benchmark::State& state, Body&& body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        body();
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    return state.iterations() ? total / static_cast<double>(state.iterations()) : 0.0;
 }
 
 void setRatio(benchmark::State& state, const std::string& reference, double seconds)
@@ -155,7 +143,7 @@ void BM_LoadWithoutMarks(benchmark::State& state)
 {
     ConsListPrecData data;
     data.cdsPerAjusteForn.LoadFromPacket(periods());
-    const double seconds = timedLoop(state, [&] {
+    const double seconds = bench::TimedLoop(state, [&] {
         data.cdsProduto.LoadFromPacket(items().json);
         benchmark::DoNotOptimize(data.cdsProduto.RecordCount());
     });
@@ -167,7 +155,7 @@ void BM_LoadWithMarks(benchmark::State& state)
     ConsListPrecData data;
     BestPrices best;
     data.cdsPerAjusteForn.LoadFromPacket(periods());
-    const double seconds = timedLoop(state, [&] {
+    const double seconds = bench::TimedLoop(state, [&] {
         data.cdsProduto.LoadFromPacket(items().json);
         best.compute(data.cdsProduto, data.cdsPerAjusteForn, kBranch);
         benchmark::DoNotOptimize(best.bestOf("x"));
@@ -182,7 +170,7 @@ void BM_LoadWithMarks(benchmark::State& state)
 template <typename Key> double stableSortReference(benchmark::State& state, const char* field)
 {
     TClientDataSet& table = view().data.cdsProduto;
-    return timedLoop(state, [&] {
+    return bench::TimedLoop(state, [&] {
         const platform::TTableScan scan(table);
         const platform::TColumn& column = *scan.column(field);
         std::vector<Key> keys(scan.positionCount());
@@ -215,7 +203,7 @@ void headerSort(benchmark::State& state, const char* field, const char* referenc
 {
     View& v = view();
     const int column = v.grid.IndexOfColumn(v.grid.ColumnByField(field));
-    const double seconds = timedLoop(state, [&] {
+    const double seconds = bench::TimedLoop(state, [&] {
         v.sort->SortBy(column, TDBGridSort::Direction::Ascending);
         state.PauseTiming();
         v.sort->SortBy(column, TDBGridSort::Direction::None);
@@ -251,7 +239,7 @@ void BM_ReadExportedCells(benchmark::State& state)
     std::vector<const platform::TField*> fields;
     for (const auto& column : v.grid.Columns())
         fields.push_back(column->Field());
-    const double seconds = timedLoop(state, [&] {
+    const double seconds = bench::TimedLoop(state, [&] {
         std::size_t bytes = 0;
         for (int row = 0; row < v.grid.model().rowCount(); ++row) {
             auto scope = table.ReadRecord(v.grid.model().recNoOf(row));
@@ -275,7 +263,7 @@ void exportTo(benchmark::State& state, const char* suffix)
                                             ? QStringLiteral("Sim")
                                             : QString();
                              }}};
-    const double seconds = timedLoop(state, [&] { ExportGrid(v.grid, path, options); });
+    const double seconds = bench::TimedLoop(state, [&] { ExportGrid(v.grid, path, options); });
     state.counters["file_MiB"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
     state.counters["s"] = seconds;
     setRatio(state, "read_cells", seconds);

@@ -16,6 +16,20 @@ using nlohmann::json;
 
 namespace {
 
+// Another program's change to an item's order price, straight on the database.
+void updateDirectly(server::Storage& direct, const json& key, double price)
+{
+    static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
+                                     "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
+    std::string sql = "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ? WHERE 1 = 1";
+    std::vector<server::SqlParam> params{price};
+    for (int i = 0; i < 6; ++i) {
+        sql += std::string(" AND ") + kColumns[i] + " = ?";
+        params.emplace_back(key[i].get<std::string>());
+    }
+    EXPECT_EQ(direct.acquire()->execute(sql, params), 1);
+}
+
 json itemArgs()
 {
     return json::array({kWeekStart, kWeekEnd, 1.0, "002", "SUP", "0001", "T", "", false, false});
@@ -83,17 +97,7 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
         {"SetItemCole on this server", setItemCole(port()), port()},
         {"SetItemCole on another server", setItemCole(other.port()), other.port()},
         {"an UPDATE by another program",
-         [&](const json& key, double price) {
-             static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
-                                              "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
-             std::string sql = "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ? WHERE 1 = 1";
-             std::vector<server::SqlParam> params{price};
-             for (int i = 0; i < 6; ++i) {
-                 sql += std::string(" AND ") + kColumns[i] + " = ?";
-                 params.emplace_back(key[i].get<std::string>());
-             }
-             EXPECT_EQ(direct->acquire()->execute(sql, params), 1);
-         }},
+         [&](const json& key, double price) { updateDirectly(*direct, key, price); }},
     };
 
     json before = items();
@@ -133,17 +137,7 @@ TEST_P(AnswerCacheTest, ChangesAreSeenWhileTheListeningSessionIsLostAndBack)
     }
     auto direct = server::OpenStorage({m_db->name(), 5s, 1});
     json key = firstKey(items());
-    auto update = [&](double price) {
-        static const char* kColumns[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
-                                         "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
-        std::string sql = "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ? WHERE 1 = 1";
-        std::vector<server::SqlParam> params{price};
-        for (int i = 0; i < 6; ++i) {
-            sql += std::string(" AND ") + kColumns[i] + " = ?";
-            params.emplace_back(key[i].get<std::string>());
-        }
-        EXPECT_EQ(direct->acquire()->execute(sql, params), 1);
-    };
+    auto update = [&](double price) { updateDirectly(*direct, key, price); };
     items(); // cached
     QueryText(*direct, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
                        " WHERE application_name = 'appserver-versao'");
