@@ -1,6 +1,9 @@
 # One helper per kind of target, so that each folder's CMakeLists.txt only lists its sources.
 #
-#   sup_add_library(NAME [SHARED] SOURCES ... [LINKS ...])   a library of one layer
+#   sup_add_library(NAME [SHARED|OBJECT] SOURCES ... [LINKS ...])
+#                                                            a library of one layer (OBJECT: one
+#                                                            folder of a layer, folded into the
+#                                                            layer's library by linking it)
 #   sup_add_executable(NAME SOURCES ... [LINKS ...])         a program in build/bin
 #   sup_add_plugin(NAME SOURCES ... [LINKS ...])             a run-time loaded module in build/lib
 #   sup_add_gtest(NAME SOURCES ... [LINKS ...] [ENV ...] [LABELS ...] [TEST_PREFIX p])
@@ -13,8 +16,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(_sup_parse prefix)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED" "TEST_PREFIX" "SOURCES;LINKS;ENV;LABELS")
-    foreach(k SHARED TEST_PREFIX SOURCES LINKS ENV LABELS)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED;OBJECT" "TEST_PREFIX" "SOURCES;LINKS;ENV;LABELS")
+    foreach(k SHARED OBJECT TEST_PREFIX SOURCES LINKS ENV LABELS)
         set(${prefix}_${k} "${ARG_${k}}" PARENT_SCOPE)
     endforeach()
 endfunction()
@@ -23,6 +26,8 @@ function(sup_add_library name)
     _sup_parse(A ${ARGN})
     if(A_SHARED)
         add_library(${name} SHARED ${A_SOURCES})
+    elseif(A_OBJECT)
+        add_library(${name} OBJECT ${A_SOURCES})
     else()
         add_library(${name} STATIC ${A_SOURCES})
     endif()

@@ -1,5 +1,6 @@
 // Utilities of unit Consiste: texts, codes, registration masks, weeks and remote results.
 #include "consiste.h"
+#include "consiste_result.h"
 #include "hostclock.h"
 #include "jsontext.h"
 #include "remoteerror.h"

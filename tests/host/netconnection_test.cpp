@@ -1,7 +1,7 @@
 // The application server client against a real HTTP server on loopback: calls and their wire
 // form, connection reuse, server errors, timeouts, a server that is down, and the remote-call
 // wrapper with its wait animation.
-#include "consiste.h"
+#include "consiste_result.h"
 #include "loopbackserver.h"
 #include "recordingui.h"
 #include "remotecall.h"

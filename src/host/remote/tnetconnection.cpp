@@ -1,7 +1,7 @@
 #include "tnetconnection.h"
 
 #include "brimora.h"
-#include "consiste.h"
+#include "consiste_result.h"
 #include "packetreader.h"
 #include "remotecallwait.h"
 #include "remoteerror.h"

@@ -1,5 +1,5 @@
-// Unit Consiste: the small utilities every screen calls (texts, codes, weeks, masks, containers)
-// and the check of remote results.
+// Unit Consiste: the small utilities every screen calls (texts, codes, weeks, masks, containers).
+// The check of remote results is in consiste_result.h, the grid utilities in consiste_grid.h.
 #pragma once
 
 #include "datetime.h"
@@ -7,7 +7,6 @@
 #include "hostexport.h"
 
 #include <QString>
-#include <string>
 
 class QWidget;
 
@@ -49,16 +48,5 @@ HOST_EXPORT void SetChildEnabled(QWidget* container, bool enabled);
 //! Gives the focus to the first widget inside container, in tab order, that can take it;
 //! returns it, or nullptr when none can.
 HOST_EXPORT QWidget* SelectFirstControl(QWidget* container);
-
-//! Checks the body of a remote call ({"result": R} or {"error": {"code", "message"}}). On an error
-//! raises ERemoteError with the server's message when `raise` is true, else returns an empty
-//! text. Otherwise returns R as JSON text ("null" for a call without data). `index` is the
-//! position of the data in the envelope; this server has one, so it must be 0. A body that is not
-//! such an envelope raises ERemoteError("invalid_response"). No tree is built: R is the text as the
-//! server wrote it.
-HOST_EXPORT std::string CheckResultServ(const std::string& result, bool raise, int index);
-//! The same for a body that is not needed afterwards: R is moved to the front of its buffer, which
-//! keeps its spare capacity, so a received answer is never copied.
-HOST_EXPORT std::string CheckResultServ(std::string&& result, bool raise, int index);
 
 } // namespace Consiste

@@ -1,6 +1,6 @@
 #include "remotecall.h"
 
-#include "consiste.h"
+#include "consiste_result.h"
 #include "remotecallwait.h"
 #include "tmessages.h"
 #include "waitanimation.h"

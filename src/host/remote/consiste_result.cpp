@@ -1,5 +1,6 @@
 // The check of remote results of unit Consiste.
-#include "consiste.h"
+#include "consiste_result.h"
+
 #include "packetreader.h"
 #include "remoteerror.h"
 
