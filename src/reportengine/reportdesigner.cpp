@@ -125,7 +125,7 @@ bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& titl
 {
     const QString problem = TReportStore::titleProblem(title);
     if (!problem.isEmpty()) {
-        MensErro(problem, false);
+        ShowError(problem);
         return false;
     }
     const std::optional<TStoredLayout> existing = m_store.find(code, title);
@@ -133,10 +133,9 @@ bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& titl
         return true;
     }
     if (existing->shipped) {
-        MensErro(QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
-                                "substituído. Informe outro título.")
-                     .arg(title),
-                 false);
+        ShowError(QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
+                                 "substituído. Informe outro título.")
+                      .arg(title));
         return false;
     }
     QMessageBox ask(QMessageBox::Question, message("NovoCaption"),

@@ -49,9 +49,9 @@ void runShowingFailure(const std::function<void()>& action)
     } catch (const EAbort&) {
         // Its message is already shown.
     } catch (const std::exception& e) {
-        MensErro(QString::fromUtf8(e.what()), false);
+        ShowError(QString::fromUtf8(e.what()));
     } catch (...) {
-        MensErro(QStringLiteral("Erro inesperado. A operação foi interrompida."), false);
+        ShowError(QStringLiteral("Erro inesperado. A operação foi interrompida."));
     }
 }
 

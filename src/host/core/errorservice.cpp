@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QThread>
+#include <cassert>
 #include <utility>
 
 namespace {
@@ -30,16 +31,20 @@ const char* EAbort::what() const noexcept
     return "Operação cancelada.";
 }
 
-void MensErro(const QString& text, bool abort)
+void ShowError(const QString& text)
 {
     // A wait cursor left by the failed action would make the message look frozen.
     while (QGuiApplication::overrideCursor()) {
         QGuiApplication::restoreOverrideCursor();
     }
     UiService().showMessage(TUiService::MessageKind::Error, nullptr, text);
-    if (abort) {
-        throw EAbort();
-    }
+}
+
+void MensErro(const QString& text, [[maybe_unused]] bool abort)
+{
+    assert(abort && "MensErro always ends the action; ShowError shows without ending it");
+    ShowError(text);
+    throw EAbort();
 }
 
 int GuardDepth()

@@ -22,9 +22,15 @@ public:
     const char* what() const noexcept override;
 };
 
-//! Shows text as an error; with abort true (how every screen calls it) it then raises EAbort and
-//! never returns normally.
-HOST_EXPORT void MensErro(const QString& text, bool abort = true);
+//! Shows text as an error and ends the action by raising EAbort: it never returns, so the code
+//! after a failed check runs only when the check passed. `abort` is the flag of the legacy call
+//! form MensErro(text, true) and must be true; a failure that is shown but ends nothing goes
+//! through ShowError.
+[[noreturn]] HOST_EXPORT void MensErro(const QString& text, bool abort = true);
+
+//! Shows text as an error and returns: for a failure that ends a step of its own (a print from
+//! the preview) while the action around it goes on.
+HOST_EXPORT void ShowError(const QString& text);
 
 //! Runs a handler under the guard: an EAbort ends it silently, any other exception is shown
 //! once through the error service. Never lets an exception out when it is the outermost guard;
