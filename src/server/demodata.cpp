@@ -256,6 +256,26 @@ std::string isoNoon(double day, int hour, int minute)
     return IsoDateTime(day + (hour * 60 + minute) / 1440.0);
 }
 
+// The draws below are one per statement because the order in which a call's arguments are
+// evaluated differs between compilers; they keep the order the demo data always had.
+
+//! When a supplier means to send its next list: one to three days after the collection, between
+//! 08:00 and 16:59.
+std::string nextListDue(Random& rnd, double collected)
+{
+    const int minute = rnd.below(60);
+    const int hour = 8 + rnd.below(9);
+    const double day = collected + 1 + rnd.below(3);
+    return isoNoon(day, hour, minute);
+}
+
+//! The quantity a supplier has in stock, not given for one item in ten.
+SqlParam stockOrNull(Random& rnd)
+{
+    const double quantity = rnd.below(5000);
+    return orNull(rnd.chance(90), quantity);
+}
+
 // Sunday of the week that holds the day: the host's weeks run Sunday to Saturday.
 double sundayOf(double day)
 {
@@ -335,9 +355,12 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                     number += static_cast<char>('0' + rnd.below(10));
                 }
                 supplierPi[i] = rnd.chance(70) ? rnd.between(0.5, 7.5, 1) : 0.0;
+                // One draw per statement, as in nextListDue.
+                const int line = rnd.below(10000);
+                const int exchange = 3000 + rnd.below(6000);
+                const int area = 11 + rnd.below(80);
                 char phone[32];
-                std::snprintf(phone, sizeof phone, "(%02d) %04d-%04d", 11 + rnd.below(80),
-                              3000 + rnd.below(6000), rnd.below(10000));
+                std::snprintf(phone, sizeof phone, "(%02d) %04d-%04d", area, exchange, line);
                 suppliers.add(
                     {padded(i + 1, 6), type, number,
                      capitals(kind.append(" ").append(stem).append(type == "F" ? "" : " Ltda")),
@@ -431,35 +454,34 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                         int mode = rnd.below(100); // V 45 %, F 35 %, none 20 %
                         std::string payMode = mode < 45 ? "V" : mode < 80 ? "F" : "";
                         std::string form = kPaymentForms[rnd.below(kPaymentForms.size())][0];
-                        items.add(
-                            {branch,
-                             number,
-                             cdMarca,
-                             region.code,
-                             cdForn,
-                             cdProduto,
-                             price,
-                             economic,
-                             orNull(hasMinValue, rnd.between(100, 2000, 2)),
-                             orNull(hasMinValue, rnd.chance(30) ? "R" : "N"),
-                             orNull(hasMinQty, static_cast<double>(1 + rnd.below(50))),
-                             orNull(hasMinQty, rnd.chance(30) ? "R" : "N"),
-                             orNull(!payMode.empty(), payMode),
-                             orNull(payMode == "F", static_cast<double>(5 + rnd.below(24))),
-                             orNull(payMode == "F", static_cast<double>(1 + rnd.below(4))),
-                             orNull(payMode == "F", rnd.chance(40) ? "E" : "N"),
-                             orNull(payMode == "V", form),
-                             rnd.chance(75) ? "S" : "N",
-                             withPi,
-                             std::string("L").append(padded(supplier * 100 + week + 50, 6)),
-                             isoNoon(collected + 1 + rnd.below(3), 8 + rnd.below(9), rnd.below(60)),
-                             std::string("Tabela semanal ") + kSupplierStems[supplier % 15],
-                             rnd.chance(15) ? "S" : "N",
-                             orNull(rnd.chance(90), static_cast<double>(rnd.below(5000))),
-                             IsoDate(sunday),
-                             IsoDate(sunday + 6),
-                             orNull(rnd.chance(10), std::round(price * 110) / 100),
-                             static_cast<double>(1 + rnd.below(15))});
+                        items.add({branch,
+                                   number,
+                                   cdMarca,
+                                   region.code,
+                                   cdForn,
+                                   cdProduto,
+                                   price,
+                                   economic,
+                                   orNull(hasMinValue, rnd.between(100, 2000, 2)),
+                                   orNull(hasMinValue, rnd.chance(30) ? "R" : "N"),
+                                   orNull(hasMinQty, static_cast<double>(1 + rnd.below(50))),
+                                   orNull(hasMinQty, rnd.chance(30) ? "R" : "N"),
+                                   orNull(!payMode.empty(), payMode),
+                                   orNull(payMode == "F", static_cast<double>(5 + rnd.below(24))),
+                                   orNull(payMode == "F", static_cast<double>(1 + rnd.below(4))),
+                                   orNull(payMode == "F", rnd.chance(40) ? "E" : "N"),
+                                   orNull(payMode == "V", form),
+                                   rnd.chance(75) ? "S" : "N",
+                                   withPi,
+                                   std::string("L").append(padded(supplier * 100 + week + 50, 6)),
+                                   nextListDue(rnd, collected),
+                                   std::string("Tabela semanal ") + kSupplierStems[supplier % 15],
+                                   rnd.chance(15) ? "S" : "N",
+                                   stockOrNull(rnd),
+                                   IsoDate(sunday),
+                                   IsoDate(sunday + 6),
+                                   orNull(rnd.chance(10), std::round(price * 110) / 100),
+                                   static_cast<double>(1 + rnd.below(15))});
                         if (payMode == "V") {
                             int parts = 1 + rnd.below(3);
                             for (int t = 0; t < parts; ++t) {
