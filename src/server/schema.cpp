@@ -2,10 +2,35 @@
 
 #include "serviceerror.h"
 
+#include <array>
+#include <cassert>
+#include <iterator>
+
 namespace server {
 
-void MigrateSchema(SqlConnection& db)
+namespace {
+
+//! One step of the schema: its script for each dialect, nullptr where that dialect has nothing to
+//! run. A database at version N has run the first N steps. A step that shipped is never edited,
+//! since databases made by it exist: a change to the schema is a new step at the end.
+struct Migration
 {
+    const char* sqlite;
+    const char* postgres;
+};
+
+const Migration kMigrations[] = {
+    {kSqliteMigration1, kPostgresMigration1},
+    {nullptr, kPostgresMigration2},
+    {nullptr, kPostgresMigration3},
+};
+
+} // namespace
+
+void MigrateSchema(SqlConnection& db, int target)
+{
+    assert(std::size(kMigrations) == kSchemaVersion && "one step per schema version");
+    assert(target >= 0 && target <= kSchemaVersion);
     InTransaction(db, true, [&] {
         db.executeScript("CREATE TABLE IF NOT EXISTS SUPSCHEMA (VERSAO INTEGER NOT NULL)");
         long long version = 0;
@@ -18,22 +43,14 @@ void MigrateSchema(SqlConnection& db)
                                " do esquema, mais nova que a deste servidor (" +
                                std::to_string(kSchemaVersion) + ")");
         }
-        if (version < 1) {
-            db.executeScript(db.dialect() == SqlDialect::Sqlite ? kSqliteMigration1
-                                                                : kPostgresMigration1);
-            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (1)");
-        }
-        if (version < 2) {
-            if (db.dialect() == SqlDialect::Postgres) {
-                db.executeScript(kPostgresMigration2);
+        for (long long step = version + 1; step <= target; ++step) {
+            const Migration& migration = kMigrations[step - 1];
+            const char* script =
+                db.dialect() == SqlDialect::Sqlite ? migration.sqlite : migration.postgres;
+            if (script) {
+                db.executeScript(script);
             }
-            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (2)");
-        }
-        if (version < 3) {
-            if (db.dialect() == SqlDialect::Postgres) {
-                db.executeScript(kPostgresMigration3);
-            }
-            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (3)");
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (?)", std::array<SqlParam, 1>{step});
         }
     });
 }

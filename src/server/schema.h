@@ -15,8 +15,9 @@ extern const char* const kPostgresMigration3;
 
 constexpr int kSchemaVersion = 3;
 
-//! Creates the tables that are missing, in one write transaction; a database at the newest
-//! version is left as it is. Raises StorageFault for a database newer than this server.
-void MigrateSchema(SqlConnection& db);
+//! Brings the database to version `target` (the newest unless a test builds an earlier one) by
+//! running the steps it has not run yet, in one write transaction; a database already there is
+//! left as it is. Raises StorageFault for a database newer than this server.
+void MigrateSchema(SqlConnection& db, int target = kSchemaVersion);
 
 } // namespace server
