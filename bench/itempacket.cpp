@@ -1,10 +1,15 @@
 #include "itempacket.h"
 
+#include "itemrecord.h"
 #include "packetwriter.h"
 
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
 
 namespace bench {
 
@@ -12,64 +17,6 @@ using platform::TFieldKind;
 using platform::TFieldType;
 
 namespace {
-
-struct TItemField
-{
-    const char* name;
-    TFieldType type;
-    int size;
-    bool calculated;
-};
-
-// The record in the order of cdsProduto.
-const TItemField kRecord[] = {
-    {"CDFILIAL", TFieldType::String, 4, false},
-    {"NRCOLEPRECO", TFieldType::String, 10, false},
-    {"CDREGIAO", TFieldType::String, 3, false},
-    {"CDFORNECED", TFieldType::String, 21, false},
-    {"CDPRODUTO", TFieldType::String, 10, false},
-    {"CDMARCA", TFieldType::String, 5, false},
-    {"NMPRODUTO", TFieldType::String, 50, false},
-    {"NMMARCA", TFieldType::String, 20, false},
-    {"NMREGIAO", TFieldType::String, 30, false},
-    {"IDTPIJURFORN", TFieldType::String, 1, false},
-    {"NRINSJURFORN", TFieldType::String, 20, false},
-    {"NMRAZSOCFORN", TFieldType::String, 40, false},
-    {"NMFANTFORN", TFieldType::String, 40, false},
-    {"NRTELEFORN", TFieldType::String, 25, false},
-    {"VRPRECUNIITM", TFieldType::Float, 0, false},
-    {"VRPRECECOITM", TFieldType::Float, 0, false},
-    {"VRMINITCOLE", TFieldType::Float, 0, false},
-    {"IDVRMINFORN", TFieldType::String, 1, false},
-    {"QTMINITCOLE", TFieldType::Float, 0, false},
-    {"SGUNIDADE", TFieldType::String, 10, false},
-    {"IDQTMINFORN", TFieldType::String, 1, false},
-    {"IDTPFOPGTCOL", TFieldType::String, 1, false},
-    {"NRDIAPGFXCOL", TFieldType::Float, 0, false},
-    {"NRPARCPGTCOL", TFieldType::Float, 0, false},
-    {"IDUTDIAPGCOL", TFieldType::String, 1, false},
-    {"CDFORMPGTO", TFieldType::String, 2, false},
-    {"NMFORMPGTO", TFieldType::String, 30, false},
-    {"CDARVPROD", TFieldType::String, 20, false},
-    {"IDPRECALT", TFieldType::String, 1, false},
-    {"VRPRECOITMPI", TFieldType::Float, 0, false},
-    {"NRSEQPRELIST", TFieldType::String, 10, false},
-    {"DTCOMPPREV", TFieldType::DateTime, 0, false},
-    {"DSPREVLIST", TFieldType::String, 50, false},
-    {"ACORDO", TFieldType::String, 1, false},
-    {"IDJUSTALTCOT", TFieldType::String, 1, true},
-    {"QTDISPPRODMARC", TFieldType::Float, 0, false},
-    {"VRPERPIFORN", TFieldType::Float, 0, false},
-    {"VRPRECAJUST", TFieldType::Float, 0, true},
-    {"VRPRECUNIFILIAL", TFieldType::Float, 0, true},
-    {"DTINIVALITM", TFieldType::DateTime, 0, false},
-    {"DTFINVALITM", TFieldType::DateTime, 0, false},
-    {"VRPRECOVNDORDEM", TFieldType::Float, 0, false},
-    {"PRECO", TFieldType::Float, 0, false},
-    {"CDPRODARVOL", TFieldType::String, 20, false},
-    {"QTDIASPRAZOEXPED", TFieldType::Float, 0, false},
-    {"NMPRODUTOOL", TFieldType::String, 50, false},
-};
 
 const char* const kBases[] = {"ARROZ AGULHINHA",
                               "FEIJÃO CARIOCA",
@@ -207,9 +154,9 @@ double today()
 
 void DeclareItemTable(platform::TClientDataSet& table)
 {
-    for (const TItemField& f : kRecord) {
+    for (const platform::TItemRecordField& f : platform::ItemRecord()) {
         table.AddField(f.name, f.type, f.size,
-                       f.calculated ? TFieldKind::Calculated : TFieldKind::Data);
+                       f.column ? TFieldKind::Data : TFieldKind::Calculated);
     }
     table.AddIndex({"ORDENA", "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", "", false});
 }
@@ -219,11 +166,7 @@ TItemPacket MakeItemPacket(std::size_t rows, unsigned seed)
     std::mt19937 rng(seed);
     TItemPacket packet;
     packet.rows = rows;
-    for (const TItemField& f : kRecord) {
-        if (!f.calculated) {
-            packet.fields.push_back({f.name, f.type, f.size});
-        }
-    }
+    packet.fields = platform::ItemPacketFields();
 
     std::vector<TProduct> products(std::max<std::size_t>(50, rows / 6));
     for (std::size_t i = 0; i < products.size(); ++i) {
@@ -254,23 +197,46 @@ TItemPacket MakeItemPacket(std::size_t rows, unsigned seed)
     }
     const double day = today();
 
-    std::size_t& bytes = packet.fieldDataBytes;
-    platform::TPacketWriter w(packet.json, packet.fields);
-    auto text = [&](const std::string& v) {
-        if (v.empty()) {
-            w.writeNull();
-        } else {
-            w.writeString(v);
-            bytes += v.size();
+    // A row's values are drawn by field name and written in the record's order; a field the
+    // draws below do not know goes as null, a name the record lacks stops the benchmark.
+    using TValue = std::variant<std::monostate, std::string, double>;
+    std::unordered_map<std::string_view, std::size_t> slotOf;
+    for (std::size_t i = 0; i < packet.fields.size(); ++i) {
+        slotOf.emplace(packet.fields[i].name, i);
+    }
+    std::vector<TValue> row(packet.fields.size());
+    auto slot = [&](const char* name) -> TValue& {
+        auto found = slotOf.find(name);
+        if (found == slotOf.end()) {
+            throw std::logic_error(std::string("the item record has no field ") + name);
+        }
+        return row[found->second];
+    };
+    auto text = [&](const char* name, std::string v) {
+        if (!v.empty()) {
+            slot(name) = std::move(v);
         }
     };
-    auto real = [&](double v) {
-        w.writeFloat(v);
-        bytes += 8;
-    };
-    auto date = [&](double v) {
-        w.writeDateTime(v);
-        bytes += 8;
+    auto real = [&](const char* name, double v) { slot(name) = v; };
+    auto date = real;
+    std::size_t& bytes = packet.fieldDataBytes;
+    platform::TPacketWriter w(packet.json, packet.fields);
+    auto writeRow = [&] {
+        w.beginRow();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (const auto* v = std::get_if<std::string>(&row[i])) {
+                w.writeString(*v);
+                bytes += v->size();
+            } else if (const auto* n = std::get_if<double>(&row[i])) {
+                packet.fields[i].type == TFieldType::DateTime ? w.writeDateTime(*n)
+                                                              : w.writeFloat(*n);
+                bytes += 8;
+            } else {
+                w.writeNull();
+            }
+            row[i] = std::monostate{};
+        }
+        w.endRow();
     };
     for (std::size_t r = 0; r < rows; ++r) {
         const TProduct& p = products[rng() % products.size()];
@@ -280,59 +246,54 @@ TItemPacket MakeItemPacket(std::size_t rows, unsigned seed)
         double economic = rounded(price * 0.97, 5);
         bool fixedDay = rng() % 3 == 0;
         double start = day - static_cast<double>(rng() % 15);
-        w.beginRow();
-        text(number(1 + rng() % 40, 4));                  // CDFILIAL
-        text("2026" + number(rng() % 12, 6));             // NRCOLEPRECO
-        text(number(1 + rng() % 9, 3));                   // CDREGIAO
-        text(s.code);                                     // CDFORNECED
-        text(p.code);                                     // CDPRODUTO
-        text(p.brandCode);                                // CDMARCA
-        text(p.name);                                     // NMPRODUTO
-        text(p.brandName);                                // NMMARCA
-        text(pick(rng, kRegions));                        // NMREGIAO
-        text(s.kind);                                     // IDTPIJURFORN
-        text(s.registration);                             // NRINSJURFORN
-        text(s.corporateName);                            // NMRAZSOCFORN
-        text(s.tradeName);                                // NMFANTFORN
-        text(s.phone);                                    // NRTELEFORN
-        real(price);                                      // VRPRECUNIITM
-        real(economic);                                   // VRPRECECOITM
-        real(rounded(100 + (rng() % 490000) / 100.0, 2)); // VRMINITCOLE
-        text(rng() % 4 == 0 ? "R" : "N");                 // IDVRMINFORN
-        real(rounded(1 + (rng() % 99000) / 1000.0, 3));   // QTMINITCOLE
-        text(p.unit);                                     // SGUNIDADE
-        text(rng() % 5 == 0 ? "R" : "N");                 // IDQTMINFORN
-        text(fixedDay ? "F" : rng() % 4 == 0 ? "" : "V"); // IDTPFOPGTCOL
-        if (fixedDay) {                                   // NRDIAPGFXCOL
-            real(static_cast<double>(5 + rng() % 24));
-        } else {
-            w.writeNull();
+        text("CDFILIAL", number(1 + rng() % 40, 4));
+        text("NRCOLEPRECO", "2026" + number(rng() % 12, 6));
+        text("CDREGIAO", number(1 + rng() % 9, 3));
+        text("CDFORNECED", s.code);
+        text("CDPRODUTO", p.code);
+        text("CDMARCA", p.brandCode);
+        text("NMPRODUTO", p.name);
+        text("NMMARCA", p.brandName);
+        text("NMREGIAO", pick(rng, kRegions));
+        text("IDTPIJURFORN", s.kind);
+        text("NRINSJURFORN", s.registration);
+        text("NMRAZSOCFORN", s.corporateName);
+        text("NMFANTFORN", s.tradeName);
+        text("NRTELEFORN", s.phone);
+        real("VRPRECUNIITM", price);
+        real("VRPRECECOITM", economic);
+        real("VRMINITCOLE", rounded(100 + (rng() % 490000) / 100.0, 2));
+        text("IDVRMINFORN", rng() % 4 == 0 ? "R" : "N");
+        real("QTMINITCOLE", rounded(1 + (rng() % 99000) / 1000.0, 3));
+        text("SGUNIDADE", p.unit);
+        text("IDQTMINFORN", rng() % 5 == 0 ? "R" : "N");
+        text("IDTPFOPGTCOL", fixedDay ? "F" : rng() % 4 == 0 ? "" : "V");
+        if (fixedDay) {
+            real("NRDIAPGFXCOL", static_cast<double>(5 + rng() % 24));
         }
-        real(static_cast<double>(1 + rng() % 6));                                // NRPARCPGTCOL
-        text(rng() % 3 == 0 ? "E" : "N");                                        // IDUTDIAPGCOL
-        text(number(1 + rng() % 12, 2));                                         // CDFORMPGTO
-        text(pick(rng, kPayForms));                                              // NMFORMPGTO
-        text(p.treeCode);                                                        // CDARVPROD
-        text(rng() % 5 == 0 ? "N" : "S");                                        // IDPRECALT
-        real(rounded(economic * 0.95, 5));                                       // VRPRECOITMPI
-        text("LP" + number(rng() % 500, 5));                                     // NRSEQPRELIST
-        date(day + static_cast<double>(rng() % 30) + (rng() % 86400) / 86400.0); // DTCOMPPREV
-        text(pick(rng, kListDescriptions));                                      // DSPREVLIST
-        text(rng() % 8 == 0 ? "S" : "N");                                        // ACORDO
-        real(static_cast<double>(rng() % 10000));                                // QTDISPPRODMARC
-        real(rounded((rng() % 1200) / 100.0, 2));                                // VRPERPIFORN
-        date(start);                                                             // DTINIVALITM
-        date(start + 6);                                                         // DTFINVALITM
-        if (rng() % 10 == 0) {                                                   // VRPRECOVNDORDEM
-            real(rounded(price * 1.1, 5));
-        } else {
-            w.writeNull();
+        real("NRPARCPGTCOL", static_cast<double>(1 + rng() % 6));
+        text("IDUTDIAPGCOL", rng() % 3 == 0 ? "E" : "N");
+        text("CDFORMPGTO", number(1 + rng() % 12, 2));
+        text("NMFORMPGTO", pick(rng, kPayForms));
+        text("CDARVPROD", p.treeCode);
+        text("IDPRECALT", rng() % 5 == 0 ? "N" : "S");
+        real("VRPRECOITMPI", rounded(economic * 0.95, 5));
+        text("NRSEQPRELIST", "LP" + number(rng() % 500, 5));
+        date("DTCOMPPREV", day + static_cast<double>(rng() % 30) + (rng() % 86400) / 86400.0);
+        text("DSPREVLIST", pick(rng, kListDescriptions));
+        text("ACORDO", rng() % 8 == 0 ? "S" : "N");
+        real("QTDISPPRODMARC", static_cast<double>(rng() % 10000));
+        real("VRPERPIFORN", rounded((rng() % 1200) / 100.0, 2));
+        date("DTINIVALITM", start);
+        date("DTFINVALITM", start + 6);
+        if (rng() % 10 == 0) {
+            real("VRPRECOVNDORDEM", rounded(price * 1.1, 5));
         }
-        real(economic);                            // PRECO
-        text(p.olCode);                            // CDPRODARVOL
-        real(static_cast<double>(1 + rng() % 15)); // QTDIASPRAZOEXPED
-        text(p.olName);                            // NMPRODUTOOL
-        w.endRow();
+        real("PRECO", economic);
+        text("CDPRODARVOL", p.olCode);
+        real("QTDIASPRAZOEXPED", static_cast<double>(1 + rng() % 15));
+        text("NMPRODUTOOL", p.olName);
+        writeRow();
     }
     w.finish();
     return packet;

@@ -1,5 +1,6 @@
-// Realistic price-list item packets for the benchmarks: the 43 data fields of the item record in
-// the server's packet form, and a table declared with the record's 46 fields and its ORDENA index.
+// Realistic price-list item packets for the benchmarks: the data fields of the item record
+// (platform::ItemRecord) in the server's packet form, and a table declared with all the record's
+// fields and its ORDENA index.
 #pragma once
 
 #include "clientdataset.h"
@@ -21,7 +22,7 @@ struct TItemPacket
 //! A packet of rows items; the same seed gives the same bytes.
 TItemPacket MakeItemPacket(std::size_t rows, unsigned seed = 20261218);
 
-//! Declares the 46 fields of the item record (43 data, 3 calculated) and the ORDENA index
+//! Declares the fields of the item record (data and calculated) and the ORDENA index
 //! (NMPRODUTO, CDARVPROD, PRECO, CDMARCA), without making it active.
 void DeclareItemTable(platform::TClientDataSet& table);
 

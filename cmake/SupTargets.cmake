@@ -10,14 +10,19 @@
 #                                                            GoogleTest, one CTest entry per test
 #                                                            (named p<Suite>.<Test>)
 #   sup_add_qttest(NAME SOURCES ... [LINKS ...] [ENV ...] [LABELS ...])  Qt Test run offscreen
-#   sup_add_benchmark(NAME SOURCES ... [LINKS ...])          Google Benchmark program
+#   sup_add_benchmark(NAME SOURCES ... [LINKS ...] [SHORT_RUN args...] [ENV ...])
+#                                                            Google Benchmark program; with tests,
+#                                                            a short run of it (its arguments and
+#                                                            environment given) is the CTest entry
+#                                                            NAME_short, so a benchmark that no
+#                                                            longer runs fails there
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(_sup_parse prefix)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED;OBJECT" "TEST_PREFIX" "SOURCES;LINKS;ENV;LABELS")
-    foreach(k SHARED OBJECT TEST_PREFIX SOURCES LINKS ENV LABELS)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "SHARED;OBJECT" "TEST_PREFIX" "SOURCES;LINKS;ENV;LABELS;SHORT_RUN")
+    foreach(k SHARED OBJECT TEST_PREFIX SOURCES LINKS ENV LABELS SHORT_RUN)
         set(${prefix}_${k} "${ARG_${k}}" PARENT_SCOPE)
     endforeach()
 endfunction()
@@ -74,4 +79,10 @@ function(sup_add_benchmark name)
     find_package(benchmark REQUIRED)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark)
+    if(SUP_BUILD_TESTS)
+        add_test(NAME ${name}_short COMMAND ${name} --benchmark_min_time=0.01 ${A_SHORT_RUN})
+        # A benchmark that fails reports it and goes on; its report is what fails the entry.
+        set_tests_properties(${name}_short PROPERTIES
+            ENVIRONMENT "${A_ENV}" LABELS bench FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+    endif()
 endfunction()

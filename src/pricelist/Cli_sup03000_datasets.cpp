@@ -1,6 +1,7 @@
 #include "Cli_sup03000_datasets.h"
 
 #include "Cli_sup03000_bestprice.h"
+#include "itemrecord.h"
 
 #include <algorithm>
 
@@ -18,101 +19,25 @@ constexpr TFieldType Date = TFieldType::DateTime;
 constexpr TFieldType Int = TFieldType::Integer;
 constexpr TFieldKind Calc = TFieldKind::Calculated;
 
-constexpr const char* Price = "#,##0.00000";
-
 } // namespace
 
 const std::vector<FieldDef>& itemRecordFields()
 {
-    static const std::vector<FieldDef> fields = {
-        {.name = "CDFILIAL", .type = Text, .size = 4, .hidden = true},
-        {.name = "NRCOLEPRECO", .type = Text, .size = 10, .hidden = true},
-        {.name = "CDREGIAO", .type = Text, .size = 3, .hidden = true},
-        {.name = "CDFORNECED", .type = Text, .size = 21, .hidden = true},
-        {.name = "CDPRODUTO", .type = Text, .size = 10, .hidden = true},
-        {.name = "CDMARCA", .type = Text, .size = 5, .hidden = true},
-        {.name = "NMPRODUTO", .type = Text, .size = 50, .label = "Produto"},
-        {.name = "NMMARCA", .type = Text, .size = 20, .label = "Marca", .hidden = true},
-        {.name = "NMREGIAO", .type = Text, .size = 30, .hidden = true},
-        {.name = "IDTPIJURFORN", .type = Text, .size = 1, .hidden = true},
-        {.name = "NRINSJURFORN", .type = Text, .size = 20, .hidden = true},
-        {.name = "NMRAZSOCFORN", .type = Text, .size = 40, .hidden = true},
-        {.name = "NMFANTFORN", .type = Text, .size = 40, .label = "Nome Fantasia do Fornecedor"},
-        {.name = "NRTELEFORN", .type = Text, .size = 25, .hidden = true, .displayWidth = 25},
-        {.name = "VRPRECUNIITM",
-         .type = Float,
-         .label = "Pr. Unitário",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "VRPRECECOITM",
-         .type = Float,
-         .label = "Pr. Econômico",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "VRMINITCOLE",
-         .type = Float,
-         .label = "Valor Min.",
-         .displayFormat = "###,##0.00000",
-         .editFormat = "#0.000",
-         .hidden = true},
-        {.name = "IDVRMINFORN", .type = Text, .size = 1, .hidden = true},
-        {.name = "QTMINITCOLE",
-         .type = Float,
-         .label = "Quant. Min.",
-         .displayFormat = "###,##0.000",
-         .editFormat = "#0.000",
-         .hidden = true},
-        {.name = "SGUNIDADE", .type = Text, .size = 10, .label = "Un.", .hidden = true},
-        {.name = "IDQTMINFORN", .type = Text, .size = 1, .hidden = true},
-        {.name = "IDTPFOPGTCOL", .type = Text, .size = 1, .hidden = true},
-        {.name = "NRDIAPGFXCOL", .type = Float, .hidden = true},
-        {.name = "NRPARCPGTCOL", .type = Float, .hidden = true},
-        {.name = "IDUTDIAPGCOL", .type = Text, .size = 1, .hidden = true},
-        {.name = "CDFORMPGTO", .type = Text, .size = 2, .hidden = true},
-        {.name = "NMFORMPGTO", .type = Text, .size = 30, .hidden = true},
-        {.name = "CDARVPROD", .type = Text, .size = 20, .label = "Código", .hidden = true},
-        {.name = "IDPRECALT", .type = Text, .size = 1, .hidden = true},
-        {.name = "VRPRECOITMPI",
-         .type = Float,
-         .label = "Pr. Econ. com PI",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "NRSEQPRELIST", .type = Text, .size = 10, .label = "Lista", .hidden = true},
-        {.name = "DTCOMPPREV", .type = Date, .hidden = true},
-        {.name = "DSPREVLIST", .type = Text, .size = 50, .hidden = true},
-        {.name = "ACORDO", .type = Text, .size = 1, .hidden = true},
-        {.name = "IDJUSTALTCOT",
-         .type = Text,
-         .size = 1,
-         .kind = Calc,
-         .label = "4",
-         .hidden = true},
-        {.name = "QTDISPPRODMARC", .type = Float, .hidden = true},
-        {.name = "VRPERPIFORN", .type = Float, .hidden = true},
-        {.name = "VRPRECAJUST",
-         .type = Float,
-         .kind = Calc,
-         .label = "Preço com Ajuste",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "VRPRECUNIFILIAL",
-         .type = Float,
-         .kind = Calc,
-         .label = "Pr. Unitário",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "DTINIVALITM", .type = Date, .label = "Val. Inicial", .hidden = true},
-        {.name = "DTFINVALITM", .type = Date, .label = "Val. Final", .hidden = true},
-        {.name = "VRPRECOVNDORDEM",
-         .type = Float,
-         .label = "Pr. Unit.(Venda a Ordem)",
-         .displayFormat = Price,
-         .hidden = true},
-        {.name = "PRECO", .type = Float, .hidden = true},
-        {.name = "CDPRODARVOL", .type = Text, .size = 20, .label = "Código OL", .hidden = true},
-        {.name = "QTDIASPRAZOEXPED", .type = Float, .label = "Prazo Expedição", .hidden = true},
-        {.name = "NMPRODUTOOL", .type = Text, .size = 50, .label = "Produto OL"},
-    };
+    static const std::vector<FieldDef> fields = [] {
+        std::vector<FieldDef> defs;
+        for (const platform::TItemRecordField& f : platform::ItemRecord()) {
+            defs.push_back({.name = f.name,
+                            .type = f.type,
+                            .size = f.size,
+                            .kind = f.column ? TFieldKind::Data : Calc,
+                            .label = f.label,
+                            .displayFormat = f.displayFormat,
+                            .editFormat = f.editFormat,
+                            .hidden = f.hidden,
+                            .displayWidth = f.displayWidth});
+        }
+        return defs;
+    }();
     return fields;
 }
 

@@ -31,9 +31,9 @@ struct FieldDef
     bool alignmentGiven = false; //!< false: the type's default alignment
 };
 
-//! The 46 fields of the price-list item record, in the order of cdsProduto.
+//! The fields of the price-list item record (platform::ItemRecord), in the order of cdsProduto.
 const std::vector<FieldDef>& itemRecordFields();
-//! The 43 data fields of the item record (the columns of an item packet), in record order.
+//! The data fields of the item record (the columns of an item packet), in record order.
 std::vector<FieldDef> itemRecordDataFields();
 
 //! Fields of the side tables, in table order.

@@ -1,6 +1,7 @@
 #include "packets.h"
 
 #include "fieldtypes.h"
+#include "itemrecord.h"
 #include "serviceerror.h"
 #include "sqldates.h"
 
@@ -30,29 +31,7 @@ TPacketField date(const char* name)
 
 const std::vector<TPacketField>& ItemFields()
 {
-    static const std::vector<TPacketField> fields = {
-        text("CDFILIAL", 4),      text("NRCOLEPRECO", 10),
-        text("CDREGIAO", 3),      text("CDFORNECED", 21),
-        text("CDPRODUTO", 10),    text("CDMARCA", 5),
-        text("NMPRODUTO", 50),    text("NMMARCA", 20),
-        text("NMREGIAO", 30),     text("IDTPIJURFORN", 1),
-        text("NRINSJURFORN", 20), text("NMRAZSOCFORN", 40),
-        text("NMFANTFORN", 40),   text("NRTELEFORN", 25),
-        real("VRPRECUNIITM"),     real("VRPRECECOITM"),
-        real("VRMINITCOLE"),      text("IDVRMINFORN", 1),
-        real("QTMINITCOLE"),      text("SGUNIDADE", 10),
-        text("IDQTMINFORN", 1),   text("IDTPFOPGTCOL", 1),
-        real("NRDIAPGFXCOL"),     real("NRPARCPGTCOL"),
-        text("IDUTDIAPGCOL", 1),  text("CDFORMPGTO", 2),
-        text("NMFORMPGTO", 30),   text("CDARVPROD", 20),
-        text("IDPRECALT", 1),     real("VRPRECOITMPI"),
-        text("NRSEQPRELIST", 10), date("DTCOMPPREV"),
-        text("DSPREVLIST", 50),   text("ACORDO", 1),
-        real("QTDISPPRODMARC"),   real("VRPERPIFORN"),
-        date("DTINIVALITM"),      date("DTFINVALITM"),
-        real("VRPRECOVNDORDEM"),  real("PRECO"),
-        text("CDPRODARVOL", 20),  real("QTDIASPRAZOEXPED"),
-        text("NMPRODUTOOL", 50)};
+    static const std::vector<TPacketField> fields = platform::ItemPacketFields();
     return fields;
 }
 

@@ -11,7 +11,8 @@
 
 namespace server {
 
-//! The 43 data fields of the price-list item record, in the order of the item queries.
+//! The data fields of the price-list item record (platform::ItemPacketFields), in the order of
+//! the item query.
 const std::vector<platform::TPacketField>& ItemFields();
 //! Supplier adjustment periods per branch (cdsPerAjusteForn).
 const std::vector<platform::TPacketField>& AdjustmentFields();

@@ -52,10 +52,10 @@ TEST(ConsListPrecData, ItemPacketLoadsIntoEveryItemTable)
         ASSERT_NO_THROW(table->LoadFromPacket(packet));
         ASSERT_EQ(table->RecordCount(), 2);
         table->Verify();
-        // The two views carry the comparison fields beside the 46 of the record.
+        // The two views carry the comparison fields beside those of the record.
         const bool view = table == &data.cdsProduto || table == &data.cdsFornecedor;
         EXPECT_EQ(static_cast<std::size_t>(table->FieldCount()),
-                  46 + (view ? comparisonFields().size() : 0));
+                  itemRecordFields().size() + (view ? comparisonFields().size() : 0));
         EXPECT_EQ(table->FieldByName("NMPRODUTOOL").AsString(), std::string(50, 'X'));
         EXPECT_DOUBLE_EQ(table->FieldByName("DTINIVALITM").AsDateTime(), 46000.0);
         EXPECT_DOUBLE_EQ(table->FieldByName("VRPRECOVNDORDEM").AsFloat(), 12.5);

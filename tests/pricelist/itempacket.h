@@ -43,7 +43,7 @@ inline std::string packetOf(const std::vector<Cli_sup03000::FieldDef>& columns,
     return out;
 }
 
-//! An item packet: the 43 data fields of the item record.
+//! An item packet: the data fields of the item record.
 inline std::string itemPacket(const std::vector<ItemRow>& rows)
 {
     return packetOf(Cli_sup03000::itemRecordDataFields(), rows);

@@ -19,7 +19,8 @@ struct ExpectedField
     int size; // 0: no size
 };
 
-// The 43 data fields of the item record, as the screens declare them.
+// The data fields of the item record as the screens expect them on the wire, written out here
+// on purpose: the packets, built from platform::ItemRecord, must match this expectation.
 const std::vector<ExpectedField> kItemFields = {
     {"CDFILIAL", "string", 4},       {"NRCOLEPRECO", "string", 10},
     {"CDREGIAO", "string", 3},       {"CDFORNECED", "string", 21},
