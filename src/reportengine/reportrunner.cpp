@@ -1,8 +1,8 @@
 #include "reportrunner.h"
 
-#include "dtmdbgeral.h"
 #include "errors.h"
 #include "hostclock.h"
+#include "reportconnection.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -70,9 +70,14 @@ std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString&
         beforeParams(run->params, handled);
     }
 
+    // The rows are read into the run's table, so the connection is needed only here.
+    const TReportConnection connection;
     run->query = std::make_unique<TADOIBQuery>(QStringLiteral("qryRelatorio"));
     TADOIBQuery& query = *run->query;
-    query.setSQL(layout.queryFor(dtmDBGeral::database().driverName()));
+    query.setConnectionName(connection.name());
+    const QStringList sql = layout.queryFor(connection.driverName());
+    query.setSQL(sql);
+    connection.checkIsRead(sql.join(QLatin1Char('\n')), source);
     for (const QString& name : query.paramNames()) {
         const TParam* param = run->params.FindParam(name);
         if (!param) {
@@ -91,7 +96,14 @@ std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString&
     try {
         query.Open();
     } catch (const platform::EPlatformError& e) {
-        fail(source, QString::fromUtf8(e.what()));
+        if (connection.isWriteRefused(query.lastErrorCode())) {
+            throw platform::EPlatformError(NotAReadMessage(source).toStdString());
+        }
+        // The database's words (tables, columns, syntax) are for whoever maintains the layout.
+        qWarning("Relatório '%s': %s", qPrintable(source), e.what());
+        fail(source, QStringLiteral("o banco de dados recusou a consulta do relatório. Verifique "
+                                    "o arquivo do relatório; se o erro continuar, avise o suporte "
+                                    "do sistema."));
     }
     // The engine sorts, not the database: grouping by another field needs it anyway, and the
     // index's stable sort is cheaper than the database's sorter on a large report.

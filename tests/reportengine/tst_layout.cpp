@@ -31,7 +31,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -598,6 +600,80 @@ private slots:
         QCOMPARE(got, rows);
     }
 
+    // A layout is a file in the buyer's folder: its query may read, never write.
+    void hostileQueriesAreRefused_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        const QString vacuumTarget = QDir::temp().filePath("sup-report-vacuum-copy.db");
+        for (const auto& [name, backend] :
+             {std::pair{"sqlite", HostFixture::Backend::Sqlite},
+              std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(backend);
+            };
+            row("update returning")
+                << "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = 0.01 RETURNING CDPRODUTO AS A"
+                << true;
+            row("delete") << "DELETE FROM MOVOPITEMCOT" << true;
+            row("insert from a select")
+                << "INSERT INTO REGIAO SELECT '009', NMREGIAO FROM REGIAO WHERE CDREGIAO = '001'"
+                << true;
+            row("a read, then a write") << "SELECT 1 AS A; DELETE FROM MOVOPITEMCOT" << true;
+            row("a write after a comment")
+                << "SELECT 1 AS A /* ; */; -- x\nDELETE FROM MOVOPITEMCOT" << true;
+            row("a read with a ';' in a text and at the end")
+                << "SELECT ';' AS A FROM REGIAO WHERE CDREGIAO = '001' /* ; */;" << false;
+            if (backend == HostFixture::Backend::Sqlite) {
+                row("vacuum into another file") << "VACUUM INTO '" + vacuumTarget + "'" << true;
+                row("pragma that writes") << "PRAGMA user_version = 7" << true;
+            } else {
+                row("a write inside a with")
+                    << "WITH D AS (DELETE FROM MOVOPITEMCOT RETURNING 1) SELECT 1 AS A" << true;
+                row("a write inside a function")
+                    << "SELECT 1 AS A FROM (SELECT set_config('transaction_read_only', 'off', "
+                       "false)) X"
+                    << true;
+            }
+        }
+    }
+    void hostileQueriesAreRefused()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        HostFixture db{HostFixture::Backend(backend)};
+        if (db.unavailable()) {
+            QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
+        }
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const QString vacuumTarget = QDir::temp().filePath("sup-report-vacuum-copy.db");
+        QFile::remove(vacuumTarget);
+        const auto contents = [] {
+            QSqlQuery q(dtmDBGeral::database());
+            q.exec("SELECT (SELECT COUNT(*) FROM MOVOPITEMCOT) || '/' || (SELECT COUNT(*) FROM "
+                   "REGIAO) || '/' || (SELECT COALESCE(SUM(VRPRECOVNDORDEM), 0) FROM "
+                   "ITEMCOLEPRECO)");
+            q.next();
+            return q.value(0).toString();
+        };
+        const QString before = contents();
+        const TReportLayout layout = ParseLayout("[report]\ntitle = T\n[query]\n" + sql +
+                                                     "\n[columns]\nA | A | 10 | texto\n",
+                                                 "hostil.rel");
+        try {
+            RunQuery(layout, "hostil.rel", {});
+            QVERIFY2(!refused, "the query ran");
+        } catch (const platform::EPlatformError& e) {
+            QVERIFY2(refused, e.what());
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("A consulta do relatório hostil.rel não é uma leitura."));
+        }
+        QCOMPARE(contents(), before);
+        QVERIFY(!QFile::exists(vacuumTarget));
+    }
+
     void failingQueryNamesTheFile()
     {
         HostFixture db(HostFixture::Backend::Sqlite);
@@ -608,7 +684,8 @@ private slots:
             QString text, message;
         } cases[] = {
             {"[report]\ntitle = T\n[query]\nSELECT A FROM NADA\n" + columns,
-             "Relatório 'x.rel': Erro ao preparar a consulta qryRelatorio: no such table: NADA"},
+             "Relatório 'x.rel': o banco de dados recusou a consulta do relatório. Verifique o "
+             "arquivo do relatório"},
             {"[report]\ntitle = T\n[query]\nSELECT 1 AS A WHERE 1 = :P_X\n" + columns,
              "Relatório 'x.rel': a consulta usa o parâmetro :P_X, que o relatório não declara"},
             {"[report]\ntitle = T\n[parameters]\nP_X = data\n[query]\nSELECT 1 AS A WHERE "
@@ -616,6 +693,8 @@ private slots:
                  columns,
              "Relatório 'x.rel': o parâmetro P_X é do tipo data e recebeu o valor 'ontem'"},
         };
+        // The database's own words go to the log, not to the buyer.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("x.rel.*no such table: NADA"));
         for (const auto& c : cases) {
             const TReportLayout layout = ParseLayout(c.text, "x.rel");
             try {
@@ -623,6 +702,7 @@ private slots:
                 QFAIL(qPrintable("accepted: " + c.text));
             } catch (const platform::EPlatformError& e) {
                 QVERIFY2(QString::fromUtf8(e.what()).startsWith(c.message), e.what());
+                QVERIFY2(!QString::fromUtf8(e.what()).contains("no such"), e.what());
             }
         }
         // A column the result does not have is named when the pages are laid out.
