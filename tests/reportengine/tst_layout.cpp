@@ -4,6 +4,7 @@
 #include "dtmdbgeral.h"
 #include "errors.h"
 #include "errorservice.h"
+#include "hostapplication.h"
 #include "hostclock.h"
 #include "hostfixture.h"
 #include "layouteditdialog.h"
@@ -32,6 +33,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -385,6 +387,76 @@ private slots:
         QVERIFY(found);
         QVERIFY(!found->shipped);
         QCOMPARE(TReportStore::load(*found).title, title);
+    }
+
+    // Whoever can write in the buyer's folder may leave links there.
+    void copiesNeverFollowLinks()
+    {
+        const TReportStore s = store();
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.title = "Cópia ligada";
+        QTemporaryDir outside;
+        const QString target = outside.filePath("alvo.txt");
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("dados de outro programa\n");
+        }
+        QDir().mkpath(s.userFolder(kCode));
+        const QString path = s.userPath(kCode, layout.title);
+        QVERIFY(QFile::link(target, path));
+        try {
+            s.saveCopy(layout);
+            QFAIL("the copy was written through the link");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "'" + QDir::toNativeSeparators(path) +
+                         "' é um link simbólico; o relatório não é gravado através dele. Remova "
+                         "o link ou informe outro título.");
+        }
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("dados de outro programa\n"));
+        QVERIFY(QFileInfo(path).isSymLink());
+
+        // A copy replaced in place leaves no temporary file behind and is whole.
+        QVERIFY(QFile::remove(path));
+        s.saveCopy(layout);
+        layout.columns.pop_back();
+        s.saveCopy(layout);
+        QCOMPARE(QDir(s.userFolder(kCode)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Cópia ligada.rel"});
+        QCOMPARE(TReportStore::load(*s.find(kCode, layout.title)).columns.size(),
+                 layout.columns.size());
+    }
+
+    void oversizedLayoutIsRefusedNamingFileAndSize()
+    {
+        const qint64 limit = TReportStore::maxLayoutBytes();
+        QCOMPARE(limit, qint64(4) * 1024 * 1024);
+        QString big = shippedText();
+        big.replace("title = " + kShippedTitle, "title = Grande");
+        big += "# " + QString(int(limit), 'x') + "\n";
+        writeShippedCopy("Grande", big);
+        const TReportStore s = store();
+        const std::optional<TStoredLayout> found = s.find(kCode, "Grande");
+        QVERIFY(found); // listed by its file name, not read
+        try {
+            TReportStore::load(*found);
+            QFAIL("the oversized layout was read");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "O arquivo de relatório '" + QDir::toNativeSeparators(found->path) +
+                         "' tem 4,0 MiB, mais que o limite de 4,0 MiB (reports/maxLayoutMiB "
+                         "nas configurações). Verifique se é mesmo um relatório ou aumente o "
+                         "limite.");
+        }
+        // The limit is the user's setting.
+        QTemporaryDir settingsDir;
+        THostApplication::instance().setSettingsFile(settingsDir.filePath("hostshell.ini"));
+        THostApplication::instance().settings()->setValue("reports/maxLayoutMiB", 8);
+        QCOMPARE(TReportStore::load(*s.find(kCode, "Grande")).title, QStringLiteral("Grande"));
+        THostApplication::instance().setSettingsFile({});
     }
 
     // The code comes from the layout file, which anyone may have written.
