@@ -20,13 +20,21 @@ bool isSqlite(const QSqlDatabase& db)
 
 //! SQLite's own verdict on the text: one statement (nothing but blanks and comments after it)
 //! that does not write. A text that does not compile gives true: the run reports the error.
-bool sqliteReads(const QSqlDatabase& db, const QString& sql)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool sqliteReads(const QSqlDatabase& db, const QString& sql)
+{
+    sqlite3* connection = sqliteHandle(db);
+    if (!connection) {
         return false;
     }
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
@@ -82,21 +90,27 @@ TReportConnection::TReportConnection()
 {
     static std::atomic<int> serial{0};
     m_name = QStringLiteral("adcRelatorio%1").arg(++serial);
-    QSqlDatabase shared = dtmDBGeral::database();
-    if (!shared.isOpen()) {
+    // By name: the shared connection belongs to the user-interface thread, this one to the
+    // thread that runs the query.
+    if (!QSqlDatabase::contains(dtmDBGeral::connectionName())) {
         throw platform::EPlatformError(
             QStringLiteral("O banco de dados do sistema não está conectado. Informe-o na opção "
                            "--db do hostshell ou em [database] db do hostshell.ini.")
                 .toStdString());
     }
-    m_db = QSqlDatabase::cloneDatabase(shared, m_name);
+    m_db = QSqlDatabase::cloneDatabase(dtmDBGeral::connectionName(), m_name);
     if (isSqlite(m_db)) {
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     }
     bool ready = m_db.open();
-    if (ready && !isSqlite(m_db)) {
+    if (ready && isSqlite(m_db)) {
+        m_sqlite = sqliteHandle(m_db);
+    } else if (ready) {
         QSqlQuery readOnly(m_db);
-        ready = m_db.transaction() && readOnly.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+        ready = readOnly.exec(QStringLiteral("SELECT pg_backend_pid()")) && readOnly.next();
+        m_backendPid = ready ? readOnly.value(0).toLongLong() : 0;
+        ready = ready && m_db.transaction() &&
+                readOnly.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
     }
     if (!ready) {
         const QString error = m_db.lastError().text();
@@ -124,6 +138,18 @@ void TReportConnection::checkIsRead(const QString& sql, const QString& source) c
 {
     if (!IsOneStatement(sql) || (isSqlite(m_db) && !sqliteReads(m_db, sql))) {
         throw platform::EPlatformError(NotAReadMessage(source).toStdString());
+    }
+}
+
+void TReportConnection::interrupt() const
+{
+    if (m_sqlite) {
+        sqlite3_interrupt(static_cast<sqlite3*>(m_sqlite)); // safe from another thread
+    } else if (m_backendPid > 0) {
+        QSqlQuery cancel(dtmDBGeral::database());
+        cancel.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+        cancel.addBindValue(m_backendPid);
+        cancel.exec();
     }
 }
 

@@ -17,8 +17,9 @@ bool IsOneStatement(const QString& sql);
 class TReportConnection
 {
 public:
-    //! Opens the read-only copy of dtmDBGeral's connection. Raises platform::EPlatformError
-    //! when the host database is not connected or cannot be opened again.
+    //! Opens the read-only copy of dtmDBGeral's connection, for use on the calling thread (a
+    //! report's worker). Raises platform::EPlatformError when the host database is not
+    //! connected or cannot be opened again.
     TReportConnection();
     ~TReportConnection();
     TReportConnection(const TReportConnection&) = delete;
@@ -36,9 +37,15 @@ public:
     //! a write on this connection.
     bool isWriteRefused(const QString& nativeErrorCode) const;
 
+    //! From the user-interface thread while a query runs on this connection: makes it fail
+    //! soon (SQLite: sqlite3_interrupt; PostgreSQL: pg_cancel_backend through dtmDBGeral).
+    void interrupt() const;
+
 private:
     QString m_name;
     QSqlDatabase m_db;
+    void* m_sqlite = nullptr; //!< sqlite3*, for interrupt()
+    qint64 m_backendPid = 0;  //!< PostgreSQL's process of this session, for interrupt()
 };
 
 //! The message of a query that does not only read.

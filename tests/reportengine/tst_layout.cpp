@@ -17,12 +17,14 @@
 #include "tfrmdadosgerrel.h"
 #include "tmessages.h"
 #include "uiservice.h"
+#include "waitanimation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -39,6 +42,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 using namespace ReportEngine;
@@ -744,6 +748,59 @@ private slots:
         }
         QCOMPARE(contents(), before);
         QVERIFY(!QFile::exists(vacuumTarget));
+    }
+
+    // A long run keeps the window painting and offers "Cancelar", which ends it.
+    void longRunPaintsAndCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("sql"); // a few seconds of work
+        QTest::newRow("sqlite") << int(HostFixture::Backend::Sqlite)
+                                << "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C "
+                                   "WHERE X < 10000000) SELECT MAX(X) AS A FROM C";
+        QTest::newRow("postgres") << int(HostFixture::Backend::Postgres)
+                                  << "SELECT 1 AS A FROM pg_sleep(3)";
+    }
+    void longRunPaintsAndCanBeCancelled()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, sql);
+        HostFixture db{HostFixture::Backend(backend)};
+        if (db.unavailable()) {
+            QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
+        }
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const TReportLayout layout = ParseLayout("[report]\ntitle = T\n[query]\n" + sql +
+                                                     "\n[columns]\nA | A | 10 | texto\n",
+                                                 "longo.rel");
+        int paints = -1;
+        bool offered = false;
+        QTimer::singleShot(300, [&] {
+            const TWaitPanel* panel = CurrentWaitPanel();
+            const int before = panel ? panel->paintCount() : 0;
+            QTimer::singleShot(400, [&, before] {
+                TWaitPanel* now = CurrentWaitPanel();
+                if (!now) {
+                    return;
+                }
+                paints = now->paintCount() - before;
+                offered = now->cancelButton() && now->cancelButton()->isVisible();
+                QTest::mouseClick(now->cancelButton(), Qt::LeftButton);
+            });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            RunQuery(layout, "longo.rel", {});
+            QFAIL("the run was neither shown as waiting nor cancelled");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Relatório 'longo.rel': emissão cancelada pelo usuário."));
+        }
+        QVERIFY2(paints > 0, "the wait panel did not move while the query ran");
+        QVERIFY(offered);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!CurrentWaitPanel());
     }
 
     void failingQueryNamesTheFile()
