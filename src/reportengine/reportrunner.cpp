@@ -6,6 +6,7 @@
 #include "reportconnection.h"
 #include "waitanimation.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <atomic>
 #include <cmath>
@@ -169,7 +170,10 @@ std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString&
         }
     };
     {
-        const TWaitAnimation wait(nullptr, 1, QStringLiteral("Emitindo o relatório..."));
+        // Over the report screen, which is modal: over the main window it would lie beneath.
+        QWidget* over = QApplication::activeModalWidget();
+        const TWaitAnimation wait(over ? over : QApplication::activeWindow(), 1,
+                                  QStringLiteral("Emitindo o relatório..."));
         RunWhileWaiting([&running] { running.cancel(); }, work);
     }
     // The engine sorts, not the database: grouping by another field needs it anyway, and the
