@@ -52,4 +52,5 @@ install(FILES packaging/server/sup03000-appserver.service
 install(FILES packaging/server/appserver.conf DESTINATION ${SUP_SYSCONFDIR}/sup03000
         COMPONENT server)
 install(FILES docs/deployment.md docs/settings.md packaging/haproxy/sup03000.cfg
+              packaging/haproxy/sup03000-503.http
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sup03000-server COMPONENT server)

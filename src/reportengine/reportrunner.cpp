@@ -1,11 +1,16 @@
 #include "reportrunner.h"
 
-#include "dtmdbgeral.h"
 #include "errors.h"
 #include "hostclock.h"
+#include "remotecallwait.h"
+#include "reportconnection.h"
+#include "waitanimation.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace ReportEngine {
 
@@ -24,6 +29,66 @@ QString dateTimeText(platform::TDateTime value)
     const QTime time = QTime::fromMSecsSinceStartOfDay(
         static_cast<int>(std::lround(fraction * 86'400'000.0)) % 86'400'000);
     return QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+//! The query of a run underway, for "Cancelar" on the user-interface thread.
+class TRunningQuery
+{
+public:
+    //! The connection's query can be interrupted while the scope lasts.
+    class Scope
+    {
+    public:
+        Scope(TRunningQuery& running, const TReportConnection& connection) : m_running(running)
+        {
+            const std::lock_guard lock(m_running.m_mutex);
+            m_running.m_connection = &connection;
+        }
+        ~Scope()
+        {
+            const std::lock_guard lock(m_running.m_mutex);
+            m_running.m_connection = nullptr;
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TRunningQuery& m_running;
+    };
+
+    void cancel()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        if (m_connection) {
+            m_connection->interrupt();
+        }
+    }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    std::mutex m_mutex;
+    const TReportConnection* m_connection = nullptr;
+    std::atomic<bool> m_cancelled{false};
+};
+
+void bindParameters(TADOIBQuery& query, const TParams& params, const QString& source)
+{
+    for (const QString& name : query.paramNames()) {
+        const TParam* param = params.FindParam(name);
+        if (!param) {
+            fail(source, QStringLiteral("a consulta usa o parâmetro :%1, que o relatório não "
+                                        "declara em [parameters].")
+                             .arg(name));
+        }
+        QVariant value;
+        try {
+            value = BindValue(*param);
+        } catch (const platform::EPlatformError& e) {
+            fail(source, QString::fromUtf8(e.what()));
+        }
+        query.setParamValue(name, value);
+    }
 }
 
 } // namespace
@@ -72,26 +137,44 @@ std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString&
 
     run->query = std::make_unique<TADOIBQuery>(QStringLiteral("qryRelatorio"));
     TADOIBQuery& query = *run->query;
-    query.setSQL(layout.queryFor(dtmDBGeral::database().driverName()));
-    for (const QString& name : query.paramNames()) {
-        const TParam* param = run->params.FindParam(name);
-        if (!param) {
-            fail(source, QStringLiteral("a consulta usa o parâmetro :%1, que o relatório não "
-                                        "declara em [parameters].")
-                             .arg(name));
-        }
-        QVariant value;
+    // The query runs on a thread of its own, with a connection of that thread, while this one
+    // paints and offers "Cancelar": a long report never freezes the window.
+    TRunningQuery running;
+    const auto work = [&] {
+        // The rows are read into the run's table, so the connection is needed only here.
+        const TReportConnection connection;
+        const TRunningQuery::Scope scope(running, connection);
+        query.setConnectionName(connection.name());
+        const QStringList sql = layout.queryFor(connection.driverName());
+        query.setSQL(sql);
+        connection.checkIsRead(sql.join(QLatin1Char('\n')), source);
+        bindParameters(query, run->params, source);
         try {
-            value = BindValue(*param);
+            query.Open();
         } catch (const platform::EPlatformError& e) {
-            fail(source, QString::fromUtf8(e.what()));
+            if (running.cancelled()) {
+                throw platform::EPlatformError(
+                    QStringLiteral("Relatório '%1': emissão cancelada pelo usuário.")
+                        .arg(source)
+                        .toStdString());
+            }
+            if (connection.isWriteRefused(query.lastErrorCode())) {
+                throw platform::EPlatformError(NotAReadMessage(source).toStdString());
+            }
+            // The database's words (tables, columns, syntax) are for whoever maintains the
+            // layout.
+            qWarning("Relatório '%s': %s", qPrintable(source), e.what());
+            fail(source, QStringLiteral("o banco de dados recusou a consulta do relatório. "
+                                        "Verifique o arquivo do relatório; se o erro continuar, "
+                                        "avise o suporte do sistema."));
         }
-        query.setParamValue(name, value);
-    }
-    try {
-        query.Open();
-    } catch (const platform::EPlatformError& e) {
-        fail(source, QString::fromUtf8(e.what()));
+    };
+    {
+        // Over the report screen, which is modal: over the main window it would lie beneath.
+        QWidget* over = QApplication::activeModalWidget();
+        const TWaitAnimation wait(over ? over : QApplication::activeWindow(), 1,
+                                  QStringLiteral("Emitindo o relatório..."));
+        RunWhileWaiting([&running] { running.cancel(); }, work);
     }
     // The engine sorts, not the database: grouping by another field needs it anyway, and the
     // index's stable sort is cheaper than the database's sorter on a large report.

@@ -22,9 +22,11 @@ struct TReportRun
     platform::TClientDataSet& rows() const { return query->dataSet(); }
 };
 
-//! Runs `layout` (read from `source`, named in messages). Raises platform::EPlatformError
-//! "Relatório '<source>': <reason>." when the query names a parameter the layout does not
-//! declare, a value cannot be taken as its parameter's kind, or the database refuses the query.
+//! Runs `layout` (read from `source`, named in messages) on a connection that only reads
+//! (TReportConnection). Raises platform::EPlatformError "A consulta do relatório <source> não é
+//! uma leitura." for a query that is not one reading statement, and "Relatório '<source>':
+//! <reason>." when the query names a parameter the layout does not declare, a value cannot be
+//! taken as its parameter's kind, or the database refuses the query (its words go to the log).
 std::unique_ptr<TReportRun> RunQuery(const TReportLayout& layout, const QString& source,
                                      const TReportDesigner::QueryParamsEvent& beforeParams);
 

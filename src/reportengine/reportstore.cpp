@@ -1,15 +1,22 @@
 #include "reportstore.h"
 
 #include "errors.h"
+#include "hostapplication.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ReportEngine {
 
@@ -46,6 +53,18 @@ QString findShippedRoot()
     return QDir::cleanPath(here.filePath(QStringLiteral("../reports")));
 }
 
+constexpr int kDefaultMaxLayoutMiB = 4;
+
+//! A size as the buyer reads it: "204,0 MiB", "512 KiB".
+QString sizeText(qint64 bytes)
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    if (bytes >= 1024 * 1024) {
+        return brazil.toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MiB");
+    }
+    return brazil.toString(double(bytes) / 1024, 'f', 1) + QStringLiteral(" KiB");
+}
+
 QString readText(const QString& path)
 {
     QFile file(path);
@@ -54,14 +73,26 @@ QString readText(const QString& path)
                                            .arg(QDir::toNativeSeparators(path), file.errorString())
                                            .toStdString());
     }
+    // Checked on the open file, so that it is the file read; a layout is a few KiB, and a huge
+    // one would hold the window for minutes while it parses.
+    const qint64 limit = TReportStore::maxLayoutBytes();
+    if (file.size() > limit) {
+        throw platform::EPlatformError(
+            QStringLiteral("O arquivo de relatório '%1' tem %2, mais que o limite de %3 "
+                           "(reports/maxLayoutMiB nas configurações). Verifique se é mesmo um "
+                           "relatório ou aumente o limite.")
+                .arg(QDir::toNativeSeparators(path), sizeText(file.size()), sizeText(limit))
+                .toStdString());
+    }
     return QString::fromUtf8(file.readAll());
 }
 
-//! The title line of a layout file, without parsing the rest.
+//! The title line of a layout file, without parsing the rest; none for a file over the limit
+//! (listed under its file name, running it tells why).
 QString titleOf(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TReportStore::maxLayoutBytes()) {
         return {};
     }
     while (!file.atEnd()) {
@@ -200,15 +231,73 @@ QString TReportStore::saveCopy(const TReportLayout& layout) const
                 .arg(QDir::toNativeSeparators(folder))
                 .toStdString());
     }
-    QSaveFile file(path);
+    // A link in the folder would have the copy written wherever it points.
+    if (QFileInfo(path).isSymLink()) {
+        throw platform::EPlatformError(
+            QStringLiteral("'%1' é um link simbólico; o relatório não é gravado através dele. "
+                           "Remova o link ou informe outro título.")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
+    }
     const QByteArray text = WriteLayout(layout).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    const QString failure = WriteReplacing(path, text);
+    if (!failure.isEmpty()) {
         throw platform::EPlatformError(QStringLiteral("Não foi possível gravar o relatório '%1': "
                                                       "%2.")
-                                           .arg(QDir::toNativeSeparators(path), file.errorString())
+                                           .arg(QDir::toNativeSeparators(path), failure)
                                            .toStdString());
     }
     return path;
+}
+
+qint64 TReportStore::maxLayoutBytes()
+{
+    int mib = kDefaultMaxLayoutMiB;
+    if (const QSettings* settings = THostApplication::instance().settings()) {
+        bool ok = false;
+        const int given = settings->value(QStringLiteral("reports/maxLayoutMiB")).toInt(&ok);
+        if (ok && given >= 1 && given <= 1024) {
+            mib = given;
+        }
+    }
+    return qint64(mib) * 1024 * 1024;
+}
+
+QString WriteReplacing(const QString& path, const QByteArray& data)
+{
+    // A new file of our own beside the target (O_EXCL: never one a link names), then rename,
+    // which replaces the directory entry itself: a link at the path is replaced, not followed.
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
+        if (n < 0 && errno != EINTR) {
+            return fail(errno);
+        }
+        done += n > 0 ? n : 0;
+    }
+    if (::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
 }
 
 } // namespace ReportEngine

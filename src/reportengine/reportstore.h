@@ -51,9 +51,14 @@ public:
     static QString titleProblem(const QString& title);
     //! The file a user copy of `title` is kept in; the title must have passed titleProblem.
     QString userPath(const QString& code, const QString& title) const;
-    //! Writes the layout as the user's copy under its title (replacing one of that title).
-    //! Raises platform::EPlatformError for a refused title or a write failure.
+    //! Writes the layout as the user's copy under its title (replacing one of that title),
+    //! through a new file in the folder and a rename. Raises platform::EPlatformError for a
+    //! refused title, a name that is a symbolic link, or a write failure.
     QString saveCopy(const TReportLayout& layout) const;
+
+    //! The largest layout file read: reports/maxLayoutMiB of the user's settings (1 to 1024),
+    //! 4 MiB by default.
+    static qint64 maxLayoutBytes();
 
     static constexpr int kMaxTitleLength = 60;
 
@@ -61,5 +66,10 @@ private:
     QString m_shippedRoot;
     QString m_userRoot;
 };
+
+//! Replaces the file at path with data: a new file beside it, written and flushed, then
+//! renamed over path, so that a reader sees the old or the new file whole and a symbolic link
+//! at path is replaced, never followed. Returns the system's reason on failure, else empty.
+QString WriteReplacing(const QString& path, const QByteArray& data);
 
 } // namespace ReportEngine

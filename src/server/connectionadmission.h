@@ -1,5 +1,5 @@
 // Which new connections the server takes: at most so many open in all and from one address,
-// and the last share of the slots only for addresses that have completed a request lately, so
+// and the last share of the slots only for addresses that were served lately with the token, so
 // that clients that connect and then send nothing (or one byte now and then) cannot hold every
 // slot while the buyers' desktops are refused.
 #pragma once
@@ -21,14 +21,14 @@ public:
         AddressFull //!< the address has its most connections open
     };
 
-    //! reserved: slots kept for addresses that completed a request in the last ten minutes;
+    //! reserved: slots kept for addresses served an authenticated request in the last ten minutes;
     //! negative for a quarter of maxConnections. At least one slot stays open to any address.
     ConnectionAdmission(int maxConnections, int maxPerAddress, int reserved);
 
     //! Counts the connection when admitted; each admitted one is released once.
     Verdict admit(const std::string& address);
     void release(const std::string& address);
-    //! The address completed a request: it may use the reserved slots for a while.
+    //! The address was served an authenticated request: it may use the reserved slots a while.
     void completed(const std::string& address);
 
 private:

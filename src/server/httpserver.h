@@ -42,7 +42,7 @@ struct HttpLimits
     std::chrono::milliseconds writeTimeout{30000};
     int maxConnections = 256;
     int maxConnectionsPerAddress = 64;
-    //! Slots kept for addresses that completed a request lately (ConnectionAdmission);
+    //! Slots kept for addresses served an authenticated call lately (ConnectionAdmission);
     //! negative: a quarter of maxConnections.
     int reservedConnections = -1;
 };

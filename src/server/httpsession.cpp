@@ -372,7 +372,6 @@ void HttpSession::failRead(beast::error_code ec)
 void HttpSession::process()
 {
     m_phase = Phase::Processing;
-    m_server.admission().completed(m_peer);
     m_stream.expires_never();
     auto request = m_parser->release();
     bool keepAlive = request.keep_alive();
@@ -385,6 +384,7 @@ void HttpSession::process()
             Reply reply = answer(request);
             slot.reset();
             m_server.inlineTook(std::chrono::steady_clock::now() - t0);
+            noteKnownAddress(reply);
             m_rows = reply.rows;
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);
@@ -399,6 +399,7 @@ void HttpSession::process()
         asio::post(self->m_stream.get_executor(),
                    [self, reply = std::move(reply), keepAlive, work = std::move(work)]() mutable {
                        self->guarded([&] {
+                           self->noteKnownAddress(reply);
                            self->m_rows = reply.rows;
                            self->m_logDetail = std::move(reply.logDetail);
                            self->m_notes = std::move(reply.notes);
@@ -406,6 +407,15 @@ void HttpSession::process()
                        });
                    });
     });
+}
+
+void HttpSession::noteKnownAddress(const Reply& reply)
+{
+    // Only a caller that holds the token and was served may use the reserved slots: a health
+    // check or a refused call proves nothing about the address.
+    if (reply.authenticated && reply.status < 300) {
+        m_server.admission().completed(m_peer);
+    }
 }
 
 void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)

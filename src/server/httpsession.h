@@ -68,6 +68,8 @@ private:
     //! The handler's reply; a fault that escapes it becomes a 500.
     Reply answer(const Request& request) noexcept;
     void failRead(boost::beast::error_code ec);
+    //! A served, authenticated request lets the address use the reserved connections.
+    void noteKnownAddress(const Reply& reply);
     void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
     void onWritten(boost::beast::error_code ec, unsigned status);
     void linger();

@@ -166,8 +166,7 @@ std::string parseErrorText(simdjson::error_code error)
     case simdjson::NUMBER_OUT_OF_RANGE:
         return "O corpo do pedido contém um número inválido ou fora do intervalo.";
     default:
-        return std::string("O corpo do pedido não é JSON válido (") +
-               simdjson::error_message(error) + ").";
+        return "O corpo do pedido não é JSON válido.";
     }
 }
 
@@ -247,7 +246,9 @@ MethodCall DecodeCall(Method method, std::string_view body, const CallLimits& li
     simdjson::padded_string padded(body);
     simdjson::dom::element root;
     if (auto error = parser.parse(padded).get(root)) {
-        throw BadRequest("JSON_INVALIDO", parseErrorText(error));
+        ServiceError refused = BadRequest("JSON_INVALIDO", parseErrorText(error));
+        refused.setLogDetail(std::string("json=") + simdjson::error_message(error));
+        throw refused;
     }
     simdjson::dom::object object;
     if (root.get_object().get(object) != simdjson::SUCCESS) {

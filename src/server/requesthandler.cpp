@@ -86,6 +86,12 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
             }
             return health();
         }
+        // The token before the route: without it, nothing tells which methods exist.
+        if (!authorised(authorization)) {
+            return errorReply(401, "NAO_AUTORIZADO",
+                              "Token de acesso ausente ou inválido; envie o cabeçalho "
+                              "\"Authorization: Bearer <token>\" configurado no servidor.");
+        }
         Method method = DecodeTarget(target);
         if (verb != "POST") {
             Reply r = errorReply(405, "METODO_HTTP_NAO_PERMITIDO",
@@ -93,23 +99,23 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
             r.allow = "POST";
             return r;
         }
-        if (!authorised(authorization)) {
-            return errorReply(401, "NAO_AUTORIZADO",
-                              "Token de acesso ausente ou inválido; envie o cabeçalho "
-                              "\"Authorization: Bearer <token>\" configurado no servidor.");
-        }
         MethodCall call = DecodeCall(method, body, m_limits);
         MethodResult result =
             m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
-        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
+        Reply r{200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
+        r.authenticated = true;
+        return r;
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
         r.logDetail = e.logDetail();
         return r;
     } catch (const std::exception& e) {
         // Stored data that does not fit the packet, and other faults of the server itself.
-        return errorReply(500, "ERRO_INTERNO",
-                          std::string("Erro interno do servidor: ") + e.what());
+        Reply r = errorReply(500, "ERRO_INTERNO",
+                             "Erro interno do servidor. Tente novamente; se o erro continuar, "
+                             "avise o suporte do sistema.");
+        r.logDetail = std::string("erro=") + e.what();
+        return r;
     }
 }
 

@@ -24,6 +24,7 @@ struct Reply
     std::string allow;              //!< for 405: the methods the target allows
     std::string logDetail;          //!< for the access log only (which argument was refused)
     std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
+    bool authenticated = false;     //!< the request passed the token check
 };
 
 //! {"error":{"code":...,"message":...}}

@@ -130,6 +130,13 @@ void RequestParser::on_field_impl(http::field name, beast::string_view nameText,
 void RequestParser::on_header_impl(beast::error_code& ec)
 {
     ec = {};
+    // Two credentials: whichever a proxy or the server picked, one would be ignored unseen.
+    if (get().count(http::field::authorization) > 1) {
+        refuse(400, "HTTP_MALFORMADO",
+               "Pedido HTTP malformado: Authorization repetido; envie um só.", ec,
+               http::error::bad_field);
+        return;
+    }
     if (m_transferEncodings > 1) {
         refuse(400, "HTTP_MALFORMADO",
                "Pedido HTTP malformado: Transfer-Encoding repetido; envie um só, \"chunked\".", ec,

@@ -116,7 +116,7 @@ const std::vector<OptionEntry>& optionTable()
                  static_cast<int>(number("--max-connections-per-address", v, 1, 100000));
          }},
         {"--reserved-connections", "SUP_RESERVED_CONNECTIONS", "N",
-         "connections kept for addresses that completed a request in the last ten minutes "
+         "connections kept for addresses served a call with the token in the last ten minutes "
          "(default a quarter of --max-connections)",
          [](ServerOptions& o, const std::string& v) {
              o.reservedConnections =

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <libpq-fe.h>
@@ -53,6 +54,12 @@ bool onPath(const std::string& program)
 std::string haproxyProgram()
 {
     return fs::exists("/usr/sbin/haproxy") ? "/usr/sbin/haproxy" : "haproxy";
+}
+
+//! A file of packaging/haproxy/ in the source tree.
+std::string shippedFile(const std::string& name)
+{
+    return std::string(SUP_HAPROXY_DIR) + "/" + name;
 }
 
 unsigned short freePort()
@@ -139,6 +146,9 @@ Child::Child(const std::vector<std::string>& argv)
         if (::getppid() != parent) {
             ::_exit(127);
         }
+        // Nothing of the test's own: an inherited listening socket of the relay would keep
+        // accepting after the relay is cut, and keep its port from being taken again.
+        ::close_range(3, ~0U, 0);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -297,29 +307,31 @@ void Deployment::makeCertificates()
 
 void Deployment::startBalancer()
 {
+    // The shipped configuration itself, with the test's address, certificate, error page and
+    // instances in place of the installation's: what is tested is what is shipped.
+    const std::string shipped = shippedFile("sup03000.cfg");
+    std::ifstream in(shipped);
+    if (!in) {
+        throw std::runtime_error("cannot read " + shipped);
+    }
     m_balancerPort = freePort();
     std::ofstream cfg(m_dir / "haproxy.cfg");
-    cfg << "global\n"
-           "    maxconn 1024\n"
-           "defaults\n"
-           "    mode http\n"
-           "    timeout connect 2s\n"
-           "    timeout http-request 10s\n"
-           "    timeout client 30s\n"
-           "    timeout server 30s\n"
-           "    timeout check 500ms\n"
-           "    retries 3\n"
-           "    option redispatch\n"
-           "frontend sup03000_tls\n"
-           "    bind 127.0.0.1:"
-        << m_balancerPort << " ssl crt " << (m_dir / "server.pem").string()
-        << "\n"
-           "    default_backend sup03000_appservers\n"
-           "backend sup03000_appservers\n"
-           "    balance roundrobin\n"
-           "    option httpchk GET /health\n"
-           "    http-check expect status 200\n"
-           "    default-server check inter 200ms fall 2 rise 2 maxconn 60\n";
+    const std::regex bind(R"(^\s*bind\s)"), server(R"(^\s*server\s)"), logTo(R"(^\s*log\s+/)");
+    const std::regex errorPage(R"(/etc/haproxy/errors/(\S+))");
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, server) || std::regex_search(line, logTo)) {
+            continue;
+        }
+        if (std::regex_search(line, bind)) {
+            line = "    bind 127.0.0.1:" + std::to_string(m_balancerPort) + " ssl crt " +
+                   (m_dir / "server.pem").string();
+        }
+        std::smatch page;
+        if (std::regex_search(line, page, errorPage)) {
+            line = page.prefix().str() + shippedFile(page[1].str());
+        }
+        cfg << line << "\n";
+    }
     for (std::size_t i = 0; i < m_instances.size(); ++i) {
         cfg << "    server app" << i << " 127.0.0.1:" << m_instances[i].port << "\n";
     }
@@ -327,6 +339,23 @@ void Deployment::startBalancer()
     m_balancer = std::make_unique<Child>(std::vector<std::string>{
         haproxyProgram(), "-db", "-q", "-f", (m_dir / "haproxy.cfg").string()});
     waitFor([&] { return accepts(m_balancerPort); }, "HAProxy to listen");
+}
+
+std::string Deployment::tlsHandshake(const std::string& options, const std::string& request) const
+{
+    // The request goes through printf, so it is written with printf's escapes (\\r\\n).
+    const std::string command = "printf '" + request + "' | openssl s_client -connect 127.0.0.1:" +
+                                std::to_string(m_balancerPort) + " -servername localhost -CAfile " +
+                                caFile() + " " + options + " 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 std::vector<ItemKey> Deployment::itemKeys(int count) const

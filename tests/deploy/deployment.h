@@ -1,8 +1,9 @@
 // A whole deployment on loopback for one test: a database of its own on the PostgreSQL that
 // SUP_TEST_PG names, filled with demo data, three appserver instances on it, a certificate
 // authority and a server certificate made for the test, and HAProxy terminating TLS in front of
-// the instances with health checks on /health. A fourth instance reaches the database through a
-// relay that the test can cut. Everything is stopped and the database dropped at the end.
+// the instances with the shipped configuration (packaging/haproxy). A fourth instance reaches the
+// database through a relay that the test can cut. Everything is stopped and the database dropped at
+// the end.
 #pragma once
 
 #include "tcpproxy.h"
@@ -62,6 +63,11 @@ public:
     //! Instances 0 to 2 on the database; 3 reaches it through the relay.
     Instance& instance(std::size_t i) { return m_instances.at(i); }
     servertest::TcpProxy& relay() { return *m_relay; }
+
+    //! What `openssl s_client` with these options says of a handshake with HAProxy, trusting
+    //! the test's CA, and the answer to `request` (printf escapes; none: it ends after the
+    //! handshake).
+    std::string tlsHandshake(const std::string& options, const std::string& request = {}) const;
 
     //! Item keys of the demo data, count of them, in a stable order.
     std::vector<ItemKey> itemKeys(int count) const;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST_F(DeployScaleOut, AnInstanceThatLosesItsDatabaseSays503AndLeavesTheBalancer
     } catch (const ENetError& e) {
         EXPECT_NE(std::string(e.what()).find("status 503"), std::string::npos) << e.what();
     }
-    std::this_thread::sleep_for(1s); // two failed checks 200 ms apart take it out
+    std::this_thread::sleep_for(1500ms); // the next check and one more 250 ms on take it out
 
     // Round robin over four servers: every fourth call would reach the broken one.
     auto net = viaBalancer();
@@ -244,6 +245,123 @@ TEST_F(DeployScaleOut, AnInstanceThatLosesItsDatabaseSays503AndLeavesTheBalancer
         answered += tryCall(*net, QStringLiteral("GetParaSupri"), args) ? 1 : 0;
     }
     EXPECT_EQ(answered, 40);
+}
+
+//! Whether s_client's output tells of a handshake that agreed on a cipher.
+bool handshakeAgreed(const std::string& output)
+{
+    return output.find(", Cipher is ") != std::string::npos &&
+           output.find("Cipher is (NONE)") == std::string::npos;
+}
+
+//! Names of the TLS 1.2 cipher suites this OpenSSL knows, weak ones included.
+std::vector<std::string> tls12Suites()
+{
+    std::vector<std::string> suites;
+    if (FILE* pipe =
+            ::popen("openssl ciphers -tls1_2 'ALL:COMPLEMENTOFALL:@SECLEVEL=0' 2>/dev/null", "r")) {
+        std::string all;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            all.append(buffer, n);
+        }
+        ::pclose(pipe);
+        std::size_t start = 0;
+        while (start < all.size()) {
+            const std::size_t end = std::min(all.find_first_of(":\n", start), all.size());
+            const std::string name = all.substr(start, end - start);
+            // TLS 1.3 suites are listed too; they are tried apart.
+            if (!name.empty() && name.rfind("TLS_", 0) != 0) {
+                suites.push_back(name);
+            }
+            start = end + 1;
+        }
+    }
+    return suites;
+}
+
+TEST_F(DeployScaleOut, TlsOffersForwardSecrecyWithAeadOnlyNoTicketsAndHsts)
+{
+    // Every TLS 1.2 suite OpenSSL knows, offered alone: only ECDHE with AES-GCM or
+    // ChaCha20-Poly1305 gets through (the test's certificate is RSA).
+    const std::vector<std::string> suites = tls12Suites();
+    ASSERT_GT(suites.size(), 20U);
+    std::vector<std::string> accepted;
+    for (const std::string& suite : suites) {
+        if (handshakeAgreed(
+                m_deployment->tlsHandshake("-tls1_2 -cipher '" + suite + ":@SECLEVEL=0'"))) {
+            accepted.push_back(suite);
+        }
+    }
+    std::sort(accepted.begin(), accepted.end());
+    EXPECT_EQ(accepted, (std::vector<std::string>{"ECDHE-RSA-AES128-GCM-SHA256",
+                                                  "ECDHE-RSA-AES256-GCM-SHA384",
+                                                  "ECDHE-RSA-CHACHA20-POLY1305"}))
+        << "of " << suites.size() << " TLS 1.2 suites";
+    RecordProperty("tls12_suites_accepted", static_cast<int>(accepted.size()));
+    RecordProperty("tls12_suites_tried", static_cast<int>(suites.size()));
+
+    for (const char* suite :
+         {"TLS_AES_128_GCM_SHA256", "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256"}) {
+        EXPECT_TRUE(handshakeAgreed(
+            m_deployment->tlsHandshake(std::string("-tls1_3 -ciphersuites ") + suite)))
+            << suite;
+    }
+    EXPECT_FALSE(handshakeAgreed(m_deployment->tlsHandshake("-tls1_1 -cipher 'ALL:@SECLEVEL=0'")));
+
+    // No session ticket, and HSTS on the answers, HAProxy's own included.
+    const std::string answer =
+        m_deployment->tlsHandshake("-tls1_2 -ign_eof", "GET /health HTTP/1.1\\r\\nHost: localhost"
+                                                       "\\r\\nConnection: close\\r\\n\\r\\n");
+    ASSERT_TRUE(handshakeAgreed(answer)) << answer;
+    EXPECT_EQ(answer.find("TLS session ticket"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+    std::string lower = answer;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(lower.find("strict-transport-security: max-age=31536000"), std::string::npos)
+        << answer;
+}
+
+TEST_F(DeployScaleOut, NoInstanceLeftIsTheServersOwnAnswerAndTheReturnIsSeenWithinASecond)
+{
+    TRemoteArgs args;
+    args << "0001";
+    auto net = viaBalancer();
+    ASSERT_TRUE(tryCall(*net, QStringLiteral("GetParaSupri"), args));
+
+    // Three instances gone and the fourth's database away: no instance can answer.
+    for (std::size_t i = 0; i < 3; ++i) {
+        m_deployment->instance(i).process->kill();
+    }
+    m_deployment->relay().cut();
+    const auto cut = Clock::now();
+    std::string message;
+    while (Clock::now() - cut < 5s && message.empty()) {
+        try {
+            const nlohmann::json answer = nlohmann::json::parse(
+                net->call(QStringLiteral("GetParaSupri"), args), nullptr, false);
+            if (answer.contains("error") &&
+                answer["error"]["code"] != "ARMAZENAMENTO_INDISPONIVEL") {
+                message = answer["error"]["message"].get<std::string>();
+            }
+        } catch (const ENetError& e) {
+            message = e.what();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(message, "Servidor indisponível. Tente novamente em instantes.");
+
+    m_deployment->relay().restore();
+    const auto back = Clock::now();
+    while (Clock::now() - back < 10s && !tryCall(*net, QStringLiteral("GetParaSupri"), args)) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - back);
+    RecordProperty("served_again_after_ms", static_cast<int>(waited.count()));
+    std::printf("calls served again %lld ms after the database came back\n",
+                static_cast<long long>(waited.count()));
+    EXPECT_LT(waited, 1s);
 }
 
 //! What one load thread saw.

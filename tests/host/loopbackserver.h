@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -32,6 +33,8 @@ public:
         std::string body;
         int delayMs = 0;
         bool never = false; //!< accept the request and never answer
+        //! body, then the same bytes as chunks, without end, until the client goes
+        bool endlessChunked = false;
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -138,6 +141,10 @@ private:
             if (reply.delayMs > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             }
+            if (reply.endlessChunked) {
+                sendEndless(client, reply);
+                return;
+            }
             const std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
                                          " X\r\nContent-Type: application/json\r\n"
                                          "Content-Length: " +
@@ -146,6 +153,21 @@ private:
             if (::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }
+        }
+    }
+
+    void sendEndless(int client, const Reply& reply) const
+    {
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
+                           " X\r\nContent-Type: application/json\r\n"
+                           "Transfer-Encoding: chunked\r\n\r\n";
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", reply.body.size());
+        const std::string chunk = size + reply.body + "\r\n";
+        if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) < 0) {
+            return;
+        }
+        while (!m_stop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) >= 0) {
         }
     }
 

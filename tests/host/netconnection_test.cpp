@@ -59,6 +59,7 @@ private slots:
     void openingOnASilentServerWaitsAndCanBeCancelled();
     void answersBeyondTheLimitsAreRefused_data();
     void answersBeyondTheLimitsAreRefused();
+    void anEndlessAnswerHoldsNoMoreThanTheLimit();
     void nestedAnimationsCount();
     void animationOverAFormNotYetShownIsAWindowOfItsOwn();
 };
@@ -446,6 +447,56 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
         QVERIFY2(QString::fromUtf8(e.what()).contains(refusal), e.what());
         QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("a GetProduto")), e.what());
     }
+}
+
+namespace {
+
+//! Kibibytes of /proc/self/status's line `key` (VmRSS, VmHWM); -1 when it cannot be read.
+long statusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// The limit bounds what receiving holds, not only what it counts: an answer without a length
+// that never ends is refused at the limit, with the peak memory of the process near the limit.
+void NetConnectionTest::anEndlessAnswerHoldsNoMoreThanTheLimit()
+{
+    LoopbackServer server(
+        serverAnswering({200, std::string(1 << 20, ' '), 0, false, true})); // blanks, no end
+    TNetConnection net;
+    connectTo(net, server);
+    net.setTimeouts(2000, 30000);
+    TNetLimits limits = net.limits();
+    limits.maxAnswerBytes = std::size_t{256} << 20;
+    net.setLimits(limits);
+    net.Open();
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) {
+        QSKIP("the peak memory of the process cannot be reset here");
+    }
+    clearRefs.close();
+    const long before = statusKiB("VmRSS:");
+    try {
+        net.call(QStringLiteral("GetProduto"), {});
+        QFAIL("an endless answer was accepted");
+    } catch (const ENetError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("mais que o limite")),
+                 e.what());
+    }
+    const long peakMiB = (statusKiB("VmHWM:") - before) / 1024;
+    qInfo("memory added while receiving, at its peak: %ld MiB for a limit of 256 MiB", peakMiB);
+    QVERIFY2(peakMiB < 256 + 64, qPrintable(QString::number(peakMiB)));
 }
 
 void NetConnectionTest::nestedAnimationsCount()

@@ -4,6 +4,7 @@
 #include "dtmdbgeral.h"
 #include "errors.h"
 #include "errorservice.h"
+#include "hostapplication.h"
 #include "hostclock.h"
 #include "hostfixture.h"
 #include "layouteditdialog.h"
@@ -16,12 +17,14 @@
 #include "tfrmdadosgerrel.h"
 #include "tmessages.h"
 #include "uiservice.h"
+#include "waitanimation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -30,11 +33,16 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 using namespace ReportEngine;
@@ -385,6 +393,76 @@ private slots:
         QCOMPARE(TReportStore::load(*found).title, title);
     }
 
+    // Whoever can write in the buyer's folder may leave links there.
+    void copiesNeverFollowLinks()
+    {
+        const TReportStore s = store();
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.title = "Cópia ligada";
+        QTemporaryDir outside;
+        const QString target = outside.filePath("alvo.txt");
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("dados de outro programa\n");
+        }
+        QDir().mkpath(s.userFolder(kCode));
+        const QString path = s.userPath(kCode, layout.title);
+        QVERIFY(QFile::link(target, path));
+        try {
+            s.saveCopy(layout);
+            QFAIL("the copy was written through the link");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "'" + QDir::toNativeSeparators(path) +
+                         "' é um link simbólico; o relatório não é gravado através dele. Remova "
+                         "o link ou informe outro título.");
+        }
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("dados de outro programa\n"));
+        QVERIFY(QFileInfo(path).isSymLink());
+
+        // A copy replaced in place leaves no temporary file behind and is whole.
+        QVERIFY(QFile::remove(path));
+        s.saveCopy(layout);
+        layout.columns.pop_back();
+        s.saveCopy(layout);
+        QCOMPARE(QDir(s.userFolder(kCode)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Cópia ligada.rel"});
+        QCOMPARE(TReportStore::load(*s.find(kCode, layout.title)).columns.size(),
+                 layout.columns.size());
+    }
+
+    void oversizedLayoutIsRefusedNamingFileAndSize()
+    {
+        const qint64 limit = TReportStore::maxLayoutBytes();
+        QCOMPARE(limit, qint64(4) * 1024 * 1024);
+        QString big = shippedText();
+        big.replace("title = " + kShippedTitle, "title = Grande");
+        big += "# " + QString(int(limit), 'x') + "\n";
+        writeShippedCopy("Grande", big);
+        const TReportStore s = store();
+        const std::optional<TStoredLayout> found = s.find(kCode, "Grande");
+        QVERIFY(found); // listed by its file name, not read
+        try {
+            TReportStore::load(*found);
+            QFAIL("the oversized layout was read");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "O arquivo de relatório '" + QDir::toNativeSeparators(found->path) +
+                         "' tem 4,0 MiB, mais que o limite de 4,0 MiB (reports/maxLayoutMiB "
+                         "nas configurações). Verifique se é mesmo um relatório ou aumente o "
+                         "limite.");
+        }
+        // The limit is the user's setting.
+        QTemporaryDir settingsDir;
+        THostApplication::instance().setSettingsFile(settingsDir.filePath("hostshell.ini"));
+        THostApplication::instance().settings()->setValue("reports/maxLayoutMiB", 8);
+        QCOMPARE(TReportStore::load(*s.find(kCode, "Grande")).title, QStringLiteral("Grande"));
+        THostApplication::instance().setSettingsFile({});
+    }
+
     // The code comes from the layout file, which anyone may have written.
     void codesOfCopies_data()
     {
@@ -598,6 +676,133 @@ private slots:
         QCOMPARE(got, rows);
     }
 
+    // A layout is a file in the buyer's folder: its query may read, never write.
+    void hostileQueriesAreRefused_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        const QString vacuumTarget = QDir::temp().filePath("sup-report-vacuum-copy.db");
+        for (const auto& [name, backend] :
+             {std::pair{"sqlite", HostFixture::Backend::Sqlite},
+              std::pair{"postgres", HostFixture::Backend::Postgres}}) {
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(backend);
+            };
+            row("update returning")
+                << "UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = 0.01 RETURNING CDPRODUTO AS A"
+                << true;
+            row("delete") << "DELETE FROM MOVOPITEMCOT" << true;
+            row("insert from a select")
+                << "INSERT INTO REGIAO SELECT '009', NMREGIAO FROM REGIAO WHERE CDREGIAO = '001'"
+                << true;
+            row("a read, then a write") << "SELECT 1 AS A; DELETE FROM MOVOPITEMCOT" << true;
+            row("a write after a comment")
+                << "SELECT 1 AS A /* ; */; -- x\nDELETE FROM MOVOPITEMCOT" << true;
+            row("a read with a ';' in a text and at the end")
+                << "SELECT ';' AS A FROM REGIAO WHERE CDREGIAO = '001' /* ; */;" << false;
+            if (backend == HostFixture::Backend::Sqlite) {
+                row("vacuum into another file") << "VACUUM INTO '" + vacuumTarget + "'" << true;
+                row("pragma that writes") << "PRAGMA user_version = 7" << true;
+            } else {
+                row("a write inside a with")
+                    << "WITH D AS (DELETE FROM MOVOPITEMCOT RETURNING 1) SELECT 1 AS A" << true;
+                row("a write inside a function")
+                    << "SELECT 1 AS A FROM (SELECT set_config('transaction_read_only', 'off', "
+                       "false)) X"
+                    << true;
+            }
+        }
+    }
+    void hostileQueriesAreRefused()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        HostFixture db{HostFixture::Backend(backend)};
+        if (db.unavailable()) {
+            QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
+        }
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const QString vacuumTarget = QDir::temp().filePath("sup-report-vacuum-copy.db");
+        QFile::remove(vacuumTarget);
+        const auto contents = [] {
+            QSqlQuery q(dtmDBGeral::database());
+            q.exec("SELECT (SELECT COUNT(*) FROM MOVOPITEMCOT) || '/' || (SELECT COUNT(*) FROM "
+                   "REGIAO) || '/' || (SELECT COALESCE(SUM(VRPRECOVNDORDEM), 0) FROM "
+                   "ITEMCOLEPRECO)");
+            q.next();
+            return q.value(0).toString();
+        };
+        const QString before = contents();
+        const TReportLayout layout = ParseLayout("[report]\ntitle = T\n[query]\n" + sql +
+                                                     "\n[columns]\nA | A | 10 | texto\n",
+                                                 "hostil.rel");
+        try {
+            RunQuery(layout, "hostil.rel", {});
+            QVERIFY2(!refused, "the query ran");
+        } catch (const platform::EPlatformError& e) {
+            QVERIFY2(refused, e.what());
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("A consulta do relatório hostil.rel não é uma leitura."));
+        }
+        QCOMPARE(contents(), before);
+        QVERIFY(!QFile::exists(vacuumTarget));
+    }
+
+    // A long run keeps the window painting and offers "Cancelar", which ends it.
+    void longRunPaintsAndCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("sql"); // a few seconds of work
+        QTest::newRow("sqlite") << int(HostFixture::Backend::Sqlite)
+                                << "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C "
+                                   "WHERE X < 10000000) SELECT MAX(X) AS A FROM C";
+        QTest::newRow("postgres") << int(HostFixture::Backend::Postgres)
+                                  << "SELECT 1 AS A FROM pg_sleep(3)";
+    }
+    void longRunPaintsAndCanBeCancelled()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, sql);
+        HostFixture db{HostFixture::Backend(backend)};
+        if (db.unavailable()) {
+            QSKIP("SUP_TEST_PG is not set (scripts/test starts a PostgreSQL and sets it)");
+        }
+        QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+        const TReportLayout layout = ParseLayout("[report]\ntitle = T\n[query]\n" + sql +
+                                                     "\n[columns]\nA | A | 10 | texto\n",
+                                                 "longo.rel");
+        int paints = -1;
+        bool offered = false;
+        QTimer::singleShot(300, [&] {
+            const TWaitPanel* panel = CurrentWaitPanel();
+            const int before = panel ? panel->paintCount() : 0;
+            QTimer::singleShot(400, [&, before] {
+                TWaitPanel* now = CurrentWaitPanel();
+                if (!now) {
+                    return;
+                }
+                paints = now->paintCount() - before;
+                offered = now->cancelButton() && now->cancelButton()->isVisible();
+                QTest::mouseClick(now->cancelButton(), Qt::LeftButton);
+            });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            RunQuery(layout, "longo.rel", {});
+            QFAIL("the run was neither shown as waiting nor cancelled");
+        } catch (const platform::EPlatformError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Relatório 'longo.rel': emissão cancelada pelo usuário."));
+        }
+        QVERIFY2(paints > 0, "the wait panel did not move while the query ran");
+        QVERIFY(offered);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!CurrentWaitPanel());
+    }
+
     void failingQueryNamesTheFile()
     {
         HostFixture db(HostFixture::Backend::Sqlite);
@@ -608,7 +813,8 @@ private slots:
             QString text, message;
         } cases[] = {
             {"[report]\ntitle = T\n[query]\nSELECT A FROM NADA\n" + columns,
-             "Relatório 'x.rel': Erro ao preparar a consulta qryRelatorio: no such table: NADA"},
+             "Relatório 'x.rel': o banco de dados recusou a consulta do relatório. Verifique o "
+             "arquivo do relatório"},
             {"[report]\ntitle = T\n[query]\nSELECT 1 AS A WHERE 1 = :P_X\n" + columns,
              "Relatório 'x.rel': a consulta usa o parâmetro :P_X, que o relatório não declara"},
             {"[report]\ntitle = T\n[parameters]\nP_X = data\n[query]\nSELECT 1 AS A WHERE "
@@ -616,6 +822,8 @@ private slots:
                  columns,
              "Relatório 'x.rel': o parâmetro P_X é do tipo data e recebeu o valor 'ontem'"},
         };
+        // The database's own words go to the log, not to the buyer.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("x.rel.*no such table: NADA"));
         for (const auto& c : cases) {
             const TReportLayout layout = ParseLayout(c.text, "x.rel");
             try {
@@ -623,6 +831,7 @@ private slots:
                 QFAIL(qPrintable("accepted: " + c.text));
             } catch (const platform::EPlatformError& e) {
                 QVERIFY2(QString::fromUtf8(e.what()).startsWith(c.message), e.what());
+                QVERIFY2(!QString::fromUtf8(e.what()).contains("no such"), e.what());
             }
         }
         // A column the result does not have is named when the pages are laid out.

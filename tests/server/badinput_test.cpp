@@ -3,6 +3,7 @@
 #include "serverfixture.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace servertest;
 using namespace std::chrono_literals;
@@ -344,6 +345,32 @@ TEST_P(BadInputTest, ABodyWithAnUnknownCodingIsNeverReadAsTheNextRequest)
     EXPECT_EQ(answer.json()["error"]["code"], "CODIFICACAO_NAO_SUPORTADA");
     HttpResult second = d.read(1500ms);
     EXPECT_EQ(second.status, 0) << "the body was answered as a request: " << second.headers;
+}
+
+// A fault of the server itself (here a storage that raises something other than its own
+// errors): the buyer reads a plain sentence, the exception's words go to the log line.
+class FaultyStorage : public server::Storage
+{
+public:
+    Lease acquire() override { throw std::logic_error("vector::_M_range_check: __n (which is 7)"); }
+    server::SqlDialect dialect() const override { return server::SqlDialect::Sqlite; }
+
+protected:
+    void giveBack(std::unique_ptr<server::SqlConnection>) override {}
+};
+
+TEST(ServerFault, TheBuyerReadsPortugueseAndTheLogKeepsTheReason)
+{
+    FaultyStorage storage;
+    const server::RequestHandler handler(storage, std::nullopt);
+    const server::Reply reply = handler.handle("POST", "/rdm/Sup03000.rdmConsListPrec/GetParaSupri",
+                                               "", R"({"args":["0001"]})");
+    EXPECT_EQ(reply.status, 500U);
+    const json body = json::parse(reply.body);
+    EXPECT_EQ(body["error"]["code"], "ERRO_INTERNO");
+    EXPECT_EQ(body["error"]["message"], "Erro interno do servidor. Tente novamente; se o erro "
+                                        "continuar, avise o suporte do sistema.");
+    EXPECT_EQ(reply.logDetail, "erro=vector::_M_range_check: __n (which is 7)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest,

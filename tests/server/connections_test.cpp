@@ -239,6 +239,90 @@ TEST_P(TokenTest, MethodsNeedTheTokenAndTheLogNeverShowsIt)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
 }
 
+TEST_P(TokenTest, TheTokenIsCheckedBeforeTheRouteAndOnlyOnce)
+{
+    const std::string token = "s3cr3t-t0ken";
+    // Without the token nothing tells a method that exists from one that does not.
+    for (const char* method : {"GetParaSupri", "DropTables", "getparasupri"}) {
+        HttpResult r = CallArgs(port(), method, json::array({"0001"}));
+        EXPECT_EQ(r.status, 401) << method << r.transportError << r.body;
+    }
+    EXPECT_EQ(Exchange(port(), "GET /etc/passwd HTTP/1.1\r\nHost: a\r\n\r\n").status, 401);
+    EXPECT_EQ(CallArgs(port(), "DropTables", json::array(), token).status, 404);
+
+    const std::string twice = "POST /rdm/Sup03000.rdmConsListPrec/GetParaSupri HTTP/1.1\r\n"
+                              "Host: a\r\nAuthorization: Bearer " +
+                              token +
+                              "\r\nAuthorization: Bearer other\r\nContent-Length: 17"
+                              "\r\n\r\n{\"args\":[\"0001\"]}";
+    HttpResult r = Exchange(port(), twice);
+    ASSERT_EQ(r.status, 400) << r.transportError << r.body;
+    EXPECT_EQ(r.json()["error"]["code"], "HTTP_MALFORMADO");
+    EXPECT_NE(r.json()["error"]["message"].get<std::string>().find("Authorization repetido"),
+              std::string::npos);
+}
+
+TEST_P(TokenTest, TheBuyerReadsPortugueseAndTheLogKeepsTheLibrarysWords)
+{
+    HttpResult r = Call(port(), "GetParaSupri", R"({"args":["0001")", "s3cr3t-t0ken");
+    ASSERT_EQ(r.status, 400) << r.transportError << r.body;
+    EXPECT_EQ(r.json()["error"]["code"], "JSON_INVALIDO");
+    EXPECT_EQ(r.json()["error"]["message"], "O corpo do pedido não é JSON válido.");
+    m_server->stop();
+    const std::string log = m_log.text();
+    EXPECT_NE(log.find("json=The_JSON_document"), std::string::npos) << log;
+}
+
+// Addresses that only sent a health check or a call without the token, then flood the server
+// with connections that never finish a request: they are not known clients, so they get the
+// unreserved slots only and the desktop that was served with the token still gets in.
+class KnownAddressTest : public SlowFloodTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s = SlowFloodTest::setup();
+        s.token = "s3cr3t-t0ken";
+        return s;
+    }
+};
+
+TEST_P(KnownAddressTest, OnlyAnAuthenticatedSuccessMakesAnAddressKnown)
+{
+    ASSERT_EQ(CallArgs(port(), "GetParaSupri", {"0001"}, "s3cr3t-t0ken").status, 200);
+    std::vector<std::unique_ptr<TestConnection>> slow;
+    for (int a = 0; a < 20; ++a) {
+        const std::string from = "127.0.0." + std::to_string(100 + a);
+        TestConnection health(port(), from.c_str());
+        ASSERT_TRUE(health.send("GET /health HTTP/1.1\r\nHost: a\r\n\r\n"));
+        EXPECT_EQ(health.read(2s).status, 200);
+        TestConnection tokenless(port(), from.c_str());
+        ASSERT_TRUE(tokenless.send(kParaSupri));
+        EXPECT_EQ(tokenless.read(2s).status, 401);
+    }
+    std::this_thread::sleep_for(100ms); // those two connections are released
+    for (int a = 0; a < 20; ++a) {
+        const std::string from = "127.0.0." + std::to_string(100 + a);
+        for (int i = 0; i < 8; ++i) {
+            slow.push_back(std::make_unique<TestConnection>(port(), from.c_str()));
+            slow.back()->send("POST /rdm/Sup03000"); // and nothing more
+        }
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 5; ++i) {
+        HttpResult r = CallArgs(port(), "GetParaSupri", {"0001"}, "s3cr3t-t0ken");
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+    }
+    int timedOut = 0;
+    for (auto& c : slow) {
+        timedOut += c->read(4s).status == 408;
+    }
+    EXPECT_LE(timedOut, 30) << "the flood took the slots kept for known clients";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KnownAddressTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);

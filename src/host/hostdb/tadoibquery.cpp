@@ -194,10 +194,12 @@ void TADOIBQuery::Open()
                 .arg(objectName())
                 .toStdString());
     }
+    m_lastErrorCode.clear();
     const PositionalSql sql = toPositional(sqlText());
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql.text)) {
+        m_lastErrorCode = query.lastError().nativeErrorCode();
         throw platform::EPlatformError(QStringLiteral("Erro ao preparar a consulta %1: %2")
                                            .arg(objectName(), query.lastError().text())
                                            .toStdString());
@@ -206,6 +208,7 @@ void TADOIBQuery::Open()
         query.addBindValue(m_params.value(name, QString(QLatin1String(""))));
     }
     if (!query.exec()) {
+        m_lastErrorCode = query.lastError().nativeErrorCode();
         throw platform::EPlatformError(QStringLiteral("Erro ao executar a consulta %1: %2")
                                            .arg(objectName(), query.lastError().text())
                                            .toStdString());

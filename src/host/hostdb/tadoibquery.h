@@ -57,6 +57,9 @@ public:
     //! Runs the query and loads its rows (the declared fields by column name; with none
     //! declared, every column). Raises EPlatformError with the database's message on failure.
     void Open();
+    //! The driver's native code of the last failure of Open (SQLSTATE on PostgreSQL), empty
+    //! after a success.
+    QString lastErrorCode() const { return m_lastErrorCode; }
     void Close() { m_table.Close(); }
     bool Active() const { return m_table.Active(); }
     void setActive(bool active) { active ? Open() : Close(); }
@@ -67,5 +70,6 @@ private:
     std::map<Dialect, QStringList> m_sql;
     QHash<QString, QVariant> m_params;
     QString m_connectionName;
+    QString m_lastErrorCode;
     mutable platform::TClientDataSet m_table;
 };

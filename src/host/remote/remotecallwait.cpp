@@ -56,7 +56,10 @@ bool insideWaitPanel(QObject* target)
 class TInputBlocker : public QObject
 {
 public:
-    explicit TInputBlocker(TNetConnection& net) : m_net(net) { qApp->installEventFilter(this); }
+    explicit TInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel))
+    {
+        qApp->installEventFilter(this);
+    }
     ~TInputBlocker() override { qApp->removeEventFilter(this); }
     TInputBlocker(const TInputBlocker&) = delete;
     TInputBlocker& operator=(const TInputBlocker&) = delete;
@@ -92,10 +95,10 @@ private:
         if (TWaitPanel* panel = CurrentWaitPanel()) {
             panel->showCancelling();
         }
-        m_net.cancel();
+        m_cancel();
     }
 
-    TNetConnection& m_net;
+    std::function<void()> m_cancel;
 };
 
 } // namespace
@@ -114,12 +117,22 @@ void RunWhileWaiting(TNetConnection& net, const std::function<void()>& work)
     }
     waiting = true;
     const std::unique_ptr<bool, void (*)(bool*)> done(&waiting, [](bool* w) { *w = false; });
+    RunWhileWaiting([&net] { net.cancel(); }, work);
+}
+
+void RunWhileWaiting(const std::function<void()>& cancel, const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app) || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
     QEventLoop loop;
     std::exception_ptr failure;
-    const TInputBlocker blocker(net);
+    const TInputBlocker blocker(cancel);
     const QPointer<TWaitPanel> panel = CurrentWaitPanel();
     if (panel) {
-        panel->setCancelHandler([&net] { net.cancel(); });
+        panel->setCancelHandler(cancel);
     }
     std::thread worker([&] {
         try {

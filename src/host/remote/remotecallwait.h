@@ -3,6 +3,8 @@
 // them, and the wait panel's "Cancelar" button (or Esc) aborts the call.
 #pragma once
 
+#include "hostexport.h"
+
 #include <functional>
 
 class TNetConnection;
@@ -12,3 +14,7 @@ class TNetConnection;
 //! wait panel; Esc and the panel's "Cancelar" call net.cancel(). Without an application object,
 //! or off the user-interface thread, work simply runs here.
 void RunWhileWaiting(TNetConnection& net, const std::function<void()>& work);
+//! The same for other long work (a report's query): cancel runs on this thread on Esc or
+//! "Cancelar", and must make work end soon, raising what the caller expects.
+HOST_EXPORT void RunWhileWaiting(const std::function<void()>& cancel,
+                                 const std::function<void()>& work);

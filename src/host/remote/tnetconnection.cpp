@@ -148,8 +148,30 @@ struct TReceiver
                           .arg(limits->maxNestingDepth);
             return false;
         }
+        makeRoom(size);
         body->append(data, size);
         return true;
+    }
+
+    //! Room for `more` bytes and the padding. An answer of unknown length grows through the
+    //! limit halved again and again: the last step copies at most half the limit into a buffer
+    //! of the limit, so receiving never holds more than the limit (the string's own doubling
+    //! would copy almost the limit into twice the limit).
+    void makeRoom(std::size_t more)
+    {
+        const std::size_t needed = body->size() + more + platform::kJsonPadding;
+        if (body->capacity() >= needed) {
+            return;
+        }
+        std::size_t next = limits->maxAnswerBytes + platform::kJsonPadding;
+        while (next / 2 >= needed && next / 2 > body->capacity()) {
+            next /= 2;
+        }
+        // A new string of exactly that capacity (reserve on the old one may round it up).
+        std::string grown;
+        grown.reserve(next);
+        grown.append(*body);
+        body->swap(grown);
     }
 
     void refuseSize(std::size_t bytes)
