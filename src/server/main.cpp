@@ -136,6 +136,10 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "appserver: %s\n", e.what());
         return 2;
+    } catch (const ServiceError& e) {
+        // The operator reads the engine's own words too, which a buyer's message leaves out.
+        std::fprintf(stderr, "appserver: %s (%s)\n", e.what(), e.logDetail().c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "appserver: %s\n", e.what());
         return 1;
