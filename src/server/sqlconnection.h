@@ -35,7 +35,7 @@ public:
     {
         return isNull(column) ? std::nullopt : std::optional(text(column));
     }
-    //! As textOrNull, for real().
+    //! As textOrNull, for real(); NaN where the back end keeps a value that is no number.
     virtual std::optional<double> realOrNull(int column) const
     {
         return isNull(column) ? std::nullopt : std::optional(real(column));

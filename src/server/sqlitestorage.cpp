@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -134,13 +135,20 @@ public:
         return std::string_view(p ? reinterpret_cast<const char*>(p) : "",
                                 static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
+    // A column of any declared type holds any value: a text that is no number ('abc') or a
+    // blob would read as 0, the cheapest price of all.
     std::optional<double> realOrNull(int c) const override
     {
         sqlite3_value* v = sqlite3_column_value(m_statement.get(), c);
-        if (sqlite3_value_type(v) == SQLITE_NULL) {
+        switch (sqlite3_value_numeric_type(v)) {
+        case SQLITE_NULL:
             return std::nullopt;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return sqlite3_value_double(v);
+        default:
+            return std::numeric_limits<double>::quiet_NaN();
         }
-        return sqlite3_value_double(v);
     }
 
 private:
