@@ -4,7 +4,6 @@
 #include "httpserver.h"
 #include "listenaddress.h"
 #include "requesthandler.h"
-#include "schema.h"
 #include "serveroptions.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -127,11 +126,14 @@ int main(int argc, char** argv)
             std::cout << ServerHelp();
             return 0;
         }
-        auto storage = OpenStorage({o.db, o.dbTimeout, o.poolSize});
-        {
-            Storage::Lease db = storage->acquire();
-            MigrateSchema(*db);
-        }
+        int busyTries = 0;
+        auto storage =
+            OpenMigratedStorage({o.db, o.dbTimeout, o.poolSize}, [&](const StorageBusy& e) {
+                if (busyTries++ % 50 == 0) { // the first time, then every few seconds
+                    std::fprintf(stderr, "appserver: banco de dados ocupado (%s); aguardando\n",
+                                 e.logDetail().c_str());
+                }
+            });
         return o.initDemo ? initDemo(*storage, o) : serve(*storage, o);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "appserver: %s\n", e.what());

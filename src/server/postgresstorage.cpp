@@ -496,9 +496,11 @@ private:
             }
             // 57014: statement timeout; class 08: connection; 57P0x: shutting down; 40001/40P01:
             // serialisation failure or deadlock. All of them may succeed when tried again.
-            if (sqlstate == "57014" || sqlstate.rfind("08", 0) == 0 ||
-                sqlstate.rfind("57P", 0) == 0 || sqlstate == "40001" || sqlstate == "40P01" ||
+            if (sqlstate == "57014" || sqlstate == "40001" || sqlstate == "40P01" ||
                 sqlstate == "55P03") {
+                throw StorageBusy(message); // a lock waited for past the deadline, mostly
+            }
+            if (sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0) {
                 throw StorageUnavailable(message);
             }
             throw StorageFault(message);

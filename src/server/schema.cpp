@@ -7,6 +7,13 @@ namespace server {
 void MigrateSchema(SqlConnection& db)
 {
     InTransaction(db, true, [&] {
+        if (db.dialect() == SqlDialect::Postgres) {
+            // Two servers starting on a new schema would both create its tables, and the second
+            // fail on the first one's names: the migrations of one schema take turns. (SQLite's
+            // write transaction already holds the whole file.)
+            db.query("SELECT pg_advisory_xact_lock(hashtext('SUPSCHEMA ' || current_schema()))")
+                ->next();
+        }
         db.executeScript("CREATE TABLE IF NOT EXISTS SUPSCHEMA (VERSAO INTEGER NOT NULL)");
         long long version = 0;
         auto rows = db.query("SELECT MAX(VERSAO) FROM SUPSCHEMA");

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 
 namespace server {
 
@@ -21,9 +22,12 @@ namespace {
 {
     std::string detail = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     int primary = rc & 0xFF;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
-        primary == SQLITE_CANTOPEN || primary == SQLITE_FULL || primary == SQLITE_PROTOCOL ||
-        primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_READONLY) {
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        throw StorageBusy(detail);
+    }
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+        primary == SQLITE_PROTOCOL || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+        primary == SQLITE_READONLY) {
         throw StorageUnavailable(detail);
     }
     throw StorageFault(detail);
@@ -189,8 +193,8 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, static_cast<int>(s.busyTimeout.count()));
         try {
-            executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                          " PRAGMA foreign_keys=ON;");
+            useWal(s.busyTimeout);
+            executeScript("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         } catch (...) {
             sqlite3_close(m_db);
             throw;
@@ -295,6 +299,33 @@ public:
     }
 
 private:
+    // Turning a new file to WAL takes its exclusive lock, and SQLite does not wait for that lock
+    // (no busy handler there): a second program opening the same new file at that moment, as a
+    // fill of demo data beside a serving start, failed at once. So it waits its turn as a write
+    // does, up to the busy timeout; a file already in WAL needs no change and no lock.
+    void useWal(std::chrono::milliseconds budget)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kMaxWalPause)) {
+            try {
+                {
+                    auto mode = query("PRAGMA journal_mode", {});
+                    if (mode->next() && mode->text(0) == "wal") {
+                        return;
+                    }
+                }
+                executeScript("PRAGMA journal_mode=WAL");
+                return;
+            } catch (const StorageBusy&) {
+                if (std::chrono::steady_clock::now() + pause >= deadline) {
+                    throw;
+                }
+                std::this_thread::sleep_for(pause);
+            }
+        }
+    }
+    static constexpr std::chrono::milliseconds kMaxWalPause{50};
+
     struct CachedStatement
     {
         sqlite3_stmt* stmt = nullptr;
