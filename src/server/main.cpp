@@ -9,10 +9,12 @@
 #include "sqldates.h"
 #include "storagefactory.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 using namespace server;
 
@@ -126,10 +128,12 @@ int main(int argc, char** argv)
             std::cout << ServerHelp();
             return 0;
         }
-        int busyTries = 0;
+        std::optional<std::chrono::steady_clock::time_point> told;
         auto storage =
             OpenMigratedStorage({o.db, o.dbTimeout, o.poolSize}, [&](const StorageBusy& e) {
-                if (busyTries++ % 50 == 0) { // the first time, then every few seconds
+                const auto now = std::chrono::steady_clock::now();
+                if (!told || now - *told >= std::chrono::seconds(5)) { // once, then now and then
+                    told = now;
                     std::fprintf(stderr, "appserver: banco de dados ocupado (%s); aguardando\n",
                                  e.logDetail().c_str());
                 }
