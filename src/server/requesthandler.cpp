@@ -6,6 +6,7 @@
 #include "requestdecoder.h"
 #include "serviceerror.h"
 
+#include <charconv>
 #include <exception>
 
 namespace server {
@@ -27,7 +28,15 @@ bool sameSecret(std::string_view given, std::string_view expected)
 
 Reply errorReply(unsigned status, std::string_view code, std::string_view message)
 {
-    return {status, ErrorBody(code, message), 0, {}, {}, {}};
+    return {status, ErrorBody(code, message), 0, {}, {}, {}, {}};
+}
+
+// A version the client sent; 0 (asks for nothing) when it is absent or not a number.
+std::uint64_t versionFrom(std::string_view text)
+{
+    std::uint64_t version = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), version);
+    return ec == std::errc() && end == text.data() + text.size() ? version : 0;
 }
 
 } // namespace
@@ -68,14 +77,28 @@ Reply RequestHandler::health() const
     try {
         Storage::Lease db = m_storage.acquire();
         db->query("SELECT 1")->next();
-        return {200, "{\"status\":\"ok\"}", 0, {}, {}, {}};
+        return {200, "{\"status\":\"ok\"}", 0, {}, {}, {}, {}};
     } catch (const ServiceError& e) {
         return errorReply(e.status() == 500 ? 503 : e.status(), e.code(), e.what());
     }
 }
 
 Reply RequestHandler::handle(std::string_view verb, std::string_view target,
-                             std::string_view authorization, std::string_view body) const
+                             std::string_view authorization, std::string_view body,
+                             std::string_view minVersion) const
+{
+    bool authorisedCall = false;
+    Reply reply =
+        answer(verb, target, authorization, body, versionFrom(minVersion), authorisedCall);
+    if (authorisedCall) { // every answer of a method, errors too, tells how far the data is
+        reply.dataVersion = m_storage.writeVersion();
+    }
+    return reply;
+}
+
+Reply RequestHandler::answer(std::string_view verb, std::string_view target,
+                             std::string_view authorization, std::string_view body,
+                             std::uint64_t minVersion, bool& authorisedCall) const
 {
     try {
         if (target == "/health") {
@@ -98,10 +121,11 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
                               "Token de acesso ausente ou inválido; envie o cabeçalho "
                               "\"Authorization: Bearer <token>\" configurado no servidor.");
         }
+        authorisedCall = true;
         MethodCall call = DecodeCall(method, body, m_limits);
-        MethodResult result =
-            m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
-        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
+        MethodResult result = m_cache ? RunMethod(m_storage, call, *m_cache, minVersion)
+                                      : RunMethod(m_storage, call, minVersion);
+        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes), {}};
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
         r.logDetail = e.logDetail();

@@ -42,6 +42,12 @@ void MigrateSchema(SqlConnection& db)
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (3)");
         }
+        if (version < 4) {
+            if (db.dialect() == SqlDialect::Sqlite) {
+                db.executeScript(kSqliteMigration4);
+            }
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (4)");
+        }
     });
 }
 
