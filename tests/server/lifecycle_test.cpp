@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <fstream>
 #include <future>
-#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -292,16 +291,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, StartRaceTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 
-unsigned short postgresPort()
-{
-    std::smatch m;
-    std::string conninfo = std::getenv("SUP_TEST_PG");
-    if (std::regex_search(conninfo, m, std::regex("port=([0-9]+)"))) {
-        return static_cast<unsigned short>(std::stoi(m[1]));
-    }
-    return 5432;
-}
-
 TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
 {
     auto reader = server::OpenStorage({m_db->name(), 5s, 1});
@@ -311,7 +300,7 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
     std::unique_ptr<TcpProxy> proxy;
     std::string db = m_db->name();
     if (GetParam() == BackendKind::Postgres) {
-        proxy = std::make_unique<TcpProxy>(postgresPort());
+        proxy = std::make_unique<TcpProxy>(PostgresPort());
         db = m_db->nameVia(proxy->port());
     }
     ServerInstance instance(db, setup, false);
@@ -363,7 +352,7 @@ TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
     }
     TestDatabase db(BackendKind::Postgres);
     fill(db.name());
-    TcpProxy proxy(postgresPort());
+    TcpProxy proxy(PostgresPort());
     ServerSetup setup;
     setup.dbTimeout = 1000ms;
     ServerInstance instance(db.nameVia(proxy.port()), setup, false);
