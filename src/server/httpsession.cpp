@@ -462,7 +462,7 @@ Reply HttpSession::answer(const Request& request) noexcept
                                          request[http::field::authorization], request.body(),
                                          request["Sup-Min-Version"]);
     } catch (...) {
-        return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}, {}};
+        return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}};
     }
 }
 

@@ -28,7 +28,7 @@ bool sameSecret(std::string_view given, std::string_view expected)
 
 Reply errorReply(unsigned status, std::string_view code, std::string_view message)
 {
-    return {status, ErrorBody(code, message), 0, {}, {}, {}, {}};
+    return {status, ErrorBody(code, message), 0, {}, {}, {}};
 }
 
 // A version the client sent; 0 (asks for nothing) when it is absent or not a number.
@@ -77,7 +77,7 @@ Reply RequestHandler::health() const
     try {
         Storage::Lease db = m_storage.acquire();
         db->query("SELECT 1")->next();
-        return {200, "{\"status\":\"ok\"}", 0, {}, {}, {}, {}};
+        return {200, "{\"status\":\"ok\"}", 0, {}, {}, {}};
     } catch (const ServiceError& e) {
         return errorReply(e.status() == 500 ? 503 : e.status(), e.code(), e.what());
     }
@@ -125,7 +125,7 @@ Reply RequestHandler::answer(std::string_view verb, std::string_view target,
         MethodCall call = DecodeCall(method, body, m_limits);
         MethodResult result = m_cache ? RunMethod(m_storage, call, *m_cache, minVersion)
                                       : RunMethod(m_storage, call, minVersion);
-        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes), {}};
+        return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
         r.logDetail = e.logDetail();

@@ -26,7 +26,7 @@ struct Reply
     std::string logDetail;          //!< for the access log only (which argument was refused)
     std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
     //! For header Sup-Data-Version: the stored write version after the call (a method call).
-    std::optional<std::uint64_t> dataVersion;
+    std::optional<std::uint64_t> dataVersion = std::nullopt;
 };
 
 //! {"error":{"code":...,"message":...}}

@@ -24,6 +24,7 @@ public:
         std::string method;
         std::string path;
         std::string authorization;
+        std::string minVersion; //!< header Sup-Min-Version
         std::string body;
     };
     struct Reply
@@ -31,7 +32,8 @@ public:
         int status = 200;
         std::string body;
         int delayMs = 0;
-        bool never = false; //!< accept the request and never answer
+        bool never = false;           //!< accept the request and never answer
+        std::string dataVersion = {}; //!< header Sup-Data-Version, when not empty
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -116,6 +118,7 @@ private:
             request.method = head.substr(0, sp1);
             request.path = head.substr(sp1 + 1, sp2 - sp1 - 1);
             request.authorization = header(head, "authorization");
+            request.minVersion = header(head, "sup-min-version");
             const std::size_t length =
                 std::stoul(std::string("0").append(header(head, "content-length")));
             while (buffer.size() < headerEnd + 4 + length) {
@@ -138,11 +141,12 @@ private:
             if (reply.delayMs > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             }
-            const std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
-                                         " X\r\nContent-Type: application/json\r\n"
-                                         "Content-Length: " +
-                                         std::to_string(reply.body.size()) + "\r\n\r\n" +
-                                         reply.body;
+            const std::string response =
+                "HTTP/1.1 " + std::to_string(reply.status) +
+                " X\r\nContent-Type: application/json\r\n" +
+                (reply.dataVersion.empty() ? std::string()
+                                           : "Sup-Data-Version: " + reply.dataVersion + "\r\n") +
+                "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
             if (::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }
