@@ -79,7 +79,9 @@ void TfrmConsListPrec::weekChanged(const WeekDatePair& pair)
 {
     if (pair.closesLists)
         closeTable(data.cdsListasPr);
-    if (!pair.spin->hasInputFocus())
+    // The date edit's exit sets the week from a typed date while the focus is already on its
+    // way to the spin: only the buyer's own change of the week moves the date.
+    if (!pair.spin->hasInputFocus() || !pair.spin->changedByUser())
         return;
     // A leading zero is the start of a week being typed ("05"): it waits for the next digit, and
     // a week left at 0 becomes week 1 (weekExit), since week 0 would be a day of the year before.

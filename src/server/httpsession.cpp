@@ -388,6 +388,7 @@ void HttpSession::process()
             m_rows = reply.rows;
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);
+            m_dataVersion = reply.dataVersion;
             send(reply.status, std::move(reply.body), keepAlive, reply.allow);
             return;
         }
@@ -403,6 +404,7 @@ void HttpSession::process()
                            self->m_rows = reply.rows;
                            self->m_logDetail = std::move(reply.logDetail);
                            self->m_notes = std::move(reply.notes);
+                           self->m_dataVersion = reply.dataVersion;
                            self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
                        });
                    });
@@ -431,6 +433,9 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
     m_response.set(http::field::content_type, "application/json; charset=utf-8");
     if (!allow.empty()) {
         m_response.set(http::field::allow, allow);
+    }
+    if (m_dataVersion) { // the answer of a method; not a refusal of the transport's own
+        m_response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
     }
     m_response.keep_alive(keepAlive && !m_server.draining());
     m_response.body() = std::move(body);
@@ -464,7 +469,8 @@ Reply HttpSession::answer(const Request& request) noexcept
 {
     try {
         return m_server.handler().handle(request.method_string(), request.target(),
-                                         request[http::field::authorization], request.body());
+                                         request[http::field::authorization], request.body(),
+                                         request["Sup-Min-Version"]);
     } catch (...) {
         return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}};
     }

@@ -94,6 +94,7 @@ private:
     std::size_t m_rows = 0;
     std::string m_logDetail;
     std::vector<std::string> m_notes;
+    std::optional<std::uint64_t> m_dataVersion; // for the answer being sent (Reply::dataVersion)
     std::chrono::steady_clock::time_point m_started;
 };
 

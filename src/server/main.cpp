@@ -4,16 +4,17 @@
 #include "httpserver.h"
 #include "listenaddress.h"
 #include "requesthandler.h"
-#include "schema.h"
 #include "serveroptions.h"
 #include "serviceerror.h"
 #include "sqldates.h"
 #include "storagefactory.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 using namespace server;
 
@@ -127,15 +128,24 @@ int main(int argc, char** argv)
             std::cout << ServerHelp();
             return 0;
         }
-        auto storage = OpenStorage({o.db, o.dbTimeout, o.poolSize});
-        {
-            Storage::Lease db = storage->acquire();
-            MigrateSchema(*db);
-        }
+        std::optional<std::chrono::steady_clock::time_point> told;
+        auto storage =
+            OpenMigratedStorage({o.db, o.dbTimeout, o.poolSize}, [&](const StorageBusy& e) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!told || now - *told >= std::chrono::seconds(5)) { // once, then now and then
+                    told = now;
+                    std::fprintf(stderr, "appserver: banco de dados ocupado (%s); aguardando\n",
+                                 e.logDetail().c_str());
+                }
+            });
         return o.initDemo ? initDemo(*storage, o) : serve(*storage, o);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "appserver: %s\n", e.what());
         return 2;
+    } catch (const ServiceError& e) {
+        // The operator reads the engine's own words too, which a buyer's message leaves out.
+        std::fprintf(stderr, "appserver: %s (%s)\n", e.what(), e.logDetail().c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "appserver: %s\n", e.what());
         return 1;

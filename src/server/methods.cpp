@@ -344,26 +344,33 @@ std::string cacheKey(const MethodCall& call)
 
 } // namespace
 
-MethodResult RunMethod(Storage& storage, const MethodCall& call)
+MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t minVersion)
 {
     Storage::Lease db = storage.acquire();
+    if (storage.writeVersion() < minVersion) {
+        db->dataVersion(minVersion); // the answer's figure: what the caller saw, at least
+    }
     return runOn(*db, call);
 }
 
-MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache)
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
+                       std::uint64_t minVersion)
 {
     if (call.method == Method::SetItemCole) {
-        Storage::Lease db = storage.acquire();
-        return runOn(*db, call);
+        return RunMethod(storage, call, minVersion);
     }
     // The version is read before the snapshot of the data begins, so an answer is never
     // labelled with a version newer than what it shows. Where the storage knows it without a
-    // session, an answer from the cache needs none.
+    // session, an answer from the cache needs none, unless the caller has seen a write this
+    // server has not heard of yet.
     std::optional<Storage::Lease> db;
     std::optional<std::uint64_t> version = storage.dataVersion();
+    if (version && storage.writeVersion() < minVersion) {
+        version.reset();
+    }
     if (!version) {
         db.emplace(storage.acquire());
-        version = (*db)->dataVersion();
+        version = (*db)->dataVersion(minVersion);
         if (!version) {
             return runOn(**db, call);
         }

@@ -152,7 +152,7 @@ bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
         auto value = rows.realOrNull(column);
         if (!value) {
             packet.writeNull();
-        } else if (!std::isfinite(*value)) { // SQLite keeps infinities; JSON cannot carry them
+        } else if (!std::isfinite(*value)) { // infinite, or stored as no number at all
             packet.writeNull();
             return false;
         } else {
@@ -167,9 +167,9 @@ bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
             return true;
         }
         auto value = HostDateFromIso(*text);
-        if (!value) {
-            throw StorageFault("data inválida no campo " + field.name + ": '" +
-                               std::string(text->substr(0, 30)) + "'");
+        if (!value) { // no moment of the host scale ('infinity', a year past 9999, a text)
+            packet.writeNull();
+            return false;
         }
         packet.writeDateTime(*value);
         return true;

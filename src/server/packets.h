@@ -35,13 +35,13 @@ std::optional<std::string> FitText(std::string_view text, std::size_t size);
 using RowNotes = std::vector<std::string>;
 
 //! Writes every remaining row of the cursor; texts, numbers and ISO dates are converted to the
-//! field types, texts fitted to their fields (FitText) and infinite numbers sent as null, each
-//! such row noted once in notes when given. Returns the number of rows written. Raises
-//! StorageFault for a date that does not parse.
+//! field types, texts fitted to their fields (FitText), and numbers that are infinite or none
+//! and moments that are none (no ISO date-time of the host scale) sent as null, each such row
+//! noted once in notes when given. Returns the number of rows written.
 std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes = nullptr);
 
 //! Writes column `column` of the current row into the packet's next field; false when a text
-//! had to be fitted or an infinite number became null.
+//! had to be fitted or a value that is no number or no moment became null.
 bool WriteColumn(platform::TPacketWriter& packet, const platform::TPacketField& field,
                  SqlCursor& rows, int column);
 //! Writes a text into the packet's next field, a string field, fitted; false when it had to be.

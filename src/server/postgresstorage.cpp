@@ -172,14 +172,12 @@ public:
         return m_version.load(std::memory_order_acquire);
     }
 
-    //! A commit of this server reached `version`: counted at once, before its notification
-    //! arrives, so that the writer's next read does not see the answer of before.
-    void advanceTo(std::uint64_t version)
-    {
-        std::uint64_t known = m_version.load();
-        while (known < version && !m_version.compare_exchange_weak(known, version)) {
-        }
-    }
+    //! A commit of this server reached `version`, or a request session read it: counted at
+    //! once, before the notification arrives, so that the writer's next read does not see the
+    //! answer of before.
+    void advanceTo(std::uint64_t version) { AdvanceTo(m_version, version); }
+    //! The highest version learnt, whether or not a notification is still on its way.
+    std::uint64_t known() const { return m_version.load(std::memory_order_acquire); }
 
 private:
     static constexpr std::chrono::seconds kHeartbeat{1};
@@ -357,18 +355,21 @@ public:
         }
         m_writing = true;
     }
+    // The version is read inside the writing transaction, where it counts this transaction's
+    // own changes (the triggers advanced it, and its row stays locked until the commit), and
+    // counted once the commit has succeeded: the acknowledgement's figure is never below the
+    // write, and no figure is counted for a write that did not commit.
     void commit() override
     {
+        std::optional<std::uint64_t> version;
+        if (m_writing) {
+            version = readVersion();
+        }
         execute("COMMIT", {});
         giveTurn();
-        if (std::exchange(m_writing, false)) {
-            try {
-                if (auto version = readVersion()) {
-                    m_listener->advanceTo(*version);
-                }
-            } catch (const ServiceError&) {
-                // Committed all the same; its notification advances the version instead.
-            }
+        m_writing = false;
+        if (version) {
+            m_listener->advanceTo(*version);
         }
     }
     void rollback() noexcept override
@@ -404,12 +405,18 @@ public:
     // migration 2), inside the writing transaction; read in a transaction, it belongs to the
     // same snapshot as the data. While the listener hears of every commit, its count stands
     // for the table and saves the round trip.
-    std::optional<std::uint64_t> dataVersion() override
+    // A caller that must see a version the listener has not heard of yet (a write another
+    // server acknowledged a moment ago) reads the table instead.
+    std::optional<std::uint64_t> dataVersion(std::uint64_t atLeast) override
     {
-        if (auto known = m_listener->version()) {
+        if (auto known = m_listener->version(); known && *known >= atLeast) {
             return known;
         }
-        return readVersion();
+        std::optional<std::uint64_t> version = readVersion();
+        if (version) {
+            m_listener->advanceTo(*version);
+        }
+        return version;
     }
 
 private:
@@ -496,9 +503,11 @@ private:
             }
             // 57014: statement timeout; class 08: connection; 57P0x: shutting down; 40001/40P01:
             // serialisation failure or deadlock. All of them may succeed when tried again.
-            if (sqlstate == "57014" || sqlstate.rfind("08", 0) == 0 ||
-                sqlstate.rfind("57P", 0) == 0 || sqlstate == "40001" || sqlstate == "40P01" ||
+            if (sqlstate == "57014" || sqlstate == "40001" || sqlstate == "40P01" ||
                 sqlstate == "55P03") {
+                throw StorageBusy(message); // a lock waited for past the deadline, mostly
+            }
+            if (sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0) {
                 throw StorageUnavailable(message);
             }
             throw StorageFault(message);
@@ -578,6 +587,7 @@ public:
     {
     }
     std::optional<std::uint64_t> dataVersion() override { return m_listener->version(); }
+    std::uint64_t writeVersion() const override { return m_listener->known(); }
 
 private:
     std::shared_ptr<VersionListener> m_listener;

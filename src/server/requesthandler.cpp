@@ -6,6 +6,7 @@
 #include "requestdecoder.h"
 #include "serviceerror.h"
 
+#include <charconv>
 #include <exception>
 
 namespace server {
@@ -28,6 +29,14 @@ bool sameSecret(std::string_view given, std::string_view expected)
 Reply errorReply(unsigned status, std::string_view code, std::string_view message)
 {
     return {status, ErrorBody(code, message), 0, {}, {}, {}};
+}
+
+// A version the client sent; 0 (asks for nothing) when it is absent or not a number.
+std::uint64_t versionFrom(std::string_view text)
+{
+    std::uint64_t version = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), version);
+    return ec == std::errc() && end == text.data() + text.size() ? version : 0;
 }
 
 } // namespace
@@ -75,7 +84,21 @@ Reply RequestHandler::health() const
 }
 
 Reply RequestHandler::handle(std::string_view verb, std::string_view target,
-                             std::string_view authorization, std::string_view body) const
+                             std::string_view authorization, std::string_view body,
+                             std::string_view minVersion) const
+{
+    bool authorisedCall = false;
+    Reply reply =
+        answer(verb, target, authorization, body, versionFrom(minVersion), authorisedCall);
+    if (authorisedCall) { // every answer of a method, errors too, tells how far the data is
+        reply.dataVersion = m_storage.writeVersion();
+    }
+    return reply;
+}
+
+Reply RequestHandler::answer(std::string_view verb, std::string_view target,
+                             std::string_view authorization, std::string_view body,
+                             std::uint64_t minVersion, bool& authorisedCall) const
 {
     try {
         if (target == "/health") {
@@ -92,6 +115,7 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
                               "Token de acesso ausente ou inválido; envie o cabeçalho "
                               "\"Authorization: Bearer <token>\" configurado no servidor.");
         }
+        authorisedCall = true;
         Method method = DecodeTarget(target);
         if (verb != "POST") {
             Reply r = errorReply(405, "METODO_HTTP_NAO_PERMITIDO",
@@ -100,8 +124,8 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
             return r;
         }
         MethodCall call = DecodeCall(method, body, m_limits);
-        MethodResult result =
-            m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
+        MethodResult result = m_cache ? RunMethod(m_storage, call, *m_cache, minVersion)
+                                      : RunMethod(m_storage, call, minVersion);
         Reply r{200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
         r.authenticated = true;
         return r;

@@ -6,6 +6,7 @@
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct Reply
     std::string logDetail;          //!< for the access log only (which argument was refused)
     std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
     bool authenticated = false;     //!< the request passed the token check
+    //! For header Sup-Data-Version: the stored write version after the call (a method call).
+    std::optional<std::uint64_t> dataVersion = std::nullopt;
 };
 
 //! {"error":{"code":...,"message":...}}
@@ -40,11 +43,16 @@ public:
                    CallLimits limits = {});
     ~RequestHandler();
 
-    //! verb is the request method as sent ("GET", "POST", ...).
+    //! verb is the request method as sent ("GET", "POST", ...). minVersion: header
+    //! Sup-Min-Version, the highest Sup-Data-Version the client has seen (a write acknowledged
+    //! by any server on the database): the call sees at least that version.
     Reply handle(std::string_view verb, std::string_view target, std::string_view authorization,
-                 std::string_view body) const;
+                 std::string_view body, std::string_view minVersion = {}) const;
 
 private:
+    //! handle() but for the version header; authorisedCall: a method call got past the token.
+    Reply answer(std::string_view verb, std::string_view target, std::string_view authorization,
+                 std::string_view body, std::uint64_t minVersion, bool& authorisedCall) const;
     Reply health() const;
     bool authorised(std::string_view authorization) const;
 

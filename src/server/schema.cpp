@@ -32,6 +32,13 @@ void MigrateSchema(SqlConnection& db, int target)
     assert(std::size(kMigrations) == kSchemaVersion && "one step per schema version");
     assert(target >= 0 && target <= kSchemaVersion);
     InTransaction(db, true, [&] {
+        if (db.dialect() == SqlDialect::Postgres) {
+            // Two servers starting on a new schema would both create its tables, and the second
+            // fail on the first one's names: the migrations of one schema take turns. (SQLite's
+            // write transaction already holds the whole file.)
+            db.query("SELECT pg_advisory_xact_lock(hashtext('SUPSCHEMA ' || current_schema()))")
+                ->next();
+        }
         db.executeScript("CREATE TABLE IF NOT EXISTS SUPSCHEMA (VERSAO INTEGER NOT NULL)");
         long long version = 0;
         auto rows = db.query("SELECT MAX(VERSAO) FROM SUPSCHEMA");
@@ -51,6 +58,12 @@ void MigrateSchema(SqlConnection& db, int target)
                 db.executeScript(script);
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (?)", std::array<SqlParam, 1>{step});
+        }
+        if (version < 4) {
+            if (db.dialect() == SqlDialect::Sqlite) {
+                db.executeScript(kSqliteMigration4);
+            }
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (4)");
         }
     });
 }

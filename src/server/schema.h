@@ -13,7 +13,10 @@ extern const char* const kPostgresMigration2;
 //! The data version's commits notified to listening servers (LISTEN sup_versao_dados).
 extern const char* const kPostgresMigration3;
 
-constexpr int kSchemaVersion = 3;
+//! SQLite's stored write version (PostgreSQL's is the data version of migration 2).
+extern const char* const kSqliteMigration4;
+
+constexpr int kSchemaVersion = 4;
 
 //! Brings the database to version `target` (the newest unless a test builds an earlier one) by
 //! running the steps it has not run yet, in one write transaction; a database already there is

@@ -148,4 +148,12 @@ CREATE INDEX MOVOPITEMCOT_DTOPERA ON MOVOPITEMCOT (DTOPERAITMCOT);
 CREATE INDEX MOVOPITEMCOT_PRODUTO ON MOVOPITEMCOT (CDPRODUTO);
 )SQL";
 
+// The stored write version, which every write transaction of a server advances in its own
+// transaction (sqlitestorage.cpp): the figure the answers carry, alike for every server on the
+// file, so that a client can ask any of them for at least what it saw.
+extern const char* const kSqliteMigration4 = R"SQL(
+CREATE TABLE SUPVERSAODADOS (NRVERSAO INTEGER NOT NULL);
+INSERT INTO SUPVERSAODADOS (NRVERSAO) VALUES (1);
+)SQL";
+
 } // namespace server

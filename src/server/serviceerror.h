@@ -46,6 +46,14 @@ public:
     }
 };
 
+//! The database is held by another session or program (a lock, a busy file): 503 to a caller
+//! as any unavailability, and, at start-up, worth waiting for rather than ending.
+class StorageBusy : public StorageUnavailable
+{
+public:
+    using StorageUnavailable::StorageUnavailable;
+};
+
 //! A database fault that is not about availability (constraint, bad SQL): 500.
 class StorageFault : public ServiceError
 {

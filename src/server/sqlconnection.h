@@ -3,6 +3,7 @@
 // parameterised; SQL texts use '?' placeholders, which each back end maps to its own form.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     {
         return isNull(column) ? std::nullopt : std::optional(text(column));
     }
-    //! As textOrNull, for real().
+    //! As textOrNull, for real(); NaN where the back end keeps a value that is no number.
     virtual std::optional<double> realOrNull(int column) const
     {
         return isNull(column) ? std::nullopt : std::optional(real(column));
@@ -70,7 +71,13 @@ public:
     //! A number that stays the same while nothing is committed to the database and grows once
     //! a commit, by any session or process, may be visible to this session; read it before the
     //! data it labels. Empty where the back end cannot tell (answers are then never reused).
-    virtual std::optional<std::uint64_t> dataVersion() { return std::nullopt; }
+    //! `atLeast`: the stored write version (Storage::writeVersion) the caller must see; a figure
+    //! this server learnt before and that is below it is not taken, the database is asked.
+    virtual std::optional<std::uint64_t> dataVersion(std::uint64_t atLeast = 0)
+    {
+        (void)atLeast;
+        return std::nullopt;
+    }
 };
 
 //! Lends connections; a lease returns its connection when it ends.
@@ -108,11 +115,25 @@ public:
     //! The data version (as SqlConnection::dataVersion) where the storage knows it without a
     //! session and a round trip; empty otherwise.
     virtual std::optional<std::uint64_t> dataVersion() { return std::nullopt; }
+    //! The highest stored write version this server has seen: of its own commits, and as read
+    //! by dataVersion. The stored write version is kept in the database (SUPVERSAODADOS) and
+    //! advanced by every write transaction (PostgreSQL: by every transaction that changes a
+    //! table, whoever runs it), so it is one figure for every server on the database; 0 while
+    //! none was seen.
+    virtual std::uint64_t writeVersion() const { return 0; }
 
 protected:
     friend class Lease;
     virtual void giveBack(std::unique_ptr<SqlConnection> connection) = 0;
 };
+
+//! Raises figure to value unless it is there already (the highest version seen).
+inline void AdvanceTo(std::atomic<std::uint64_t>& figure, std::uint64_t value)
+{
+    std::uint64_t known = figure.load();
+    while (known < value && !figure.compare_exchange_weak(known, value)) {
+    }
+}
 
 //! Runs work inside a transaction: commits when it returns, rolls back when it raises.
 template <typename Work> auto InTransaction(SqlConnection& db, bool write, Work&& work)

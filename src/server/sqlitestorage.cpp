@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 
 namespace server {
 
@@ -20,9 +22,12 @@ namespace {
 {
     std::string detail = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     int primary = rc & 0xFF;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
-        primary == SQLITE_CANTOPEN || primary == SQLITE_FULL || primary == SQLITE_PROTOCOL ||
-        primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_READONLY) {
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        throw StorageBusy(detail);
+    }
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+        primary == SQLITE_PROTOCOL || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+        primary == SQLITE_READONLY) {
         throw StorageUnavailable(detail);
     }
     throw StorageFault(detail);
@@ -134,13 +139,20 @@ public:
         return std::string_view(p ? reinterpret_cast<const char*>(p) : "",
                                 static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
+    // A column of any declared type holds any value: a text that is no number ('abc') or a
+    // blob would read as 0, the cheapest price of all.
     std::optional<double> realOrNull(int c) const override
     {
         sqlite3_value* v = sqlite3_column_value(m_statement.get(), c);
-        if (sqlite3_value_type(v) == SQLITE_NULL) {
+        switch (sqlite3_value_numeric_type(v)) {
+        case SQLITE_NULL:
             return std::nullopt;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return sqlite3_value_double(v);
+        default:
+            return std::numeric_limits<double>::quiet_NaN();
         }
-        return sqlite3_value_double(v);
     }
 
 private:
@@ -161,12 +173,14 @@ void disableMemoryStatistics()
 class SqliteConnection : public SqlConnection
 {
 public:
-    // generation: shared by the sessions of one storage; see dataVersion(). turns: of the file.
+    // generation: shared by the sessions of one storage; see dataVersion(). written: the highest
+    // stored write version they saw (Storage::writeVersion). turns: of the file.
     SqliteConnection(const SqliteSettings& s,
                      std::shared_ptr<std::atomic<std::uint64_t>> generation,
+                     std::shared_ptr<std::atomic<std::uint64_t>> written,
                      std::shared_ptr<WriteTurns> turns)
-        : m_generation(std::move(generation)), m_turns(std::move(turns)),
-          m_busyTimeout(s.busyTimeout)
+        : m_generation(std::move(generation)), m_written(std::move(written)),
+          m_turns(std::move(turns)), m_busyTimeout(s.busyTimeout)
     {
         disableMemoryStatistics();
         int rc = sqlite3_open_v2(s.path.c_str(), &m_db,
@@ -181,8 +195,8 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, static_cast<int>(s.busyTimeout.count()));
         try {
-            executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                          " PRAGMA foreign_keys=ON;");
+            useWal(s.busyTimeout);
+            executeScript("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         } catch (...) {
             sqlite3_close(m_db);
             throw;
@@ -252,10 +266,18 @@ public:
             throw;
         }
     }
+    // A write transaction advances the stored write version in itself, and the figure is
+    // known here once the commit has succeeded.
     void commit() override
     {
+        std::uint64_t written = 0;
+        if (m_hasTurn) {
+            execute(kAdvanceWriteVersion, {});
+            written = storedWriteVersion();
+        }
         execute("COMMIT", {});
         giveTurn();
+        AdvanceTo(*m_written, written);
     }
     void rollback() noexcept override
     {
@@ -273,7 +295,9 @@ public:
     // own. So the sessions share one generation: a session that sees its data_version move,
     // and a session that commits a write, advance it. A new session advances it on its first
     // look, as it cannot know what happened before it opened.
-    std::optional<std::uint64_t> dataVersion() override
+    // Every read sees the newest commit of the file, so `atLeast` asks for nothing more; the
+    // stored write version is read all the same, for the figure the answer carries.
+    std::optional<std::uint64_t> dataVersion(std::uint64_t /*atLeast*/) override
     {
         long long seen = -1;
         if (auto rows = query("PRAGMA data_version", {}); rows->next()) {
@@ -283,10 +307,48 @@ public:
             m_seenDataVersion = seen;
             m_generation->fetch_add(1);
         }
-        return m_generation->load();
+        const std::uint64_t generation = m_generation->load();
+        AdvanceTo(*m_written, storedWriteVersion());
+        return generation;
     }
 
 private:
+    static constexpr const char* kAdvanceWriteVersion =
+        "UPDATE SUPVERSAODADOS SET NRVERSAO = NRVERSAO + 1";
+
+    std::uint64_t storedWriteVersion()
+    {
+        auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
+        return rows->next() ? static_cast<std::uint64_t>(rows->integer(0)) : 0;
+    }
+
+    // Turning a new file to WAL takes its exclusive lock, and SQLite does not wait for that lock
+    // (no busy handler there): a second program opening the same new file at that moment, as a
+    // fill of demo data beside a serving start, failed at once. So it waits its turn as a write
+    // does, up to the busy timeout; a file already in WAL needs no change and no lock.
+    void useWal(std::chrono::milliseconds budget)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kMaxWalPause)) {
+            try {
+                {
+                    auto mode = query("PRAGMA journal_mode", {});
+                    if (mode->next() && mode->text(0) == "wal") {
+                        return;
+                    }
+                }
+                executeScript("PRAGMA journal_mode=WAL");
+                return;
+            } catch (const StorageBusy&) {
+                if (std::chrono::steady_clock::now() + pause >= deadline) {
+                    throw;
+                }
+                std::this_thread::sleep_for(pause);
+            }
+        }
+    }
+    static constexpr std::chrono::milliseconds kMaxWalPause{50};
+
     struct CachedStatement
     {
         sqlite3_stmt* stmt = nullptr;
@@ -330,6 +392,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_written;
     std::shared_ptr<WriteTurns> m_turns;
     std::chrono::milliseconds m_busyTimeout;
     bool m_hasTurn = false; // this session's write transaction holds the file's turn
@@ -338,17 +401,33 @@ private:
     std::map<std::string, CachedStatement, std::less<>> m_statements;
 };
 
+class SqliteStorage : public ConnectionPool
+{
+public:
+    SqliteStorage(const SqliteSettings& settings,
+                  std::shared_ptr<std::atomic<std::uint64_t>> written)
+        : ConnectionPool(
+              SqlDialect::Sqlite,
+              [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1), written,
+               turns = WriteTurns::of(sqliteFileKey(settings.path))] {
+                  return std::make_unique<SqliteConnection>(settings, generation, written, turns);
+              },
+              settings.poolSize, settings.busyTimeout),
+          m_written(std::move(written))
+    {
+    }
+    std::uint64_t writeVersion() const override { return m_written->load(); }
+
+private:
+    std::shared_ptr<std::atomic<std::uint64_t>> m_written;
+};
+
 } // namespace
 
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteSettings& settings)
 {
-    auto pool = std::make_unique<ConnectionPool>(
-        SqlDialect::Sqlite,
-        [settings, generation = std::make_shared<std::atomic<std::uint64_t>>(1),
-         turns = WriteTurns::of(sqliteFileKey(settings.path))] {
-            return std::make_unique<SqliteConnection>(settings, generation, turns);
-        },
-        settings.poolSize, settings.busyTimeout);
+    auto pool =
+        std::make_unique<SqliteStorage>(settings, std::make_shared<std::atomic<std::uint64_t>>(0));
     pool->acquire(); // opens the file now, so a bad path fails at start-up
     return pool;
 }

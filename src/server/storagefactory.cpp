@@ -1,9 +1,11 @@
 #include "storagefactory.h"
 
 #include "postgresstorage.h"
+#include "schema.h"
 #include "sqlitestorage.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace server {
 
@@ -31,6 +33,24 @@ std::unique_ptr<Storage> OpenStorage(const StorageSettings& s)
     pg.idleInTransactionTimeout = s.timeout * 2;
     pg.poolSize = s.poolSize;
     return OpenPostgresStorage(pg);
+}
+
+std::unique_ptr<Storage> OpenMigratedStorage(const StorageSettings& settings,
+                                             const std::function<void(const StorageBusy&)>& waiting)
+{
+    for (;;) {
+        try {
+            std::unique_ptr<Storage> storage = OpenStorage(settings);
+            {
+                Storage::Lease db = storage->acquire();
+                MigrateSchema(*db);
+            }
+            return storage;
+        } catch (const StorageBusy& e) {
+            waiting(e);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace server

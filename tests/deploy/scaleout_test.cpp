@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -362,6 +364,110 @@ TEST_F(DeployScaleOut, NoInstanceLeftIsTheServersOwnAnswerAndTheReturnIsSeenWith
     std::printf("calls served again %lld ms after the database came back\n",
                 static_cast<long long>(waited.count()));
     EXPECT_LT(waited, 1s);
+//! The order price of an item in a GetProduto answer; NaN when the item is not there or has none.
+double orderPriceOf(const std::string& answer, const ItemKey& key)
+{
+    const nlohmann::json items = nlohmann::json::parse(answer)["result"][0];
+    std::map<std::string, std::size_t> column;
+    for (std::size_t i = 0; i < items["fields"].size(); ++i) {
+        column[items["fields"][i]["name"].get<std::string>()] = i;
+    }
+    const char* names[] = {"CDFILIAL", "NRCOLEPRECO", "CDMARCA",
+                           "CDREGIAO", "CDFORNECED",  "CDPRODUTO"};
+    for (const nlohmann::json& row : items["rows"]) {
+        bool same = true;
+        for (std::size_t k = 0; k < key.size() && same; ++k) {
+            same = row.at(column.at(names[k])) == key[k];
+        }
+        const nlohmann::json& price = row.at(column.at("VRPRECOVNDORDEM"));
+        if (same) {
+            return price.is_number() ? price.get<double>() : std::nan("");
+        }
+    }
+    return std::nan("");
+}
+
+//! What rounds of "read, write, read again" saw.
+struct ReadAfterWrite
+{
+    int rounds = 0;
+    int stale = 0;                 //!< the read after the acknowledged write showed another price
+    int failed = 0;                //!< a call failed (none should)
+    std::vector<double> latencyMs; //!< of the read after the write
+};
+
+double percentile(std::vector<double> values, double p);
+
+//! Rounds of: a read of the region's items (the reader keeps the list in its cache), a write of
+//! a new order price of one item, and the same read again, which must show that price. route(n)
+//! points the connection at the instance for call n of the round (0 and 2 the reads, 1 the
+//! write), or leaves it to the balancer.
+ReadAfterWrite readAfterWrite(TNetConnection& net, const ItemKey& key, int rounds,
+                              const std::function<void(int round, int call)>& route)
+{
+    const TRemoteArgs read = productArgs("002");
+    ReadAfterWrite tally;
+    for (int round = 0; round < rounds; ++round) {
+        ++tally.rounds;
+        route(round, 0);
+        tally.failed += tryCall(net, QStringLiteral("GetProduto"), read) ? 0 : 1;
+        const double price = 1000.0 + round / 100.0;
+        route(round, 1);
+        if (!tryCall(net, QStringLiteral("SetItemCole"), priceArgs(price, key))) {
+            ++tally.failed;
+            continue;
+        }
+        const auto t0 = Clock::now();
+        route(round, 2);
+        const auto after = tryCall(net, QStringLiteral("GetProduto"), read);
+        tally.latencyMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!after) {
+            ++tally.failed;
+        } else if (!(std::abs(orderPriceOf(*after, key) - price) < 1e-6)) {
+            ++tally.stale;
+        }
+    }
+    return tally;
+}
+
+void printReadAfterWrite(const char* how, const ReadAfterWrite& t)
+{
+    std::printf("deploy read-your-writes, %s: %d rounds, %d stale reads, %d failed calls, read "
+                "after the write p50 %.2f ms, p99 %.2f ms\n",
+                how, t.rounds, t.stale, t.failed, percentile(t.latencyMs, 0.5),
+                percentile(t.latencyMs, 0.99));
+}
+
+// A buyer reads at least his own acknowledged writes on every instance: the write's answer
+// carries the data version and the client sends it with its next calls, so an instance whose
+// cache has not yet heard of the write reads past it. Once with the write on one instance and
+// the reads on another, once through HAProxy with the configuration the package ships.
+TEST_F(DeployScaleOut, ABuyerReadsHisOwnWritesOnEveryInstance)
+{
+    constexpr int kRounds = 1000;
+    auto net = direct(0);
+    const auto first = tryCall(*net, QStringLiteral("GetProduto"), productArgs("002"));
+    ASSERT_TRUE(first);
+    const ItemKey key = firstItemOf(*first);
+
+    // Write on instance A, read on B: A is round % 3, B the next one.
+    const ReadAfterWrite direct = readAfterWrite(*net, key, kRounds, [&](int round, int call) {
+        const std::size_t writer = static_cast<std::size_t>(round % 3);
+        net->setPort(m_deployment->instance(call == 1 ? writer : (writer + 1) % 3).port);
+    });
+    printReadAfterWrite("write on one instance, read on another", direct);
+    EXPECT_EQ(direct.stale, 0);
+    EXPECT_EQ(direct.failed, 0);
+
+    auto balanced =
+        client(QStringLiteral("https://127.0.0.1"), m_deployment->startShippedBalancer(),
+               m_deployment->token(), m_deployment->caFile());
+    const ReadAfterWrite through = readAfterWrite(*balanced, key, kRounds, [](int, int) {});
+    printReadAfterWrite("through HAProxy with the shipped configuration", through);
+    EXPECT_EQ(through.stale, 0);
+    EXPECT_EQ(through.failed, 0);
+    RecordProperty("stale_reads", direct.stale + through.stale);
 }
 
 //! What one load thread saw.

@@ -59,6 +59,7 @@ private slots:
     void spinEditMayBeEmptyAndTakesTypedWeeks();
     void spinEditKeyHookSwallowsMinus();
     void spinEditProgramChangesRunTheChangeEvent();
+    void spinEditTellsTheUsersChangesFromTheProgramsOnes();
     void dateEditIsEmptyWithoutDigits();
     void dateEditDateChangeRunsForProgramAndUser();
     void dateEditCheckValidDate_data();
@@ -248,6 +249,31 @@ void ComponentsTest::spinEditProgramChangesRunTheChangeEvent()
     spin.clear();
     QVERIFY(spin.isEmpty());
     QCOMPARE(changes, 2);
+}
+
+void ComponentsTest::spinEditTellsTheUsersChangesFromTheProgramsOnes()
+{
+    Form f;
+    QVERIFY(f.show());
+    QStringList seen; // text and who changed it, as the change event saw them
+    HostEvents::onChange(f.spin, [&] {
+        seen << f.spin->text() + (f.spin->changedByUser() ? QStringLiteral(" user")
+                                                          : QStringLiteral(" program"));
+        if (f.spin->value() > 50) {
+            f.spin->setValue(50); // a handler's own correction, nested in the user's change
+        }
+    });
+    f.spin->setFocus();
+    f.spin->setValue(7); // the program, with the focus on the spin
+    QTest::keyClick(f.spin, Qt::Key_Up);
+    QTest::keyClick(f.spin, Qt::Key_End);
+    QTest::keyClicks(f.spin, QStringLiteral("1"));
+    QTest::keyClick(f.spin, Qt::Key_Backspace);
+    QTest::keyClick(f.spin, Qt::Key_Backspace);
+    QTest::keyClicks(f.spin, QStringLiteral("53"));
+    QCOMPARE(seen, QStringList({"7 program", "8 user", "81 user", "50 program", "5 user", " user",
+                                "5 user", "53 user", "50 program"}));
+    QVERIFY(!f.spin->changedByUser());
 }
 
 void ComponentsTest::dateEditIsEmptyWithoutDigits()

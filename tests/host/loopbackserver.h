@@ -25,6 +25,7 @@ public:
         std::string method;
         std::string path;
         std::string authorization;
+        std::string minVersion; //!< header Sup-Min-Version
         std::string body;
     };
     struct Reply
@@ -35,6 +36,8 @@ public:
         bool never = false; //!< accept the request and never answer
         //! body, then the same bytes as chunks, without end, until the client goes
         bool endlessChunked = false;
+        bool never = false;           //!< accept the request and never answer
+        std::string dataVersion = {}; //!< header Sup-Data-Version, when not empty
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -119,6 +122,7 @@ private:
             request.method = head.substr(0, sp1);
             request.path = head.substr(sp1 + 1, sp2 - sp1 - 1);
             request.authorization = header(head, "authorization");
+            request.minVersion = header(head, "sup-min-version");
             const std::size_t length =
                 std::stoul(std::string("0").append(header(head, "content-length")));
             while (buffer.size() < headerEnd + 4 + length) {
@@ -145,11 +149,12 @@ private:
                 sendEndless(client, reply);
                 return;
             }
-            const std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
-                                         " X\r\nContent-Type: application/json\r\n"
-                                         "Content-Length: " +
-                                         std::to_string(reply.body.size()) + "\r\n\r\n" +
-                                         reply.body;
+            const std::string response =
+                "HTTP/1.1 " + std::to_string(reply.status) +
+                " X\r\nContent-Type: application/json\r\n" +
+                (reply.dataVersion.empty() ? std::string()
+                                           : "Sup-Data-Version: " + reply.dataVersion + "\r\n") +
+                "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
             if (::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }

@@ -47,6 +47,7 @@ class NetConnectionTest : public QObject
 private slots:
     void callSendsArgumentsAndTokenAndReusesTheConnection();
     void beforeConnectTakesTheAddress();
+    void callsSendTheHighestDataVersionSeen();
     void serverErrorsReachTheCallerWithTheServersMessage_data();
     void serverErrorsReachTheCallerWithTheServersMessage();
     void unhealthyServerRefusesTheConnection();
@@ -98,6 +99,44 @@ void NetConnectionTest::callSendsArgumentsAndTokenAndReusesTheConnection()
     QVERIFY(!net.Connected());
     net.call(QStringLiteral("GetParaSupri"), TRemoteArgs() << QStringLiteral("0001"));
     QCOMPARE(server.connections(), 2);
+}
+
+void NetConnectionTest::callsSendTheHighestDataVersionSeen()
+{
+    // What each answer says, in turn: a write's figure, an older server's (behind a balancer),
+    // one without the header, an error with a newer figure.
+    const std::vector<Reply> answers = {
+        {200, R"({"result": null})", 0, false, "17"},
+        {200, R"({"result": null})", 0, false, "12"},
+        {200, R"({"result": null})", 0, false, ""},
+        {500, R"({"error": {"code": "X", "message": "falhou"}})", 0, false, "21"},
+        {200, R"({"result": null})", 0, false, "21"}};
+    std::size_t next = 0;
+    LoopbackServer server([&](const Request& r) {
+        if (r.path == "/health") {
+            return Reply{200, R"({"status": "ok"})"};
+        }
+        return answers.at(next++);
+    });
+    TNetConnection net;
+    connectTo(net, server);
+    net.setThrowException(false);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        net.call(QStringLiteral("GetParaSupri"), TRemoteArgs() << QStringLiteral("0001"));
+    }
+    QCOMPARE(net.dataVersion(), std::uint64_t(21));
+    std::vector<std::string> sent;
+    for (const Request& r : server.requests()) {
+        if (r.path != "/health") {
+            sent.push_back(r.minVersion);
+        }
+    }
+    QCOMPARE(sent, std::vector<std::string>({"", "17", "17", "17", "21"}));
+    for (const Request& r : server.requests()) {
+        if (r.path == "/health") {
+            QCOMPARE(r.minVersion, std::string()); // the health check asks for nothing
+        }
+    }
 }
 
 void NetConnectionTest::beforeConnectTakesTheAddress()

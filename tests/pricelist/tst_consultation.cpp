@@ -1478,6 +1478,8 @@ private slots:
         QTest::newRow("53 in a 53-week year")
             << QDate(2023, 6, 1) << "53" << 53 << QDate(2023, 12, 31);
         QTest::newRow("empty date takes today's year") << QDate() << "2" << 2 << QDate(2026, 1, 11);
+        QTest::newRow("week typed over a January day of the year before's last week")
+            << QDate(2027, 1, 2) << "52" << 52 << QDate(2027, 12, 26);
     }
 
     void weekToDate()
@@ -1533,6 +1535,59 @@ private slots:
         // 1 January 2027, a Friday, still belongs to the last week of 2026.
         QCOMPARE(s.speValidadeCol->value(), 52);
         QCOMPARE(s.edtValidadeCol->text(), QStringLiteral("Sex"));
+    }
+
+    void typedDateKeepsItsDay_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("week");
+        QTest::addColumn<QString>("weekday");
+        QTest::addColumn<bool>("ontoTheWeek"); // left for the week spin, else for the next box
+        // Days of early January that belong to the last week of the year before, and the last
+        // days of a year, over several turns of the year (with 52 and 53 weeks).
+        const struct
+        {
+            const char* name;
+            const char* typed;
+            int week;
+            const char* weekday;
+        } cases[] = {{"02/01/2027, week 52 of 2026", "02012027", 52, "Sáb"},
+                     {"01/01/2000, week 52 of 1999", "01012000", 52, "Sáb"},
+                     {"02/01/2021, week 52 of 2020", "02012021", 52, "Sáb"},
+                     {"06/01/2024, week 53 of 2023", "06012024", 53, "Sáb"},
+                     {"31/12/2026, last week of its year", "31122026", 52, "Qui"},
+                     {"31/12/2023, week 53", "31122023", 53, "Dom"},
+                     {"01/01/2023, a Sunday: week 1", "01012023", 1, "Dom"}};
+        for (const auto& c : cases) {
+            for (const bool ontoTheWeek : {true, false}) {
+                QTest::addRow("%s, %s", c.name, ontoTheWeek ? "onto the week" : "to the next box")
+                    << QString::fromLatin1(c.typed) << c.week << QString::fromUtf8(c.weekday)
+                    << ontoTheWeek;
+            }
+        }
+    }
+
+    void typedDateKeepsItsDay()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, week);
+        QFETCH(QString, weekday);
+        QFETCH(bool, ontoTheWeek);
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        s.depValidadeCol->setFocus();
+        QTest::keyClick(s.depValidadeCol, Qt::Key_Home);
+        QTest::keyClicks(s.depValidadeCol, typed);
+        const QDate date = QDate::fromString(typed, QStringLiteral("ddMMyyyy"));
+        if (ontoTheWeek) {
+            QTest::keyClick(s.depValidadeCol, Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(s.speValidadeCol->hasInputFocus());
+        } else {
+            s.chbOrdPrPI->setFocus();
+        }
+        QApplication::processEvents();
+        QCOMPARE(ToQDate(s.depValidadeCol->GetDate()), date);
+        QCOMPARE(s.speValidadeCol->value(), week);
+        QCOMPARE(s.edtValidadeCol->text(), weekday);
     }
 
     // --- Failures leave the screen usable ----------------------------------------------------

@@ -1,12 +1,17 @@
 // Reused answers are never stale: a change made through this server, through another server on
 // the same database, or by another program straight in the database is seen by the next read.
-// Also the cache's own bounds, and statements prepared again on a new database session.
+// A caller reads its own writes on any server: the answers carry the stored write version and a
+// call that sends it on is never answered from before it. Also the cache's own bounds, and
+// statements prepared again on a new database session.
 #include "answercache.h"
 #include "serverfixture.h"
 #include "serviceerror.h"
 #include "storagefactory.h"
+#include "tcpproxy.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <functional>
 #include <thread>
 
@@ -33,6 +38,38 @@ void updateDirectly(server::Storage& direct, const json& key, double price)
 json itemArgs()
 {
     return json::array({kWeekStart, kWeekEnd, 1.0, "002", "SUP", "0001", "T", "", false, false});
+}
+
+// A call with header Sup-Min-Version when `minVersion` is given.
+HttpResult callSeeing(unsigned short port, const std::string& method, const json& args,
+                      std::optional<std::uint64_t> minVersion = std::nullopt)
+{
+    const std::string body = json{{"args", args}}.dump();
+    std::string request = "POST /rdm/Sup03000.rdmConsListPrec/" + method +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (minVersion) {
+        request += "Sup-Min-Version: " + std::to_string(*minVersion) + "\r\n";
+    }
+    request +=
+        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return Exchange(port, request);
+}
+
+// The figure of header Sup-Data-Version; none when the answer has no such header.
+std::optional<std::uint64_t> dataVersionOf(const HttpResult& r)
+{
+    std::string lower = r.headers;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = "sup-data-version:";
+    const std::size_t at = lower.find(name);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t start = lower.find_first_not_of(' ', at + name.size());
+    std::uint64_t version = 0;
+    auto [end, ec] = std::from_chars(lower.data() + start, lower.data() + lower.size(), version);
+    return ec == std::errc() ? std::optional(version) : std::nullopt;
 }
 
 class AnswerCacheTest : public ServerTest
@@ -124,6 +161,78 @@ TEST_P(AnswerCacheTest, EveryWriterIsSeenByTheNextRead)
             } while (seen != price && std::chrono::steady_clock::now() < deadline);
             EXPECT_EQ(seen, price) << (reader == port() ? "this server" : "the other server");
         }
+    }
+}
+
+TEST_P(AnswerCacheTest, EveryAnswerCarriesTheStoredWriteVersionOfEveryServer)
+{
+    ServerInstance other(m_db->name(), {}, false);
+    HttpResult read = callSeeing(port(), "GetProduto", itemArgs());
+    ASSERT_EQ(read.status, 200) << read.body;
+    const json key = firstKey(read.json()["result"][0]);
+    const auto before = dataVersionOf(read);
+    ASSERT_TRUE(before) << read.headers;
+    EXPECT_GT(*before, 0u);
+
+    json args = json::array({12.75});
+    args.insert(args.end(), key.begin(), key.end());
+    HttpResult write = callSeeing(port(), "SetItemCole", args);
+    ASSERT_EQ(write.status, 200) << write.body;
+    const auto written = dataVersionOf(write);
+    ASSERT_TRUE(written) << write.headers;
+    EXPECT_GT(*written, *before) << "a write advances the version";
+
+    // Another server on the database counts alike: asked for the write, it says at least it.
+    HttpResult elsewhere = callSeeing(other.port(), "GetProduto", itemArgs(), written);
+    ASSERT_EQ(elsewhere.status, 200) << elsewhere.body;
+    EXPECT_EQ(firstOrderPrice(elsewhere.json()["result"][0]), 12.75);
+    ASSERT_TRUE(dataVersionOf(elsewhere));
+    EXPECT_GE(*dataVersionOf(elsewhere), *written);
+
+    // A refused call carries it too; the health check, outside the methods, does not.
+    HttpResult refused = callSeeing(port(), "GetProduto", json::array({1}));
+    EXPECT_EQ(refused.status, 400);
+    ASSERT_TRUE(dataVersionOf(refused)) << refused.headers;
+    EXPECT_GE(*dataVersionOf(refused), *written);
+    EXPECT_FALSE(dataVersionOf(Get(port(), "/health")));
+}
+
+// A server on PostgreSQL hears of another server's commit by a notification, a moment after it;
+// here its database connection is slowed down so that moment lasts. Until then it answers a
+// repeated read from its cache, but not a call that sends the version the write was
+// acknowledged with: that one reads the version from the database, and so the new data.
+TEST_P(AnswerCacheTest, ACallThatSendsTheVersionItSawReadsItOnAServerThatHasNotHeardOfIt)
+{
+    if (GetParam() != BackendKind::Postgres) {
+        GTEST_SKIP() << "SQLite reads its data version on every call";
+    }
+    TcpProxy slow(PostgresPort());
+    ServerInstance late(m_db->nameVia(slow.port()), {}, false);
+    const json key = firstKey(items());
+    const auto price = [&](const HttpResult& r) {
+        EXPECT_EQ(r.status, 200) << r.transportError << r.body;
+        return firstOrderPrice(r.json()["result"][0]);
+    };
+    for (double written : {41.5, 42.5, 43.5}) {
+        SCOPED_TRACE(written);
+        slow.setDelay(0ms);
+        callSeeing(late.port(), "GetProduto", itemArgs());
+        const double old = price(callSeeing(late.port(), "GetProduto", itemArgs())); // cached
+        std::this_thread::sleep_for(100ms); // the listener's heartbeat in flight has come back
+        slow.setDelay(150ms);
+
+        json args = json::array({written});
+        args.insert(args.end(), key.begin(), key.end());
+        HttpResult write = callSeeing(port(), "SetItemCole", args);
+        ASSERT_EQ(write.status, 200) << write.body;
+        ASSERT_TRUE(dataVersionOf(write));
+
+        // The window the version closes: without it, the late server still answers from before.
+        EXPECT_EQ(price(callSeeing(late.port(), "GetProduto", itemArgs())), old);
+        HttpResult seeing = callSeeing(late.port(), "GetProduto", itemArgs(), dataVersionOf(write));
+        EXPECT_EQ(price(seeing), written);
+        ASSERT_TRUE(dataVersionOf(seeing));
+        EXPECT_GE(*dataVersionOf(seeing), *dataVersionOf(write));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <fstream>
 #include <future>
-#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -209,8 +208,8 @@ TEST_P(LifecycleTest, AFaultOnOneConnectionLeavesTheProcessServing)
     }
 }
 
-// Runs appserver with the arguments and returns its exit status (killed after 5 s).
-int runAppserver(std::vector<std::string> args)
+// Starts appserver with the arguments; 0 when it could not be started.
+pid_t spawnAppserver(std::vector<std::string> args)
 {
     args.insert(args.begin(), APPSERVER_PATH);
     std::vector<char*> argv;
@@ -218,20 +217,31 @@ int runAppserver(std::vector<std::string> args)
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
+    pid_t pid = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+// The exit status of a started appserver: -1 killed by a signal, -2 still running after
+// `limit` (then killed).
+int exitStatusOf(pid_t pid, std::chrono::milliseconds limit = 5s)
+{
     int status = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (auto waited = 0ms; waited < limit; waited += 10ms) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(10ms);
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return -2;
+}
+
+// Runs appserver with the arguments and returns its exit status (killed after 5 s).
+int runAppserver(std::vector<std::string> args)
+{
+    pid_t pid = spawnAppserver(std::move(args));
+    return pid ? exitStatusOf(pid) : -1;
 }
 
 TEST(AppserverCommandLine, RefusesToListenBeyondLoopbackWithoutAToken)
@@ -246,15 +256,40 @@ TEST(AppserverCommandLine, RefusesToListenBeyondLoopbackWithoutAToken)
     EXPECT_EQ(runAppserver({"--db", db.name(), "--init-demo"}), 1) << "a filled database is kept";
 }
 
-unsigned short postgresPort()
+// A fill of demo data and a serving start on a database that does not exist yet, at the same
+// moment: opening it and creating the schema wait their turn like any write, so both succeed.
+class StartRaceTest : public ::testing::TestWithParam<BackendKind>
 {
-    std::smatch m;
-    std::string conninfo = std::getenv("SUP_TEST_PG");
-    if (std::regex_search(conninfo, m, std::regex("port=([0-9]+)"))) {
-        return static_cast<unsigned short>(std::stoi(m[1]));
+};
+
+TEST_P(StartRaceTest, AFillOfDemoDataAndAServingStartOnANewDatabaseBothSucceed)
+{
+    if (!BackendAvailable(GetParam())) {
+        GTEST_SKIP() << "PostgreSQL tests need SUP_TEST_PG";
     }
-    return 5432;
+    const int tries = GetParam() == BackendKind::Sqlite ? 40 : 10;
+    for (int i = 0; i < tries; ++i) {
+        TestDatabase db(GetParam());
+        pid_t demo = spawnAppserver(
+            {"--db", db.name(), "--init-demo", "--items", "20", "--today", "2026-12-16"});
+        ASSERT_NE(demo, 0);
+        AppserverProcess serving(db.name());
+        EXPECT_EQ(exitStatusOf(demo, 30s), 0) << "the fill of try " << i;
+        ASSERT_NE(serving.port(), 0)
+            << "try " << i << ": the serving start ended, status " << serving.status();
+        EXPECT_TRUE(serving.running()) << "try " << i;
+        EXPECT_EQ(Get(serving.port(), "/health").status, 200) << "try " << i;
+        HttpResult r = CallArgs(serving.port(), "GetParaSupri", json::array({"0001"}));
+        EXPECT_EQ(r.status, 200) << "try " << i << ": " << r.transportError << r.body;
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartRaceTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
 
 TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
 {
@@ -265,7 +300,7 @@ TEST_P(LifecycleTest, StorageThatGoesAwayGives503AndComesBackByItself)
     std::unique_ptr<TcpProxy> proxy;
     std::string db = m_db->name();
     if (GetParam() == BackendKind::Postgres) {
-        proxy = std::make_unique<TcpProxy>(postgresPort());
+        proxy = std::make_unique<TcpProxy>(PostgresPort());
         db = m_db->nameVia(proxy->port());
     }
     ServerInstance instance(db, setup, false);
@@ -317,7 +352,7 @@ TEST(PostgresOutage, ADatabaseThatStopsAnsweringGives503WithinTheDeadline)
     }
     TestDatabase db(BackendKind::Postgres);
     fill(db.name());
-    TcpProxy proxy(postgresPort());
+    TcpProxy proxy(PostgresPort());
     ServerSetup setup;
     setup.dbTimeout = 1000ms;
     ServerInstance instance(db.nameVia(proxy.port()), setup, false);

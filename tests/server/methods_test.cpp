@@ -2,6 +2,7 @@
 // that the one-row-per-product reduction relies on, filters, and the order-price round trip.
 #include "serverfixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -496,10 +497,142 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
                              << text;
 }
 
+// Stored values that are no moment or no number, as other programs (or a hand on the database)
+// leave them, on both back ends: the row is served with null there, and noted once with its key.
+class BadStoredValuesTest : public FittedRowsTest
+{
+};
+
+TEST_P(BadStoredValuesTest, DatesAndPricesThatAreNoneAreServedAsNullAndNotedOnce)
+{
+    const bool sqlite = GetParam() == BackendKind::Sqlite;
+    // SQL literals, one per product: what each back end lets a column of its kind hold.
+    const std::vector<std::string> badMoments =
+        sqlite ? std::vector<std::string>{"'garbage'", "'2026-13-45 99:99:99'", "46000.5"}
+               : std::vector<std::string>{"'infinity'", "'-infinity'", "'10000-01-01'",
+                                          "'0044-03-15 BC'"};
+    const std::vector<std::string> badPrices =
+        sqlite ? std::vector<std::string>{"'abc'", "X'00FF'"} : std::vector<std::string>{"'NaN'"};
+
+    const json args = itemArgs("002", "SUP", "0001", "T", "", false, false);
+    const json before = items("GetProduto", args)[0];
+    const int product = column(before, "CDPRODUTO");
+    std::set<std::string> codes;
+    for (const json& row : before["rows"]) {
+        codes.insert(row[product].get<std::string>());
+    }
+    ASSERT_GT(codes.size(), badMoments.size() + badPrices.size());
+    auto code = codes.begin();
+    std::map<std::string, std::string> fieldOf; // product -> the field made bad
+    auto c = m_server->storage().acquire();
+    for (const std::string& moment : badMoments) {
+        c->execute("UPDATE ITEMCOLEPRECO SET DTCOMPPREV = " + moment +
+                       " WHERE CDREGIAO = '002' AND CDPRODUTO = ?",
+                   std::vector<server::SqlParam>{*code});
+        fieldOf[*code++] = "DTCOMPPREV";
+    }
+    for (const std::string& price : badPrices) {
+        c->execute("UPDATE ITEMCOLEPRECO SET VRPRECUNIITM = " + price +
+                       " WHERE CDREGIAO = '002' AND CDPRODUTO = ?",
+                   std::vector<server::SqlParam>{*code});
+        fieldOf[*code++] = "VRPRECUNIITM";
+    }
+    // Change records: one per bad moment.
+    std::vector<json> records;
+    {
+        auto rows = c->query("SELECT NRMOVOPITEMCOT, CDFILIAL, NRCOLEPRECO, CDMARCA, CDREGIAO,"
+                             "       CDFORNECED, CDPRODUTO FROM MOVOPITEMCOT"
+                             " ORDER BY NRMOVOPITEMCOT");
+        while (records.size() < badMoments.size() && rows->next()) {
+            json key = json::array();
+            for (int i = 1; i <= 6; ++i) {
+                key.push_back(std::string(rows->text(i)));
+            }
+            if (std::find(records.begin(), records.end(), key) == records.end()) {
+                records.push_back(key);
+            }
+        }
+    }
+    ASSERT_EQ(records.size(), badMoments.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::vector<server::SqlParam> key;
+        for (const json& part : records[i]) {
+            key.emplace_back(part.get<std::string>());
+        }
+        c->execute("UPDATE MOVOPITEMCOT SET DTOPERAITMCOT = " + badMoments[i] +
+                       " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ? AND CDREGIAO = ?"
+                       " AND CDFORNECED = ? AND CDPRODUTO = ?",
+                   key);
+    }
+
+    std::vector<std::string> badKeys; // the notes each call must write once
+    for (const char* method : {"GetProduto", "GetFornecedor"}) {
+        const json packet = items(method, args)[0];
+        const int moment = column(packet, "DTCOMPPREV"), price = column(packet, "VRPRECUNIITM");
+        const int sortPrice = column(packet, "PRECO");
+        std::size_t bad = 0;
+        for (const json& row : packet["rows"]) {
+            auto made = fieldOf.find(row[product].get<std::string>());
+            if (made == fieldOf.end()) {
+                EXPECT_TRUE(row[price].is_number()) << row.dump();
+                continue;
+            }
+            ++bad;
+            EXPECT_TRUE(row[made->second == "DTCOMPPREV" ? moment : price].is_null())
+                << method << ": " << row.dump();
+            if (made->second == "VRPRECUNIITM") {
+                EXPECT_TRUE(row[sortPrice].is_null()) << "no price ranks as no price, not as 0";
+            }
+            std::string key;
+            for (int i = 0; i < 6; ++i) {
+                key += (i ? "/" : "") + row[i].get<std::string>();
+            }
+            badKeys.push_back(key + ", campos " + made->second);
+        }
+        EXPECT_GE(bad, fieldOf.size()) << method << ": every bad row is served";
+        EXPECT_GT(packet["rows"].size(), bad) << "the other rows of the region are served";
+        items(method, args); // from the cache: no second note
+    }
+    for (const json& key : records) {
+        HttpResult r = CallArgs(port(), "GetMovopItemCot", key);
+        ASSERT_EQ(r.status, 200) << r.body;
+        const json rows = r.json()["result"]["rows"];
+        std::string text;
+        for (int i = 0; i < 6; ++i) {
+            text += (i ? "/" : "") + key[i].get<std::string>();
+        }
+        const auto bad = std::count_if(rows.begin(), rows.end(),
+                                       [](const json& row) { return row[6].is_null(); });
+        EXPECT_GT(bad, 0) << rows.dump();
+        EXPECT_EQ(bad, static_cast<long>(rows.size())) << "every record of the item was made bad";
+        badKeys.insert(badKeys.end(), static_cast<std::size_t>(bad),
+                       text + ", campos DTOPERAITMCOT");
+    }
+
+    m_server->stop();
+    const std::string text = log();
+    for (const std::string& key : badKeys) {
+        std::size_t times = 0;
+        for (std::size_t at = text.find(key); at != std::string::npos;
+             at = text.find(key, at + 1)) {
+            ++times;
+        }
+        // The same row may come in both views, each its own call: at least once, at most once
+        // per call that read it.
+        EXPECT_GE(times, 1u) << key << "\n" << text;
+        EXPECT_LE(times, static_cast<std::size_t>(std::count(badKeys.begin(), badKeys.end(), key)))
+            << key << "\n"
+            << text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BadStoredValuesTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <regex>
 #include <unistd.h>
 
 namespace servertest {
@@ -41,6 +42,16 @@ std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info)
 void PrintTo(BackendKind kind, std::ostream* out)
 {
     *out << (kind == BackendKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+unsigned short PostgresPort()
+{
+    std::smatch m;
+    const std::string conninfo = postgresConninfo() ? postgresConninfo() : "";
+    if (std::regex_search(conninfo, m, std::regex("port=([0-9]+)"))) {
+        return static_cast<unsigned short>(std::stoi(m[1]));
+    }
+    return 5432;
 }
 
 TestDatabase::TestDatabase(BackendKind kind) : m_kind(kind)

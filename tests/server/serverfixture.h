@@ -106,6 +106,8 @@ private:
 
 //! Skips the test when the back end is not available (PostgreSQL without SUP_TEST_PG).
 bool BackendAvailable(BackendKind kind);
+//! The port of the test's PostgreSQL (SUP_TEST_PG), for a relay in front of it.
+unsigned short PostgresPort();
 
 std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info);
 //! How test names and failure messages show a back end.

@@ -5,6 +5,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <future>
 
@@ -17,11 +18,13 @@ namespace {
 
 using Socket = std::shared_ptr<tcp::socket>;
 
-// Relays from -> to until either side closes; while frozen, what arrives is swallowed.
-void pipe(Socket from, Socket to, const std::atomic<bool>& frozen)
+// Relays from -> to until either side closes; while frozen, what arrives is swallowed. Each
+// chunk waits `delayMs` before it is written; the next is read only then, so the order holds.
+void pipe(Socket from, Socket to, const std::atomic<bool>& frozen,
+          const std::atomic<long long>& delayMs)
 {
     auto buffer = std::make_shared<std::array<char, 16384>>();
-    from->async_read_some(asio::buffer(*buffer), [from, to, buffer, &frozen](
+    from->async_read_some(asio::buffer(*buffer), [from, to, buffer, &frozen, &delayMs](
                                                      boost::system::error_code ec, std::size_t n) {
         if (ec) {
             boost::system::error_code ignored;
@@ -30,18 +33,28 @@ void pipe(Socket from, Socket to, const std::atomic<bool>& frozen)
             return;
         }
         if (frozen) {
-            pipe(from, to, frozen);
+            pipe(from, to, frozen, delayMs);
             return;
         }
-        asio::async_write(*to, asio::buffer(*buffer, n),
-                          [from, to, buffer, &frozen](boost::system::error_code ec, std::size_t) {
-                              if (ec) {
-                                  boost::system::error_code ignored;
-                                  from->close(ignored);
-                                  return;
-                              }
-                              pipe(from, to, frozen);
-                          });
+        auto relay = [from, to, buffer, n, &frozen, &delayMs] {
+            asio::async_write(
+                *to, asio::buffer(*buffer, n),
+                [from, to, buffer, &frozen, &delayMs](boost::system::error_code ec, std::size_t) {
+                    if (ec) {
+                        boost::system::error_code ignored;
+                        from->close(ignored);
+                        return;
+                    }
+                    pipe(from, to, frozen, delayMs);
+                });
+        };
+        if (delayMs == 0) {
+            relay();
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(from->get_executor());
+        timer->expires_after(std::chrono::milliseconds(delayMs.load()));
+        timer->async_wait([timer, relay](boost::system::error_code) { relay(); });
     });
 }
 
@@ -94,8 +107,8 @@ void TcpProxy::accept()
             std::lock_guard lock(m_mutex);
             m_sockets.push_back(client);
             m_sockets.push_back(server);
-            pipe(client, server, m_frozen);
-            pipe(server, client, m_frozen);
+            pipe(client, server, m_frozen, m_delayMs);
+            pipe(server, client, m_frozen, m_delayMs);
         }
         accept();
     });

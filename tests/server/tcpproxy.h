@@ -1,10 +1,12 @@
 // A TCP relay between the server and PostgreSQL that a test can cut and restore, to make the
-// database go away and come back without touching the database itself.
+// database go away and come back without touching the database itself, or slow down, to make
+// what the database sends (answers, notifications) arrive late.
 #pragma once
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,6 +30,8 @@ public:
     void freeze();
     void thaw();
     bool frozen() const { return m_frozen; }
+    //! Holds every chunk this long before relaying it, both ways, in order (0: at once).
+    void setDelay(std::chrono::milliseconds delay) { m_delayMs = delay.count(); }
 
 private:
     void listen();
@@ -41,6 +45,7 @@ private:
     std::vector<std::weak_ptr<boost::asio::ip::tcp::socket>> m_sockets;
     std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> m_parked; // accepted while frozen
     std::atomic<bool> m_frozen{false};
+    std::atomic<long long> m_delayMs{0};
     std::thread m_thread;
 };
 

@@ -1,13 +1,15 @@
 #include "tspinedit.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setMaxLength(9);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnChange.fire(this); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { fireChange(true); });
 }
 
 void TSpinEdit::setMaxLength(int length)
@@ -22,7 +24,12 @@ int TSpinEdit::value() const
 
 void TSpinEdit::setValue(int value)
 {
-    setText(QString::number(std::clamp(value, m_min, std::max(m_min, m_max))));
+    setText(clampedText(value));
+}
+
+QString TSpinEdit::clampedText(int value) const
+{
+    return QString::number(std::clamp(value, m_min, std::max(m_min, m_max)));
 }
 
 QString TSpinEdit::text() const
@@ -32,6 +39,11 @@ QString TSpinEdit::text() const
 
 void TSpinEdit::setText(const QString& text)
 {
+    showText(text, false);
+}
+
+void TSpinEdit::showText(const QString& text, bool byUser)
+{
     if (text == lineEdit()->text()) {
         return;
     }
@@ -39,6 +51,15 @@ void TSpinEdit::setText(const QString& text)
         const QSignalBlocker blocker(lineEdit());
         lineEdit()->setText(text);
     }
+    fireChange(byUser);
+}
+
+void TSpinEdit::fireChange(bool byUser)
+{
+    // A handler may change the text again (a week above the year's last one): that inner change
+    // is the program's, and the outer one is told as it was once the inner one is over.
+    const bool outer = std::exchange(m_changedByUser, byUser);
+    const auto restore = qScopeGuard([&] { m_changedByUser = outer; });
     OnChange.fire(this);
 }
 
@@ -49,7 +70,8 @@ bool TSpinEdit::hasInputFocus() const
 
 void TSpinEdit::stepBy(int steps)
 {
-    setValue(isEmpty() ? m_min : value() + steps);
+    const int next = isEmpty() ? m_min : value() + steps;
+    showText(clampedText(next), true);
     lineEdit()->selectAll();
 }
 

@@ -36,6 +36,9 @@ public:
 
     //! Runs for every change of the text, by the program or by the user.
     HostEvents::TChangeEvent OnChange;
+    //! While OnChange runs: whether the user made the change (typing, the arrows, the wheel)
+    //! rather than the program (setValue, setText, clear), even with the focus on this spin.
+    bool changedByUser() const { return m_changedByUser; }
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
@@ -45,8 +48,13 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    QString clampedText(int value) const;
+    void showText(const QString& text, bool byUser);
+    void fireChange(bool byUser);
+
     int m_min = 0;
     int m_max = 100;
+    bool m_changedByUser = false;
 };
 
 namespace HostEvents {

@@ -12,9 +12,13 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <curl/curl.h>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -184,6 +188,37 @@ struct TReceiver
 size_t receiveBody(char* data, size_t size, size_t count, void* target)
 {
     return static_cast<TReceiver*>(target)->accept(data, size * count) ? size * count : 0;
+}
+
+//! The figure of a "Sup-Data-Version: N" header line (any case); 0 for any other line.
+std::uint64_t dataVersionIn(std::string_view line)
+{
+    constexpr std::string_view kName = "sup-data-version:";
+    if (line.size() <= kName.size() ||
+        !std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        return 0;
+    }
+    line.remove_prefix(kName.size());
+    while (!line.empty() && line.front() == ' ') {
+        line.remove_prefix(1);
+    }
+    std::uint64_t version = 0;
+    std::from_chars(line.data(), line.data() + line.size(), version);
+    return version;
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* target)
+{
+    auto& highest = *static_cast<std::atomic<std::uint64_t>*>(target);
+    const std::uint64_t version = dataVersionIn(std::string_view(data, size * count));
+    for (std::uint64_t known = highest; known < version;) {
+        if (highest.compare_exchange_weak(known, version)) {
+            break;
+        }
+    }
+    return size * count;
 }
 
 void initCurlOnce()
@@ -435,6 +470,9 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     if (!m_token.isEmpty()) {
         headers.add("Authorization: Bearer " + m_token.toStdString());
     }
+    if (m_dataVersion > 0 && postBody) {
+        headers.add("Sup-Min-Version: " + std::to_string(m_dataVersion.load()));
+    }
     const QString caFile = m_caFile.isEmpty() ? Brimora::Session().caFile : m_caFile;
     if (tls && !caFile.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
@@ -445,6 +483,8 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long{m_limits.callTimeoutMs});
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_dataVersion);
     if (postBody) {
         headers.add("Content-Type: application/json");
         curl_easy_setopt(curl, CURLOPT_POST, 1L);

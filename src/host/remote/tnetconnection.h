@@ -6,6 +6,11 @@
 //
 // Wire: POST /rdm/<ServerName>/<method> with {"args": [...]}; 200 {"result": R}; 4xx/5xx
 // {"error": {"code", "message"}}. GET /health answers 200 when the server is ready.
+//
+// Read your writes on any server: every answer of a method carries Sup-Data-Version, how far
+// the server's data is (its stored write version after the call); the connection keeps the
+// highest it saw and sends it as Sup-Min-Version with every call, so that a server behind a
+// balancer that has not yet heard of a write this connection saw acknowledged reads past it.
 #pragma once
 
 #include "hostexport.h"
@@ -14,6 +19,7 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -105,6 +111,11 @@ public:
     //! is dropped. Does nothing when no call runs.
     void cancel();
 
+    //! The highest Sup-Data-Version an answer carried; 0 before any. It stays when the address
+    //! changes: the servers of one database count alike, and a figure from another database
+    //! only makes its servers read past their caches.
+    std::uint64_t dataVersion() const { return m_dataVersion; }
+
 private:
     struct Response
     {
@@ -127,6 +138,7 @@ private:
     TNetLimits m_limits;
     QString m_method; //!< the method being called, for the messages
     std::atomic<bool> m_cancel{false};
+    std::atomic<std::uint64_t> m_dataVersion{0}; //!< see dataVersion()
     void* m_curl = nullptr;  //!< CURL*, one per connection so the TCP connection is reused
     void* m_multi = nullptr; //!< CURLM*, so that a wait can be woken to cancel
     std::mutex m_multiMutex; //!< cancel() reaches m_multi from another thread
