@@ -318,6 +318,7 @@ public:
 
     void executeScript(std::string_view sql) override
     {
+        m_versionTable.reset(); // a schema step may have made the version table
         std::string text(sql);
         if (!PQsendQuery(m_conn, text.c_str())) {
             failSend();
@@ -420,8 +421,18 @@ public:
     }
 
 private:
+    // The version table comes with a schema step: a schema still below it (in the middle of an
+    // upgrade) has no version to tell.
     std::optional<std::uint64_t> readVersion()
     {
+        if (!m_versionTable) {
+            auto found = query(
+                "SELECT COUNT(*) FROM pg_class WHERE oid = to_regclass('supversaodados')", {});
+            m_versionTable = found->next() && found->integer(0) > 0;
+        }
+        if (!*m_versionTable) {
+            return std::nullopt;
+        }
         auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
         if (!rows->next()) {
             return std::nullopt;
@@ -568,7 +579,8 @@ private:
     }
 
     bool m_broken = false;
-    bool m_writing = false; // in a write transaction
+    bool m_writing = false;             // in a write transaction
+    std::optional<bool> m_versionTable; // whether the schema has SUPVERSAODADOS, once asked
     std::shared_ptr<WriteTurns> m_turns;
     bool m_hasTurn = false; // this session's write transaction holds the database's turn
 };

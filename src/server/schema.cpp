@@ -23,6 +23,7 @@ const Migration kMigrations[] = {
     {kSqliteMigration1, kPostgresMigration1},
     {nullptr, kPostgresMigration2},
     {nullptr, kPostgresMigration3},
+    {kSqliteMigration4, nullptr},
 };
 
 } // namespace
@@ -58,12 +59,6 @@ void MigrateSchema(SqlConnection& db, int target)
                 db.executeScript(script);
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (?)", std::array<SqlParam, 1>{step});
-        }
-        if (version < 4) {
-            if (db.dialect() == SqlDialect::Sqlite) {
-                db.executeScript(kSqliteMigration4);
-            }
-            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (4)");
         }
     });
 }

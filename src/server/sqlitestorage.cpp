@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -241,6 +242,7 @@ public:
         char* error = nullptr;
         int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
         m_generation->fetch_add(1); // a script may change anything
+        m_versionTable.reset();     // a schema step may have made the version table
         if (rc != SQLITE_OK) {
             std::string detail = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
@@ -271,7 +273,7 @@ public:
     void commit() override
     {
         std::uint64_t written = 0;
-        if (m_hasTurn) {
+        if (m_hasTurn && hasVersionTable()) {
             execute(kAdvanceWriteVersion, {});
             written = storedWriteVersion();
         }
@@ -316,8 +318,24 @@ private:
     static constexpr const char* kAdvanceWriteVersion =
         "UPDATE SUPVERSAODADOS SET NRVERSAO = NRVERSAO + 1";
 
+    // The version table comes with a schema step: a file still below it (in the middle of an
+    // upgrade) counts no writes.
+    bool hasVersionTable()
+    {
+        if (!m_versionTable) {
+            m_versionTable = query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                   "'SUPVERSAODADOS'",
+                                   {})
+                                 ->next();
+        }
+        return *m_versionTable;
+    }
+
     std::uint64_t storedWriteVersion()
     {
+        if (!hasVersionTable()) {
+            return 0;
+        }
         auto rows = query("SELECT NRVERSAO FROM SUPVERSAODADOS", {});
         return rows->next() ? static_cast<std::uint64_t>(rows->integer(0)) : 0;
     }
@@ -397,7 +415,8 @@ private:
     std::chrono::milliseconds m_busyTimeout;
     bool m_hasTurn = false; // this session's write transaction holds the file's turn
     long long m_seenDataVersion = -1;
-    bool m_wrote = false; // a statement of the open transaction may have changed data
+    bool m_wrote = false;               // a statement of the open transaction may have changed data
+    std::optional<bool> m_versionTable; // whether the file has SUPVERSAODADOS, once asked
     std::map<std::string, CachedStatement, std::less<>> m_statements;
 };
 

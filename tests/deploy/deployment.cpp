@@ -221,7 +221,6 @@ Deployment::Deployment()
 
 Deployment::~Deployment()
 {
-    m_shippedBalancer.reset();
     m_balancer.reset();
     m_instances.clear();
     m_relay.reset();
@@ -398,42 +397,6 @@ std::string Deployment::storedPrice(const ItemKey& key) const
     PQclear(r);
     PQfinish(conn);
     return price;
-}
-
-unsigned short Deployment::startShippedBalancer()
-{
-    std::ifstream shipped(SUP_HAPROXY_CFG);
-    if (!shipped) {
-        throw std::runtime_error(std::string("cannot read ") + SUP_HAPROXY_CFG);
-    }
-    const unsigned short port = freePort();
-    std::ofstream cfg(m_dir / "shipped-haproxy.cfg");
-    const std::regex bind(R"(^(\s*)bind :8443 ssl crt \S+)");
-    const std::regex server(R"(^(\s*)server app([1-3]) 127\.0\.0\.1:\d+)");
-    int servers = 0;
-    for (std::string line; std::getline(shipped, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, bind)) {
-            line = m[1].str() + "bind 127.0.0.1:" + std::to_string(port) + " ssl crt " +
-                   (m_dir / "server.pem").string();
-        } else if (std::regex_search(line, m, server)) {
-            const std::size_t i = std::stoul(m[2].str()) - 1;
-            line = m[1].str() + "server app" + m[2].str() +
-                   " 127.0.0.1:" + std::to_string(m_instances.at(i).port);
-            ++servers;
-        } else if (line.find("log /dev/log") != std::string::npos) {
-            continue; // no syslog on a test machine
-        }
-        cfg << line << "\n";
-    }
-    cfg.close();
-    if (servers != 3) {
-        throw std::runtime_error("the shipped HAProxy configuration no longer names app1 to app3");
-    }
-    m_shippedBalancer = std::make_unique<Child>(std::vector<std::string>{
-        haproxyProgram(), "-db", "-q", "-f", (m_dir / "shipped-haproxy.cfg").string()});
-    waitFor([&] { return accepts(port); }, "the shipped HAProxy to listen");
-    return port;
 }
 
 } // namespace deploytest

@@ -58,9 +58,6 @@ public:
 
     //! The TLS port of HAProxy on 127.0.0.1.
     unsigned short balancerPort() const { return m_balancerPort; }
-    //! Starts a second HAProxy on instances 0 to 2 with the configuration the server package
-    //! ships (packaging/haproxy), only its ports and certificate made the test's; its TLS port.
-    unsigned short startShippedBalancer();
     std::string caFile() const { return (m_dir / "ca.pem").string(); }
     std::string token() const { return m_token; }
     //! Instances 0 to 2 on the database; 3 reaches it through the relay.
@@ -93,7 +90,6 @@ private:
     std::vector<Instance> m_instances;
     unsigned short m_balancerPort = 0;
     std::unique_ptr<Child> m_balancer;
-    std::unique_ptr<Child> m_shippedBalancer;
 };
 
 //! The demo data's day (the data is dated around it) and a validity period that holds every

@@ -364,6 +364,8 @@ TEST_F(DeployScaleOut, NoInstanceLeftIsTheServersOwnAnswerAndTheReturnIsSeenWith
     std::printf("calls served again %lld ms after the database came back\n",
                 static_cast<long long>(waited.count()));
     EXPECT_LT(waited, 1s);
+}
+
 //! The order price of an item in a GetProduto answer; NaN when the item is not there or has none.
 double orderPriceOf(const std::string& answer, const ItemKey& key)
 {
@@ -461,7 +463,7 @@ TEST_F(DeployScaleOut, ABuyerReadsHisOwnWritesOnEveryInstance)
     EXPECT_EQ(direct.failed, 0);
 
     auto balanced =
-        client(QStringLiteral("https://127.0.0.1"), m_deployment->startShippedBalancer(),
+        client(QStringLiteral("https://127.0.0.1"), m_deployment->balancerPort(),
                m_deployment->token(), m_deployment->caFile());
     const ReadAfterWrite through = readAfterWrite(*balanced, key, kRounds, [](int, int) {});
     printReadAfterWrite("through HAProxy with the shipped configuration", through);

@@ -33,11 +33,10 @@ public:
         int status = 200;
         std::string body;
         int delayMs = 0;
-        bool never = false; //!< accept the request and never answer
-        //! body, then the same bytes as chunks, without end, until the client goes
-        bool endlessChunked = false;
         bool never = false;           //!< accept the request and never answer
         std::string dataVersion = {}; //!< header Sup-Data-Version, when not empty
+        //! body, then the same bytes as chunks, without end, until the client goes
+        bool endlessChunked = false;
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -512,7 +512,7 @@ long statusKiB(const char* key)
 void NetConnectionTest::anEndlessAnswerHoldsNoMoreThanTheLimit()
 {
     LoopbackServer server(
-        serverAnswering({200, std::string(1 << 20, ' '), 0, false, true})); // blanks, no end
+        serverAnswering({200, std::string(1 << 20, ' '), 0, false, {}, true})); // blanks, no end
     TNetConnection net;
     connectTo(net, server);
     net.setTimeouts(2000, 30000);
