@@ -1,6 +1,7 @@
 // The checks of the date and product ranges, and the handlers of the edits that hold them.
 #include "Cli_sup03001_form.h"
 #include "consiste.h"
+#include "focustracker.h"
 #include "productlibrary.h"
 #include "tadoibquery.h"
 #include "tdateeditplus.h"
@@ -110,7 +111,8 @@ void TfrmJustAltCot::checkProduct(TMaskEdit* own, TMaskEdit* other, QLineEdit* n
             }
         }
     } catch (...) {
-        focusOnFailure->setFocus(Qt::OtherFocusReason);
+        // Also when leaving this edit with Tab was heading for the other one already.
+        TFocusTracker::of(focusOnFailure)->setFocusAfterFailure(focusOnFailure);
         throw;
     }
 }

@@ -241,6 +241,72 @@ private slots:
         QCOMPARE(focused(), QStringLiteral("medCdProdIni"));
     }
 
+    // Each message is read in a real modal box, as a buyer reads it: the screen loses the
+    // activation and gets it back, and the focus is where the check's table puts it, not on the
+    // edit being left.
+    void aFailedCheckFocusesAsItsTableSays_data()
+    {
+        QTest::addColumn<QStringList>("filled"); // dates and products, in fill()'s order
+        QTest::addColumn<QString>("left");       // the edit left with Tab; empty: "Visualizar"
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString prodMe = QStringLiteral("Produto inicial deve ser menor ou igual ao produto "
+                                              "final.");
+        QTest::newRow("leaving the final product, initial after it")
+            << QStringList{"", "", "9", "10"} << "medCdProdFin" << prodMe << "medCdProdIni";
+        QTest::newRow("leaving the initial product, initial after the final")
+            << QStringList{"", "", "9", "10"} << "medCdProdIni" << prodMe << "medCdProdFin";
+        QTest::newRow("leaving an unknown final product")
+            << QStringList{"", "", "", "77"} << "medCdProdFin"
+            << "Produto '77' não cadastrado."
+            << "medCdProdIni";
+        QTest::newRow("leaving an unknown initial product")
+            << QStringList{"", "", "77", ""} << "medCdProdIni"
+            << "Produto '77' não cadastrado."
+            << "medCdProdFin";
+        QTest::newRow("leaving a date that does not exist")
+            << QStringList{"31/02/2026", "", "", ""} << "depDataIni"
+            << "Data inválida: 31/02/2026. Informe a data no formato dd/mm/aaaa."
+            << "depDataIni";
+        QTest::newRow("only the final date") << QStringList{"", "16/12/2026", "", ""} << ""
+                                             << "Data da operação inicial deve ser informada."
+                                             << "depDataIni";
+        QTest::newRow("only the initial date") << QStringList{"16/12/2026", "", "", ""} << ""
+                                               << "Data da operação final deve ser informada."
+                                               << "depDataFinal";
+        QTest::newRow("initial date after the final")
+            << QStringList{"17/12/2026", "16/12/2026", "", ""} << ""
+            << "Data da operação inicial deve ser menor ou igual a data da operação final."
+            << "depDataIni";
+        QTest::newRow("only the initial product") << QStringList{"", "", "10", ""} << ""
+                                                  << "Produto Final deve ser informado."
+                                                  << "medCdProdFin";
+    }
+    void aFailedCheckFocusesAsItsTableSays()
+    {
+        QFETCH(QStringList, filled);
+        QFETCH(QString, left);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        fill(filled[0], filled[1], filled[2], filled[3]);
+        m_ui->clear();
+        m_ui->modalMessages = true;
+        if (left.isEmpty()) {
+            QTest::mouseClick(screen().sbtPreview, Qt::LeftButton);
+        } else {
+            auto* edit = screen().findChild<QWidget*>(left);
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        m_ui->modalMessages = false;
+        QCOMPARE(m_ui->messages, QStringList{message});
+        // The window manager gives the screen its activation back once the box is gone.
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QCOMPARE(focused(), focus);
+        QCOMPARE(m_ui->messages.size(), 1);
+    }
+
     void pickingAProductFillsCodeThenName()
     {
         m_ui->answer = [](QDialog& dialog) {
