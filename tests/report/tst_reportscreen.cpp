@@ -127,7 +127,6 @@ private slots:
     {
         QCOMPARE(focused(), QStringLiteral("cbbReportNames"));
         QCOMPARE(screen().cbbReportNames->currentText(), QStringLiteral("Padrão"));
-        QVERIFY(screen().edtDataIni->text().isEmpty());
         QVERIFY(screen().edtNmProdIni->text().isEmpty());
     }
 
@@ -329,6 +328,29 @@ private slots:
         screen().depDataIni->setFocus();
         QTest::keyClick(screen().depDataIni, Qt::Key_Backspace);
         QVERIFY(screen().edtDataIni->text().isEmpty());
+    }
+
+    // The weekday beside each date edit, as the buyer types: emptied by every key, the weekday
+    // of the date once it is whole, and the weekday of the edit's date 0 (30/12/1899, a Saturday)
+    // for an edit emptied again, as the screen shows it when it opens.
+    void typedDatesShowTheirWeekdays()
+    {
+        QCOMPARE(screen().edtDataIni->text(), QStringLiteral("Sábado"));
+        QCOMPARE(screen().edtDataFinal->text(), QStringLiteral("Sábado"));
+        for (auto [edit, weekday] : {std::pair{screen().depDataIni, screen().edtDataIni},
+                                     std::pair{screen().depDataFinal, screen().edtDataFinal}}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, "1612202");
+            QVERIFY(weekday->text().isEmpty());
+            QTest::keyClicks(edit, "6");
+            QCOMPARE(weekday->text(), QStringLiteral("Quarta"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(weekday->text(), QStringLiteral("Quarta"));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QCOMPARE(weekday->text(), QStringLiteral("Sábado"));
+        }
     }
 
     void parameters_data()
