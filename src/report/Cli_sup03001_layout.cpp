@@ -11,9 +11,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,17 +95,37 @@ TBtnPesquisa* lookupButton(QWidget* parent, const char* name, int y)
 
 void TfrmJustAltCot::buildLayout()
 {
-    layout()->setContentsMargins(2, 2, 2, 2);
-    layout()->setSpacing(2);
-    dadosLayout()->setContentsMargins(0, 2, 0, 0);
-    dadosLayout()->setSpacing(0);
+    // The tool bar over the parameter area, which fills the rest of the client area and places
+    // its parts itself. The screen code stands on the tool bar after the buttons, as on the
+    // consultation screen, so that the area keeps the height its groups need.
+    layout()->setContentsMargins(0, 0, 0, 0);
+    layout()->setSpacing(0);
+    layout()->removeWidget(lblCodTela);
+    auto* menu = static_cast<QHBoxLayout*>(panMenu->layout());
+    sbtEditarRelatorio = named(new QToolButton(panMenu), "sbtEditarRelatorio");
+    sbtEditarRelatorio->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbtEditarRelatorio->setToolTip(mnuEditReport->text().remove(QLatin1Char('&')));
+    sbtEditarRelatorio->setAutoRaise(true);
+    sbtEditarRelatorio->setFocusPolicy(Qt::NoFocus);
+    connect(sbtEditarRelatorio, &QToolButton::clicked, mnuEditReport, &QAction::trigger);
+    menu->insertWidget(menu->indexOf(sbtSalvarComo) + 1, sbtEditarRelatorio);
+    menu->insertWidget(menu->indexOf(sbtSair) + 1, lblCodTela);
+
+    dadosLayout()->removeWidget(panRelat);
+    panRelat->setGeometry(0, 12, width(), 22);
+    auto* relat = static_cast<QHBoxLayout*>(panRelat->layout());
+    relat->setSpacing(0);
+    relat->addStretch(1);
+    lblRelat->setIndent(4);
+    lblRelat->setFixedWidth(60);
+    cbbReportNames->setFixedWidth(348);
     buildDateGroup();
     buildProductGroup();
     buildProductQuery();
 
     // The report list stays on top; the two groups follow it on screen but come first in Tab.
-    dadosLayout()->insertWidget(1, grbData);
-    dadosLayout()->insertWidget(2, GroupBox1);
+    grbData->move(4, 44);
+    GroupBox1->move(4, 112);
     setTabOrder(depDataIni, depDataFinal);
     setTabOrder(depDataFinal, medCdProdIni);
     setTabOrder(medCdProdIni, medCdProdFin);
@@ -175,14 +198,8 @@ void TfrmJustAltCot::connectHandlers()
     medCdProdFin->OnChange.add([this] { medCdProdFinChange(); });
     HostEvents::onExit(medCdProdFin, [this] { medCdProdFinExit(); });
 
-    // The host's lookup lists an open table only; the product list is read when first wanted.
-    const auto openProducts = [this](TBtnPesquisa&, bool&) {
-        if (!qryProduto->Active()) {
-            qryProduto->Open();
-        }
-    };
-    sbtProdIni->BeforePesq = openProducts;
-    sbtProdFin->BeforePesq = openProducts;
+    // The screen never opens qryProduto: the lookup buttons read it when first wanted, and the
+    // host's code check asks the database.
     sbtProdIni->AfterPesq = [this](TBtnPesquisa&) { sbtProdIniAfterPesq(); };
     sbtProdFin->AfterPesq = [this](TBtnPesquisa&) { sbtProdFinAfterPesq(); };
 }

@@ -8,6 +8,7 @@
 #include "hostclock.h"
 #include "recordinguiservice.h"
 #include "screencreation.h"
+#include "tadoibquery.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tmaskedit.h"
@@ -15,6 +16,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
@@ -128,6 +131,24 @@ private slots:
         QCOMPARE(focused(), QStringLiteral("cbbReportNames"));
         QCOMPARE(screen().cbbReportNames->currentText(), QStringLiteral("Padrão"));
         QVERIFY(screen().edtNmProdIni->text().isEmpty());
+    }
+
+    // Positions inside the parameter area and the report-name panel, all within the client area.
+    void partsStandWhereTheScreenPlacesThem()
+    {
+        QCOMPARE(screen().size(), QSize(416, 213));
+        QCOMPARE(screen().grbData->geometry(), QRect(4, 44, 407, 68));
+        QCOMPARE(screen().GroupBox1->geometry(), QRect(4, 112, 407, 68));
+        QCOMPARE(screen().cbbReportNames->x(), 60);
+        QCOMPARE(screen().cbbReportNames->width(), 348);
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{screen().GroupBox1, screen().cbbReportNames,
+                                             screen().lblCodTela, screen().sbtEditarRelatorio}) {
+            const QRect shown(part->mapTo(m_screen, QPoint()), part->size());
+            QVERIFY2(screen().rect().contains(shown), qPrintable(part->objectName()));
+            QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+        }
+        QCOMPARE(screen().lblCodTela->text(), QStringLiteral("SUP03001"));
     }
 
     void validation_data()
@@ -319,6 +340,30 @@ private slots:
         screen().sbtProdFin->click();
         QCOMPARE(screen().medCdProdFin->text(), QStringLiteral("9"));
         QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
+    }
+
+    // The product list is read by the lookup buttons alone; a code is checked in the database,
+    // so a product added after the list was read is accepted.
+    void productCodesAreCheckedInTheDatabase()
+    {
+        screen().medCdProdIni->setFocus();
+        QTest::keyClicks(screen().medCdProdIni, "20");
+        QTest::keyClick(screen().medCdProdIni, Qt::Key_Tab);
+        QCOMPARE(screen().edtNmProdIni->text(), QStringLiteral("AÇÚCAR CRISTAL 5KG"));
+        QVERIFY(!screen().qryProduto->Active());
+        m_ui->answer = [](QDialog&) { return int(QDialog::Rejected); };
+        screen().sbtProdFin->click();
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(screen().qryProduto->Active());
+
+        QSqlQuery q(dtmDBGeral::database());
+        QVERIFY(q.exec("INSERT INTO PRODUTO VALUES ('0000000004', '30', 'CAFÉ TORRADO 500G')"));
+        screen().medCdProdFin->setFocus();
+        QTest::keyClicks(screen().medCdProdFin, "30");
+        QTest::keyClick(screen().medCdProdFin, Qt::Key_Tab);
+        QVERIFY(q.exec("DELETE FROM PRODUTO WHERE CDPRODUTO = '0000000004'"));
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("CAFÉ TORRADO 500G"));
     }
 
     void weekdaysFollowTheDates()
