@@ -74,6 +74,9 @@ private:
         screen().medCdProdFin->setText(prodFin);
     }
 
+    //! A date-time to the tenth of a millisecond, so that a wrong time of day shows.
+    static QString moment(double dateTime) { return QString::number(dateTime, 'f', 9); }
+
     QString focused() const
     {
         QWidget* w = QApplication::focusWidget();
@@ -413,8 +416,8 @@ private slots:
                               "P_NMPRODFIN"};
         const QString z20(20, 'Z');
         const double now = FromQDate(QDate(2026, 12, 16)) + 0.75;
-        const QString d15 = QString::number(FromQDate(QDate(2026, 12, 15)));
-        const QString d16 = QString::number(FromQDate(QDate(2026, 12, 16)));
+        const QString d15 = moment(FromQDate(QDate(2026, 12, 15)));
+        const QString d16 = moment(FromQDate(QDate(2026, 12, 16)));
         const QStringList noConsultation{"P_CDREGIAO=texto:", "P_DTINIVALITM=data:<null>",
                                          "P_DTFINVALITM=data:<null>"};
         const QStringList blankProducts{
@@ -428,7 +431,7 @@ private slots:
                                         "P_NMPRODINI=texto:ARROZ TIPO 1 5KG",
                                         "P_NMPRODFIN=texto:AÇÚCAR CRISTAL 5KG"};
         const QStringList allDates{"L_DATA=texto:T", "P_DTOPERINI=inteiro:1",
-                                   "P_DTOPERFIN=data:" + QString::number(now)};
+                                   "P_DTOPERFIN=data:" + moment(now)};
         const QStringList givenDates{"L_DATA=texto:X", "P_DTOPERINI=data:" + d15,
                                      "P_DTOPERFIN=data:" + d16};
         QTest::newRow("all dates, all products")
@@ -488,10 +491,9 @@ private slots:
                 QVERIFY(p.IsNull());
                 continue;
             }
-            const QString value = p.IsNull() ? QStringLiteral("<null>")
-                                  : p.ValueKind() == TParamKind::DateTime
-                                      ? QString::number(p.AsDateTime())
-                                      : p.AsString();
+            const QString value = p.IsNull()                              ? QStringLiteral("<null>")
+                                  : p.ValueKind() == TParamKind::DateTime ? moment(p.AsDateTime())
+                                                                          : p.AsString();
             got << p.Name() + '=' + ParamKindName(p.ValueKind()) + ':' + value;
         }
         QCOMPARE(got, expected);
@@ -530,16 +532,33 @@ private slots:
         QVERIFY(!escaped);
     }
 
+    // The launcher twice, as the print button calls it: the buyer types a code and closes the
+    // screen; the next opening is another screen, with empty codes and names.
     void reopeningGivesANewEmptyScreen()
     {
-        screen().medCdProdIni->setText(QStringLiteral("10"));
-        screen().reject();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(m_screen.isNull());
-        QVERIFY(!Cli_sup03001::boStCriado);
-        m_screen = CreateScreen<TfrmJustAltCot>();
-        QVERIFY(screen().medCdProdIni->text().isEmpty());
-        QVERIFY(screen().edtNmProdIni->text().isEmpty());
+        QList<QPointer<TfrmJustAltCot>> opened;
+        QStringList codesAtOpening;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto* shown = qobject_cast<TfrmJustAltCot*>(&dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            opened << shown;
+            codesAtOpening << shown->medCdProdIni->text() + '|' + shown->edtNmProdIni->text();
+            shown->medCdProdIni->setText(QStringLiteral("10"));
+            shown->Vd_ProdIni(false); // fills the name, as leaving the edit does
+            shown->reject();
+            return int(QDialog::Rejected);
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            RunGuarded([] { Cli_sup03001::CriaJustAltCot(); });
+            QVERIFY(!Cli_sup03001::boStCriado);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(codesAtOpening, (QStringList{"|", "|"}));
+        QVERIFY(opened[0].isNull()); // released when it was closed
+        QVERIFY(opened[1].isNull());
     }
 };
 
