@@ -211,4 +211,25 @@ QString TReportStore::saveCopy(const TReportLayout& layout) const
     return path;
 }
 
+void TReportStore::removeCopy(const QString& code, const QString& title) const
+{
+    const std::optional<TStoredLayout> found = find(code, title);
+    if (!found || found->shipped) {
+        throw platform::EPlatformError(
+            (found ? QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
+                                    "excluído.")
+                   : QStringLiteral("Não há cópia do relatório com o título '%1'."))
+                .arg(title)
+                .toStdString());
+    }
+    QFile file(found->path);
+    if (!file.remove()) {
+        throw platform::EPlatformError(
+            QStringLiteral("Não foi possível excluir o relatório '%1': "
+                           "%2.")
+                .arg(QDir::toNativeSeparators(found->path), file.errorString())
+                .toStdString());
+    }
+}
+
 } // namespace ReportEngine

@@ -55,6 +55,10 @@ public:
     //! Raises platform::EPlatformError for a refused title or a write failure.
     QString saveCopy(const TReportLayout& layout) const;
 
+    //! Deletes the user's copy titled `title`. Raises platform::EPlatformError when the title
+    //! is a shipped layout's or no copy's, or when the file cannot be removed.
+    void removeCopy(const QString& code, const QString& title) const;
+
     static constexpr int kMaxTitleLength = 60;
 
 private:

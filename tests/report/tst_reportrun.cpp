@@ -21,8 +21,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -177,6 +179,34 @@ private slots:
         QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Minhas justificativas"));
         QVERIFY(QFileInfo::exists(m_out.filePath(
             QStringLiteral("dados/sup03000/reports/SUP030/Minhas justificativas.rel"))));
+    }
+
+    // The button beside the report list opens the layout dialog; a buyer's copy deleted there
+    // leaves the list, which chooses the shipped layout again.
+    void editButtonDeletesABuyersCopy()
+    {
+        m_ui->answer = [](QDialog& dialog) -> int {
+            if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
+                input->setTextValue(QStringLiteral("Para excluir"));
+                return QDialog::Accepted;
+            }
+            if (auto* edit = qobject_cast<ReportEngine::TLayoutEditDialog*>(&dialog)) {
+                edit->btnExcluir->click();
+                return edit->result();
+            }
+            return qobject_cast<QMessageBox*>(&dialog) ? int(QMessageBox::Yes)
+                                                       : int(QDialog::Rejected);
+        };
+        m_screen->sbtSalvarComo->click();
+        QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Para excluir"));
+        QTest::mouseClick(m_screen->sbtEditarRelatorio, Qt::LeftButton);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(m_ui->dialogs, 3); // title, layout dialog, question
+        QCOMPARE(m_screen->cbbReportNames->findText(QStringLiteral("Para excluir")), -1);
+        QCOMPARE(m_screen->cbbReportNames->currentText(),
+                 QStringLiteral("Justificativa de Alteração da Cotação"));
+        QVERIFY(!QFileInfo::exists(
+            m_out.filePath(QStringLiteral("dados/sup03000/reports/SUP030/Para excluir.rel"))));
     }
 
     void editEntryKeepsAnEditedCopy()

@@ -30,6 +30,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -334,6 +335,84 @@ private slots:
         const TReportLayout shipped = TReportStore::load(*store().find(kCode, kShippedTitle));
         QCOMPARE(shipped.group, QStringLiteral("item"));
         QCOMPARE(shipped.columns.front().field, QStringLiteral("DTOPERAITMCOT"));
+    }
+
+    // The dialog in the buyer's words: what each column prints, widths with a decimal comma; a
+    // shipped layout cannot be deleted.
+    void layoutDialogSpeaksTheBuyersWords()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList contents;
+        QString width;
+        bool deletable = true;
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit) {
+                return QDialog::Rejected;
+            }
+            edit->moveColumn(0); // no row chosen: nothing moves
+            edit->tblColunas->setCurrentCell(1, TLayoutEditDialog::Heading);
+            edit->moveColumn(+1); // "Dia" after "Hora": its words go with it
+            for (int row = 0; row < edit->tblColunas->rowCount(); ++row) {
+                contents << edit->tblColunas->item(row, TLayoutEditDialog::Field)->text();
+            }
+            width = static_cast<QDoubleSpinBox*>(
+                        edit->tblColunas->cellWidget(0, TLayoutEditDialog::Width))
+                        ->text();
+            deletable = edit->btnExcluir->isEnabled();
+            return QDialog::Rejected;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QString());
+        QCOMPARE(contents, (QStringList{"Data", "Hora", "Dia", "Operador", "Nome do operador",
+                                        "Descrição da alteração", "Justificativa"}));
+        QCOMPARE(width, QStringLiteral("20,0 mm"));
+        QVERIFY(!deletable);
+        QVERIFY_THROWS_EXCEPTION(platform::EPlatformError,
+                                 store().removeCopy(kCode, kShippedTitle));
+        QVERIFY(store().find(kCode, kShippedTitle));
+    }
+
+    // A buyer's copy is deleted from the layout dialog after a question; "Não" brings the dialog
+    // back and keeps the copy.
+    void buyersCopyIsDeletedAfterAQuestion()
+    {
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.title = QStringLiteral("Minha cópia");
+        store().saveCopy(layout);
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList answers{"Não", "Sim"};
+        QStringList asked;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog)) {
+                if (!edit->btnExcluir->isEnabled() || answers.isEmpty()) {
+                    return QDialog::Rejected;
+                }
+                edit->btnExcluir->click();
+                return edit->result();
+            }
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box) {
+                return QDialog::Rejected;
+            }
+            asked << box->text();
+            if (box->defaultButton() !=
+                static_cast<QAbstractButton*>(box->button(QMessageBox::No))) {
+                return QMessageBox::No;
+            }
+            return answers.takeFirst() == QLatin1String("Sim") ? QMessageBox::Yes : QMessageBox::No;
+        };
+        QCOMPARE(designer.EditReport(kCode, "Minha cópia"), QStringLiteral("Minha cópia"));
+        QCOMPARE(ui.dialogs, (QStringList{"frmEditaRelatorio", "dlgExcluir", "frmEditaRelatorio",
+                                          "dlgExcluir"}));
+        QCOMPARE(asked.value(0), QStringLiteral("Deseja excluir o relatório 'Minha cópia'? A "
+                                                "cópia não poderá ser recuperada."));
+        QVERIFY(answers.isEmpty());
+        QVERIFY(!store().find(kCode, "Minha cópia"));
+        QCOMPARE(designer.ReportNames(kCode), QStringList{kShippedTitle});
     }
 
     // Titles of copies
