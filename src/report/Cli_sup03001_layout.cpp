@@ -58,6 +58,9 @@ QLineEdit* display(QWidget* parent, const char* name, int x, int y, int width)
     edit->setFocusPolicy(Qt::NoFocus);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // Disabled only so that it takes no input: its text reads as clearly as an enabled one's.
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     palette.color(QPalette::Active, QPalette::Text));
     edit->setPalette(palette);
     return edit;
 }
@@ -106,17 +109,17 @@ void TfrmJustAltCot::buildLayout()
     sbtEditarRelatorio->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     sbtEditarRelatorio->setToolTip(mnuEditReport->text().remove(QLatin1Char('&')));
     sbtEditarRelatorio->setAutoRaise(true);
-    sbtEditarRelatorio->setFocusPolicy(Qt::NoFocus);
     connect(sbtEditarRelatorio, &QToolButton::clicked, mnuEditReport, &QAction::trigger);
     menu->insertWidget(menu->indexOf(sbtSalvarComo) + 1, sbtEditarRelatorio);
     menu->insertWidget(menu->indexOf(sbtSair) + 1, lblCodTela);
+    lblCodTela->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     dadosLayout()->removeWidget(panRelat);
     panRelat->setGeometry(0, 12, width(), 22);
     auto* relat = static_cast<QHBoxLayout*>(panRelat->layout());
     relat->setSpacing(0);
     relat->addStretch(1);
-    lblRelat->setIndent(4);
+    lblRelat->setIndent(1);
     lblRelat->setFixedWidth(60);
     cbbReportNames->setFixedWidth(348);
     buildDateGroup();
@@ -130,6 +133,13 @@ void TfrmJustAltCot::buildLayout()
     setTabOrder(depDataFinal, medCdProdIni);
     setTabOrder(medCdProdIni, medCdProdFin);
     setTabOrder(medCdProdFin, cbbReportNames);
+    // The tool bar's buttons come after the list, so that the keyboard reaches every action.
+    QWidget* previous = cbbReportNames;
+    for (QToolButton* button : {sbtPreview, sbtPrint, sbtSalvarComo, sbtEditarRelatorio, sbtSair}) {
+        button->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, button);
+        previous = button;
+    }
     cbbReportNames->setFocus();
 
     ppmPesquisa = named(new QMenu(this), "ppmPesquisa");

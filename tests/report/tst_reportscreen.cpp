@@ -152,6 +152,31 @@ private slots:
             QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
         }
         QCOMPARE(screen().lblCodTela->text(), QStringLiteral("SUP03001"));
+        // The weekday and name displays take no input but read like text, not greyed out.
+        for (const QLineEdit* display : {screen().edtDataIni, screen().edtDataFinal,
+                                         screen().edtNmProdIni, screen().edtNmProdFin}) {
+            QVERIFY(!display->isEnabled());
+            QCOMPARE(display->palette().color(QPalette::Disabled, QPalette::Text),
+                     display->palette().color(QPalette::Active, QPalette::Text));
+        }
+    }
+
+    // Keyboard only: Tab goes through the ranges, the list and every tool-bar button; Space
+    // presses the one that has the focus.
+    void tabReachesEveryAction()
+    {
+        screen().depDataIni->setFocus(Qt::TabFocusReason);
+        QStringList order{focused()};
+        for (int step = 0; step < 9; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << focused();
+        }
+        QCOMPARE(order, (QStringList{"depDataIni", "depDataFinal", "medCdProdIni", "medCdProdFin",
+                                     "cbbReportNames", "sbtPreview", "sbtPrint", "sbtSalvarComo",
+                                     "sbtEditarRelatorio", "sbtSair"}));
+        screen().sbtPreview->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen().sbtPreview, Qt::Key_Space);
+        QCOMPARE(m_designer->actions, QList<TReportAction>{TReportAction::Preview});
     }
 
     void validation_data()
