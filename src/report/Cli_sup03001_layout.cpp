@@ -104,6 +104,8 @@ void TfrmJustAltCot::buildLayout()
     layout()->setContentsMargins(0, 0, 0, 0);
     layout()->setSpacing(0);
     layout()->removeWidget(lblCodTela);
+    // What the parameter area leaves of the client area: its groups end at 180, and its frame.
+    panMenu->setFixedHeight(29);
     auto* menu = static_cast<QHBoxLayout*>(panMenu->layout());
     sbtEditarRelatorio = named(new QToolButton(panMenu), "sbtEditarRelatorio");
     sbtEditarRelatorio->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -119,7 +121,9 @@ void TfrmJustAltCot::buildLayout()
     auto* relat = static_cast<QHBoxLayout*>(panRelat->layout());
     relat->setSpacing(0);
     relat->addStretch(1);
-    lblRelat->setIndent(1);
+    // The list starts at 60: the label's text in the regular weight fits before it.
+    lblRelat->setFont(font());
+    lblRelat->setIndent(4);
     lblRelat->setFixedWidth(60);
     cbbReportNames->setFixedWidth(348);
     buildDateGroup();

@@ -149,6 +149,11 @@ private slots:
                                              screen().lblCodTela, screen().sbtEditarRelatorio}) {
             const QRect shown(part->mapTo(m_screen, QPoint()), part->size());
             QVERIFY2(screen().rect().contains(shown), qPrintable(part->objectName()));
+            QVERIFY2(
+                QRect(screen().grbDadosRel->mapTo(m_screen, QPoint()), screen().grbDadosRel->size())
+                        .contains(shown) ||
+                    part->parentWidget() == screen().panMenu,
+                qPrintable(part->objectName()));
             QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
         }
         QCOMPARE(screen().lblCodTela->text(), QStringLiteral("SUP03001"));
