@@ -36,7 +36,10 @@ TfrmAltItemCot::TfrmAltItemCot(QWidget* parent) : TfrmRotiGeral(parent)
     Cli_sup03002::defineJusAltCotFields(cdsJusAltCot);
     dtsJustAltCot.SetDataSet(&cdsJusAltCot);
     cdsJusAltCot.AfterScroll = [this](platform::TClientDataSet&) { cdsJusAltCotAfterScroll(); };
-    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) { fitToContent(); };
+    cdsJusAltCot.AfterOpen = [this](platform::TClientDataSet&) {
+        fitToContent();
+        lblSemAlteracoes->setVisible(cdsJusAltCot.IsEmpty());
+    };
 
     buildLayout();
     setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 300)));
@@ -90,7 +93,8 @@ void TfrmAltItemCot::cdsJusAltCotAfterScroll()
         return;
     }
     const platform::TDateTime d = cdsJusAltCot.FieldByName("DTOPERAITMCOT").AsDateTime();
-    edtData->setText(QString::fromStdString(platform::FormatDateTime("c", d)));
+    // The date alone: the time has its own edit beside it.
+    edtData->setText(QString::fromStdString(platform::FormatDateTime("ddddd", d)));
     edtDiaSemana->setText(Consiste::LeftStr(Consiste::NomeSemana(d), 3));
     edtHora->setText(QString::fromStdString(platform::FormatDateTime("HH:MM:SS", d)));
 }

@@ -42,6 +42,8 @@ public:
     QFrame* panDbgPadrao = nullptr;
     QScrollArea* scbFolhaDados = nullptr;
     TDBGrid* dbgPadrao = nullptr;
+    //! Over the empty grid of an item without change records; hidden otherwise.
+    QLabel* lblSemAlteracoes = nullptr;
     QFrame* panOperador = nullptr;
     QLineEdit* edtData = nullptr;
     QLineEdit* edtDiaSemana = nullptr;

@@ -45,6 +45,9 @@ template <class Edit> Edit* operatorEdit(Edit* edit, const char* name, const QSt
     edit->setFixedHeight(21);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // Disabled only so that it takes no input: its text reads as clearly as an enabled one's.
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     palette.color(QPalette::Active, QPalette::Text));
     edit->setPalette(palette);
     if (!samples.isEmpty()) {
         int text = 0;
@@ -65,13 +68,13 @@ QLabel* boldLabel(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-//! The widest texts of the moment edits: a date and time of two-digit day, month and hour, and
-//! the weekday names.
+//! The widest texts of the moment edits: a date of two-digit day and month, and the weekday
+//! names.
 QStringList dateSamples()
 {
     const platform::TDateTime wide =
         platform::EncodeDate(2026, 12, 28) + platform::EncodeTime(23, 58, 58, 0);
-    return {QString::fromStdString(platform::FormatDateTime("c", wide))};
+    return {QString::fromStdString(platform::FormatDateTime("ddddd", wide))};
 }
 
 QStringList weekdaySamples()
@@ -152,6 +155,12 @@ void TfrmAltItemCot::buildGrid()
         fill->setContentsMargins(parent == panDbgPadrao ? QMargins(2, 2, 2, 2) : QMargins());
         fill->addWidget(child);
     }
+
+    lblSemAlteracoes =
+        named(new QLabel(QStringLiteral("Nenhuma alteração registrada para este item."), dbgPadrao),
+              "lblSemAlteracoes");
+    lblSemAlteracoes->hide();
+    (new QVBoxLayout(dbgPadrao->viewport()))->addWidget(lblSemAlteracoes, 0, Qt::AlignCenter);
 
     dbgPadrao->SetDataSource(&dtsJustAltCot);
     dbgPadrao->SetOptions(TDBGridOption::dgTitles | TDBGridOption::dgColumnResize |

@@ -1,6 +1,7 @@
 // The checks of the date and product ranges, and the handlers of the edits that hold them.
 #include "Cli_sup03001_form.h"
 #include "consiste.h"
+#include "focustracker.h"
 #include "productlibrary.h"
 #include "tadoibquery.h"
 #include "tdateeditplus.h"
@@ -11,18 +12,6 @@
 
 using Consiste::EmptyString;
 
-namespace {
-
-//! The weekday of a date edit's date; nothing for an edit that holds no date, which would
-//! otherwise read as the first day of the date scale.
-QString weekdayOf(const TDateEditPlus* edit)
-{
-    const platform::TDateTime date = edit->GetDate();
-    return date == 0 ? QString() : Consiste::NomeSemana(date);
-}
-
-} // namespace
-
 QString TfrmJustAltCot::pickedProduct(const char* field) const
 {
     return QString::fromStdString(qryProduto->FieldByName(QString::fromLatin1(field)).AsString());
@@ -30,12 +19,13 @@ QString TfrmJustAltCot::pickedProduct(const char* field) const
 
 void TfrmJustAltCot::depDataIniDateChange()
 {
-    edtDataIni->setText(weekdayOf(depDataIni));
+    // An edit without a date gives 0, whose weekday (30/12/1899) is shown as well.
+    edtDataIni->setText(Consiste::NomeSemana(depDataIni->GetDate()));
 }
 
 void TfrmJustAltCot::depDataFinalDateChange()
 {
-    edtDataFinal->setText(weekdayOf(depDataFinal));
+    edtDataFinal->setText(Consiste::NomeSemana(depDataFinal->GetDate()));
 }
 
 void TfrmJustAltCot::depDataIniChange()
@@ -110,7 +100,8 @@ void TfrmJustAltCot::checkProduct(TMaskEdit* own, TMaskEdit* other, QLineEdit* n
             }
         }
     } catch (...) {
-        focusOnFailure->setFocus(Qt::OtherFocusReason);
+        // Also when leaving this edit with Tab was heading for the other one already.
+        TFocusTracker::of(focusOnFailure)->setFocusAfterFailure(focusOnFailure);
         throw;
     }
 }

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QToolButton;
 class TADOIBQuery;
 class TBtnPesquisa;
 class TDateEditPlus;
@@ -76,6 +77,8 @@ public:
     TMaskEdit* medCdProdFin = nullptr;
     TBtnPesquisa* sbtProdFin = nullptr;
     QLineEdit* edtNmProdFin = nullptr;
+    //! Beside the report list's context menu: its "Editar relatório..." without a right click.
+    QToolButton* sbtEditarRelatorio = nullptr;
     QMenu* ppmPesquisa = nullptr;
     QAction* mnuPesquisa = nullptr;
     TADOIBQuery* qryProduto = nullptr;

@@ -11,9 +11,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +58,9 @@ QLineEdit* display(QWidget* parent, const char* name, int x, int y, int width)
     edit->setFocusPolicy(Qt::NoFocus);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // Disabled only so that it takes no input: its text reads as clearly as an enabled one's.
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     palette.color(QPalette::Active, QPalette::Text));
     edit->setPalette(palette);
     return edit;
 }
@@ -92,21 +98,52 @@ TBtnPesquisa* lookupButton(QWidget* parent, const char* name, int y)
 
 void TfrmJustAltCot::buildLayout()
 {
-    layout()->setContentsMargins(2, 2, 2, 2);
-    layout()->setSpacing(2);
-    dadosLayout()->setContentsMargins(0, 2, 0, 0);
-    dadosLayout()->setSpacing(0);
+    // The tool bar over the parameter area, which fills the rest of the client area and places
+    // its parts itself. The screen code stands on the tool bar after the buttons, as on the
+    // consultation screen, so that the area keeps the height its groups need.
+    layout()->setContentsMargins(0, 0, 0, 0);
+    layout()->setSpacing(0);
+    layout()->removeWidget(lblCodTela);
+    // What the parameter area leaves of the client area: its groups end at 180, and its frame.
+    panMenu->setFixedHeight(29);
+    auto* menu = static_cast<QHBoxLayout*>(panMenu->layout());
+    sbtEditarRelatorio = named(new QToolButton(panMenu), "sbtEditarRelatorio");
+    sbtEditarRelatorio->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbtEditarRelatorio->setToolTip(mnuEditReport->text().remove(QLatin1Char('&')));
+    sbtEditarRelatorio->setAutoRaise(true);
+    connect(sbtEditarRelatorio, &QToolButton::clicked, mnuEditReport, &QAction::trigger);
+    menu->insertWidget(menu->indexOf(sbtSalvarComo) + 1, sbtEditarRelatorio);
+    menu->insertWidget(menu->indexOf(sbtSair) + 1, lblCodTela);
+    lblCodTela->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    dadosLayout()->removeWidget(panRelat);
+    panRelat->setGeometry(0, 12, width(), 22);
+    auto* relat = static_cast<QHBoxLayout*>(panRelat->layout());
+    relat->setSpacing(0);
+    relat->addStretch(1);
+    // The list starts at 60: the label's text in the regular weight fits before it.
+    lblRelat->setFont(font());
+    lblRelat->setIndent(4);
+    lblRelat->setFixedWidth(60);
+    cbbReportNames->setFixedWidth(348);
     buildDateGroup();
     buildProductGroup();
     buildProductQuery();
 
     // The report list stays on top; the two groups follow it on screen but come first in Tab.
-    dadosLayout()->insertWidget(1, grbData);
-    dadosLayout()->insertWidget(2, GroupBox1);
+    grbData->move(4, 44);
+    GroupBox1->move(4, 112);
     setTabOrder(depDataIni, depDataFinal);
     setTabOrder(depDataFinal, medCdProdIni);
     setTabOrder(medCdProdIni, medCdProdFin);
     setTabOrder(medCdProdFin, cbbReportNames);
+    // The tool bar's buttons come after the list, so that the keyboard reaches every action.
+    QWidget* previous = cbbReportNames;
+    for (QToolButton* button : {sbtPreview, sbtPrint, sbtSalvarComo, sbtEditarRelatorio, sbtSair}) {
+        button->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, button);
+        previous = button;
+    }
     cbbReportNames->setFocus();
 
     ppmPesquisa = named(new QMenu(this), "ppmPesquisa");
@@ -175,14 +212,8 @@ void TfrmJustAltCot::connectHandlers()
     medCdProdFin->OnChange.add([this] { medCdProdFinChange(); });
     HostEvents::onExit(medCdProdFin, [this] { medCdProdFinExit(); });
 
-    // The host's lookup lists an open table only; the product list is read when first wanted.
-    const auto openProducts = [this](TBtnPesquisa&, bool&) {
-        if (!qryProduto->Active()) {
-            qryProduto->Open();
-        }
-    };
-    sbtProdIni->BeforePesq = openProducts;
-    sbtProdFin->BeforePesq = openProducts;
+    // The screen never opens qryProduto: the lookup buttons read it when first wanted, and the
+    // host's code check asks the database.
     sbtProdIni->AfterPesq = [this](TBtnPesquisa&) { sbtProdIniAfterPesq(); };
     sbtProdFin->AfterPesq = [this](TBtnPesquisa&) { sbtProdFinAfterPesq(); };
 }

@@ -29,9 +29,12 @@ template <class W> W* named(W* widget, const char* name)
 } // namespace
 
 TLayoutEditDialog::TLayoutEditDialog(const TReportLayout& layout, const QString& copyTitle,
-                                     QWidget* parent)
+                                     bool ownCopy, QWidget* parent)
     : QDialog(parent), m_layout(layout)
 {
+    for (const TLayoutColumn& c : layout.columns) {
+        m_contents << c.heading;
+    }
     setObjectName(QStringLiteral("frmEditaRelatorio"));
     setWindowTitle(QStringLiteral("Editar relatório - %1").arg(layout.title));
     resize(640, 480);
@@ -41,7 +44,7 @@ TLayoutEditDialog::TLayoutEditDialog(const TReportLayout& layout, const QString&
 
     tblColunas = named(new QTableWidget(this), "tblColunas");
     tblColunas->setColumnCount(4);
-    tblColunas->setHorizontalHeaderLabels({QStringLiteral("Mostrar"), QStringLiteral("Campo"),
+    tblColunas->setHorizontalHeaderLabels({QStringLiteral("Mostrar"), QStringLiteral("Conteúdo"),
                                            QStringLiteral("Título"),
                                            QStringLiteral("Largura (mm)")});
     tblColunas->horizontalHeader()->setSectionResizeMode(Heading, QHeaderView::Stretch);
@@ -75,6 +78,14 @@ TLayoutEditDialog::TLayoutEditDialog(const TReportLayout& layout, const QString&
         ->setObjectName(QStringLiteral("btnSalvarCopia"));
     btbBotoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("btnCancelar"));
+    btnExcluir =
+        btbBotoes->addButton(QStringLiteral("E&xcluir cópia"), QDialogButtonBox::DestructiveRole);
+    btnExcluir->setObjectName(QStringLiteral("btnExcluir"));
+    btnExcluir->setEnabled(ownCopy);
+    btnExcluir->setToolTip(ownCopy ? QStringLiteral("Exclui esta cópia do relatório.")
+                                   : QStringLiteral("Um relatório fornecido com o sistema não "
+                                                    "pode ser excluído."));
+    connect(btnExcluir, &QPushButton::clicked, this, [this] { done(DeleteCopy); });
     connect(btbBotoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(btbBotoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -105,7 +116,8 @@ void TLayoutEditDialog::fillColumns()
         shown->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         shown->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
         tblColunas->setItem(row, Shown, shown);
-        auto* field = new QTableWidgetItem(c.field);
+        // The result column's name means nothing to a buyer; the heading it came with does.
+        auto* field = new QTableWidgetItem(m_contents.value(row));
         field->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         // A field may be printed in several columns (date, weekday, time): keep which one.
         field->setData(Qt::UserRole, row);
@@ -113,6 +125,7 @@ void TLayoutEditDialog::fillColumns()
         tblColunas->setItem(row, Heading, new QTableWidgetItem(c.heading));
         auto* width = new QDoubleSpinBox(tblColunas);
         width->setObjectName(QStringLiteral("speLargura%1").arg(row));
+        width->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); // "20,0 mm"
         width->setRange(3, 400);
         width->setDecimals(1);
         width->setSuffix(QStringLiteral(" mm"));
@@ -149,6 +162,7 @@ void TLayoutEditDialog::moveColumn(int step)
     m_layout = layout();
     std::swap(m_layout.columns[static_cast<std::size_t>(row)],
               m_layout.columns[static_cast<std::size_t>(to)]);
+    m_contents.swapItemsAt(row, to);
     fillColumns();
     tblColunas->setCurrentCell(to, Heading);
 }

@@ -19,8 +19,12 @@ class TLayoutEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    //! Starts from `layout`, with `copyTitle` as the title proposed for the copy.
-    TLayoutEditDialog(const TReportLayout& layout, const QString& copyTitle,
+    //! The dialog's result when the buyer asks to delete the copy it shows.
+    static constexpr int DeleteCopy = 2;
+
+    //! Starts from `layout`, with `copyTitle` as the title proposed for the copy. `ownCopy`: the
+    //! layout is one of the buyer's copies, which "Excluir cópia" may delete (a shipped one not).
+    TLayoutEditDialog(const TReportLayout& layout, const QString& copyTitle, bool ownCopy = false,
                       QWidget* parent = nullptr);
 
     //! The layout as the dialog shows it now.
@@ -37,11 +41,12 @@ public:
     QRadioButton* rbtRetrato;
     QRadioButton* rbtPaisagem;
     QDialogButtonBox* btbBotoes;
+    QPushButton* btnExcluir;
 
     enum ColumnCell
     {
         Shown,
-        Field,
+        Field, //!< what the column prints, in the buyer's words: its heading as the layout had it
         Heading,
         Width
     };
@@ -50,6 +55,7 @@ private:
     void fillColumns();
 
     TReportLayout m_layout;
+    QStringList m_contents; //!< the Field cell of each column, in the order of m_layout's
 };
 
 } // namespace ReportEngine

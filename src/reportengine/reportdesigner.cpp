@@ -150,6 +150,20 @@ bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& titl
     return UiService().execModal(ask) == QMessageBox::Yes;
 }
 
+bool TReportDesignerDialog::confirmDeletion(const QString& title)
+{
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Excluir relatório"),
+                    QStringLiteral("Deseja excluir o relatório '%1'? A cópia não poderá ser "
+                                   "recuperada.")
+                        .arg(title),
+                    QMessageBox::Yes | QMessageBox::No, &m_screen);
+    ask.setObjectName(QStringLiteral("dlgExcluir"));
+    ask.setDefaultButton(QMessageBox::No);
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    return UiService().execModal(ask) == QMessageBox::Yes;
+}
+
 QString TReportDesignerDialog::saveAs(const QString& code, const QString& title)
 {
     TReportLayout layout = TReportStore::load(stored(code, title));
@@ -181,9 +195,17 @@ QString TReportDesignerDialog::EditReport(const QString& code, const QString& ti
         layout,
         file.shipped ? QStringLiteral("%1 (cópia)").arg(title).left(TReportStore::kMaxTitleLength)
                      : title,
-        &m_screen);
-    // A title that is not kept brings the dialog back as the buyer left it, changes and all.
-    while (UiService().execModal(dialog) == QDialog::Accepted) {
+        !file.shipped, &m_screen);
+    // A title that is not kept, or a deletion not confirmed, brings the dialog back as the buyer
+    // left it, changes and all.
+    for (int result; (result = UiService().execModal(dialog)) != QDialog::Rejected;) {
+        if (result == TLayoutEditDialog::DeleteCopy) {
+            if (confirmDeletion(title)) {
+                m_store.removeCopy(code, title);
+                return title; // no longer listed: the list chooses its first layout
+            }
+            continue;
+        }
         TReportLayout edited = dialog.layout();
         edited.code = code;
         if (acceptTitle(code, edited.title)) {

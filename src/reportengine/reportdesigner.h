@@ -43,6 +43,8 @@ private:
     //! false when the title is refused (the message says why) or the buyer keeps the old copy.
     bool acceptTitle(const QString& code, const QString& title);
     QString saveAs(const QString& code, const QString& title);
+    //! Asks before a buyer's copy is deleted; true for "Sim".
+    bool confirmDeletion(const QString& title);
     QString message(const char* key) const;
 
     TfrmDadosGerRel& m_screen;

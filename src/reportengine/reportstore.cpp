@@ -300,4 +300,25 @@ QString WriteReplacing(const QString& path, const QByteArray& data)
     return {};
 }
 
+void TReportStore::removeCopy(const QString& code, const QString& title) const
+{
+    const std::optional<TStoredLayout> found = find(code, title);
+    if (!found || found->shipped) {
+        throw platform::EPlatformError(
+            (found ? QStringLiteral("'%1' é um relatório fornecido com o sistema e não pode ser "
+                                    "excluído.")
+                   : QStringLiteral("Não há cópia do relatório com o título '%1'."))
+                .arg(title)
+                .toStdString());
+    }
+    QFile file(found->path);
+    if (!file.remove()) {
+        throw platform::EPlatformError(
+            QStringLiteral("Não foi possível excluir o relatório '%1': "
+                           "%2.")
+                .arg(QDir::toNativeSeparators(found->path), file.errorString())
+                .toStdString());
+    }
+}
+
 } // namespace ReportEngine

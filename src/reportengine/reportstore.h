@@ -59,6 +59,9 @@ public:
     //! The largest layout file read: reports/maxLayoutMiB of the user's settings (1 to 1024),
     //! 4 MiB by default.
     static qint64 maxLayoutBytes();
+    //! Deletes the user's copy titled `title`. Raises platform::EPlatformError when the title
+    //! is a shipped layout's or no copy's, or when the file cannot be removed.
+    void removeCopy(const QString& code, const QString& title) const;
 
     static constexpr int kMaxTitleLength = 60;
 

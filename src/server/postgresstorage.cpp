@@ -201,6 +201,12 @@ private:
     void listen(PGconn* conn)
     {
         {
+            // Named after its schema, so that an administrator (or a test) can tell the listeners
+            // of several installations on one database apart.
+            PgResult r(PQexec(conn, "SELECT set_config('application_name', 'appserver-versao ' || "
+                                    "current_schema(), false)"));
+        }
+        {
             PgResult r(PQexec(conn, "LISTEN sup_versao_dados"));
             if (PQresultStatus(r.get()) != PGRES_COMMAND_OK || PQsetnonblocking(conn, 1) != 0) {
                 return;

@@ -96,6 +96,8 @@ private slots:
     void abortingExitKeepsTheFocusAndSuppressesTheEnter();
     void abortingExitKeepsTheFocusWhereTheHandlerPutIt();
     void abortingExitWithARealMessageBoxShowsItOnce();
+    void abortingExitFocusesAfterARealMessageBox_data();
+    void abortingExitFocusesAfterARealMessageBox();
     void exitHandlerMovingTheFocusRedirectsTheMove();
     void leavingTheWindowRunsNothing();
     void trackerIsCreatedOnFirstUse();
@@ -220,6 +222,48 @@ void EventsTest::abortingExitWithARealMessageBoxShowsItOnce()
     QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(s.log, (QStringList{"medCdRegiaoExit", "grbRegiaoExit", "panListaExit"}));
+}
+
+void EventsTest::abortingExitFocusesAfterARealMessageBox_data()
+{
+    QTest::addColumn<QString>("focused"); // where the handler sends the focus after the message
+    QTest::addColumn<bool>("declared");   // through setFocusAfterFailure
+    QTest::newRow("another edit") << "medFilial" << false;
+    QTest::newRow("the edit the move was heading for") << "edtFora" << true;
+}
+
+void EventsTest::abortingExitFocusesAfterARealMessageBox()
+{
+    QFETCH(QString, focused);
+    QFETCH(bool, declared);
+    Screen s;
+    auto* target = s.window.findChild<QWidget*>(focused);
+    onExit(s.panLista, [&] {
+        try {
+            MensErro(QStringLiteral("Região deve ser informada."));
+        } catch (...) {
+            declared ? TFocusTracker::of(target)->setFocusAfterFailure(target) : target->setFocus();
+            throw;
+        }
+    });
+    QVERIFY(s.show(s.medCdRegiao));
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->accept();
+        }
+    });
+    closer.start(10);
+    s.edtFora->setFocus(Qt::TabFocusReason);
+    // The window manager gives the screen its activation back after the box.
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QCOMPARE(QApplication::focusWidget(), target);
+    QCOMPARE(s.log, (QStringList{"medCdRegiaoExit", "grbRegiaoExit", "panListaExit"}));
+    // Where the handler put the focus is where the screen stands: leaving it runs its exit.
+    s.log.clear();
+    s.edtOutro->setFocus(Qt::TabFocusReason);
+    QCOMPARE(s.log.value(0), focused + QStringLiteral("Exit"));
 }
 
 void EventsTest::exitHandlerMovingTheFocusRedirectsTheMove()

@@ -76,6 +76,37 @@ private slots:
         QCOMPARE(table.RecNo(), 2);
     }
 
+    // A list read before a product was added, or before one was removed, does not decide.
+    void validExAsksTheDatabaseOverAnOpenLookup_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("recNo"); // the lookup's row afterwards
+        QTest::newRow("in both") << "10.002" << true << 2;
+        QTest::newRow("only in the list") << "99.999" << false << 1;
+        QTest::newRow("only in the database") << "10.001" << true << 1;
+    }
+    void validExAsksTheDatabaseOverAnOpenLookup()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        QFETCH(int, recNo);
+        TClientDataSet table("qryProduto");
+        table.AddField("CDARVPROD", TFieldType::String, 20);
+        table.CreateDataSet();
+        for (const char* c : {"99.999", "10.002"}) {
+            table.Append();
+            table.FieldByName("CDARVPROD").SetAsString(c);
+            table.Post();
+        }
+        table.First();
+        TDataSource dts("DtsProduto");
+        dts.SetDataSet(&table);
+        QString code = typed;
+        QCOMPARE(ValidEx(dts, Brimora::TPictType::Produto, code, {}, {}, false), found);
+        QCOMPARE(table.RecNo(), recNo);
+    }
+
     void refusedCodeShowsOneMessageAndAborts()
     {
         RecordingUi ui;

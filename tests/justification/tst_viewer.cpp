@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -161,6 +162,21 @@ private:
         }
     }
 
+    //! The contrast ratio of two colours as accessibility guides measure it (1 to 21).
+    static double contrast(const QColor& a, const QColor& b)
+    {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
     static Shown shownOf(const TfrmAltItemCot& v)
     {
         return {v.edtData->text(), v.edtDiaSemana->text(), v.edtHora->text()};
@@ -268,9 +284,10 @@ private slots:
             " / " + text(productView(), "NMREGIAO") + " / " + text(productView(), "NMRAZSOCFORN");
         const QString expectedItem =
             (text(productView(), "CDARVPROD") + " - " + text(productView(), "NMPRODUTO")).left(73);
+        // The date alone beside its time; at midnight too.
         const std::vector<Shown> expectedShown = {{"14/12/2026", "Seg", "00:00:00"},
-                                                  {"15/12/2026 09:05:07", "Ter", "09:05:07"},
-                                                  {"15/12/2026 17:30:00", "Ter", "17:30:00"}};
+                                                  {"15/12/2026", "Ter", "09:05:07"},
+                                                  {"15/12/2026", "Ter", "17:30:00"}};
         bool checked = false;
         m_ui->answer = [&](QDialog& dialog) {
             auto& v = static_cast<TfrmAltItemCot&>(dialog);
@@ -288,6 +305,17 @@ private slots:
                 columnsShowTheirTexts(v);
                 QVERIFY(!v.panMenu->isVisible());
                 QVERIFY(!v.grbDadosRel->isVisible());
+                QVERIFY(!v.lblSemAlteracoes->isVisible());
+                // The moment and operator edits take no input, yet read as plainly as text.
+                for (const QLineEdit* edit : std::initializer_list<const QLineEdit*>{
+                         v.edtData, v.edtDiaSemana, v.edtHora, v.dbeNmOper}) {
+                    QVERIFY(!edit->isEnabled());
+                    const QPalette& p = edit->palette();
+                    const double ratio = contrast(p.color(QPalette::Disabled, QPalette::Text),
+                                                  p.color(QPalette::Disabled, QPalette::Base));
+                    QVERIFY2(ratio >= 4.5,
+                             qPrintable(edit->objectName() + ' ' + QString::number(ratio)));
+                }
                 // Rows in the order of the packet, which the server sorts by moment.
                 const TDBGridModel& grid = v.dbgPadrao->model();
                 QCOMPARE(grid.rowCount(), int(changes.size()));
@@ -378,6 +406,12 @@ private slots:
                 QVERIFY(v.edtDiaSemana->text().isEmpty());
                 QVERIFY(v.edtHora->text().isEmpty());
                 QVERIFY(v.dbeCdOper->text().isEmpty());
+                v.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&v));
+                QVERIFY(v.lblSemAlteracoes->isVisible());
+                QCOMPARE(v.lblSemAlteracoes->text(),
+                         QStringLiteral("Nenhuma alteração registrada para este item."));
+                QVERIFY(v.dbgPadrao->viewport()->rect().contains(v.lblSemAlteracoes->geometry()));
                 QVERIFY(
                     v.lblErro->text().startsWith(QStringLiteral("Cotação / Região / Fornecedor: ") +
                                                  text(productView(), "NRCOLEPRECO") + " / "));

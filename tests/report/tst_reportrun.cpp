@@ -1,9 +1,10 @@
 // The report screen as a buyer uses it, through the real report engine and the shipped SUP030
-// layout, on a host database of the real schema, opened by the launcher without a consultation
-// screen: the ranges narrow the report, the preview saves a PDF whose text shows them, save-as
-// adds a copy to the list.
+// layout, on a host database of the real schema, without a consultation screen: opened by the
+// launcher, it reports everything; the ranges narrow the report, the preview saves a PDF whose
+// text shows them, save-as adds a copy to the list.
 #include "Cli_sup03001.h"
 #include "Cli_sup03001_form.h"
+#include "errorservice.h"
 #include "hostclock.h"
 #include "hostfixture.h"
 #include "layouteditdialog.h"
@@ -20,8 +21,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -41,12 +44,18 @@ private:
     std::unique_ptr<RecordingUiService> m_ui;
     QPointer<TfrmJustAltCot> m_screen;
 
-    //! Presses "Visualizar" and saves the preview as a PDF; its text, or why there is none.
-    QString previewToPdf(int* pages = nullptr)
+    //! Presses "Visualizar" and saves the preview as a PDF; its text, or why there is none. Through
+    //! the launcher: on the screen it opens, which the buyer closes afterwards.
+    QString previewToPdf(int* pages = nullptr, bool throughLauncher = false)
     {
         const QString pdf = m_out.filePath(QStringLiteral("visualizado.pdf"));
         QFile::remove(pdf);
         m_ui->answer = [&](QDialog& dialog) -> int {
+            if (auto* launched = qobject_cast<TfrmJustAltCot*>(&dialog)) {
+                launched->sbtPreview->click();
+                launched->reject();
+                return QDialog::Rejected;
+            }
             if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
                 files->selectFile(pdf);
                 return QDialog::Accepted;
@@ -60,7 +69,11 @@ private:
             }
             return QDialog::Rejected;
         };
-        m_screen->sbtPreview->click();
+        if (throughLauncher) {
+            RunGuarded([] { Cli_sup03001::CriaJustAltCot(); });
+        } else {
+            m_screen->sbtPreview->click();
+        }
         if (!m_ui->messages.isEmpty()) {
             return QStringLiteral("<messages: %1>").arg(m_ui->messages.join('|'));
         }
@@ -110,7 +123,9 @@ private slots:
         QCOMPARE(m_screen->cbbReportNames->currentText(),
                  QStringLiteral("Justificativa de Alteração da Cotação"));
         int pages = 0;
-        const QString text = previewToPdf(&pages);
+        const QString text = previewToPdf(&pages, true);
+        QCOMPARE(m_ui->dialogs, 3); // the screen, the preview, the file dialog
+        QVERIFY(!Cli_sup03001::boStCriado);
         QCOMPARE(pages, 1);
         for (const QString& expected :
              {QStringLiteral("Região: todas Validade: todas"),
@@ -164,6 +179,34 @@ private slots:
         QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Minhas justificativas"));
         QVERIFY(QFileInfo::exists(m_out.filePath(
             QStringLiteral("dados/sup03000/reports/SUP030/Minhas justificativas.rel"))));
+    }
+
+    // The button beside the report list opens the layout dialog; a buyer's copy deleted there
+    // leaves the list, which chooses the shipped layout again.
+    void editButtonDeletesABuyersCopy()
+    {
+        m_ui->answer = [](QDialog& dialog) -> int {
+            if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
+                input->setTextValue(QStringLiteral("Para excluir"));
+                return QDialog::Accepted;
+            }
+            if (auto* edit = qobject_cast<ReportEngine::TLayoutEditDialog*>(&dialog)) {
+                edit->btnExcluir->click();
+                return edit->result();
+            }
+            return qobject_cast<QMessageBox*>(&dialog) ? int(QMessageBox::Yes)
+                                                       : int(QDialog::Rejected);
+        };
+        m_screen->sbtSalvarComo->click();
+        QCOMPARE(m_screen->cbbReportNames->currentText(), QStringLiteral("Para excluir"));
+        QTest::mouseClick(m_screen->sbtEditarRelatorio, Qt::LeftButton);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(m_ui->dialogs, 3); // title, layout dialog, question
+        QCOMPARE(m_screen->cbbReportNames->findText(QStringLiteral("Para excluir")), -1);
+        QCOMPARE(m_screen->cbbReportNames->currentText(),
+                 QStringLiteral("Justificativa de Alteração da Cotação"));
+        QVERIFY(!QFileInfo::exists(
+            m_out.filePath(QStringLiteral("dados/sup03000/reports/SUP030/Para excluir.rel"))));
     }
 
     void editEntryKeepsAnEditedCopy()

@@ -8,6 +8,7 @@
 #include "hostclock.h"
 #include "recordinguiservice.h"
 #include "screencreation.h"
+#include "tadoibquery.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tmaskedit.h"
@@ -15,6 +16,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
@@ -70,6 +73,9 @@ private:
         screen().medCdProdIni->setText(prodIni);
         screen().medCdProdFin->setText(prodFin);
     }
+
+    //! A date-time to the tenth of a millisecond, so that a wrong time of day shows.
+    static QString moment(double dateTime) { return QString::number(dateTime, 'f', 9); }
 
     QString focused() const
     {
@@ -127,8 +133,55 @@ private slots:
     {
         QCOMPARE(focused(), QStringLiteral("cbbReportNames"));
         QCOMPARE(screen().cbbReportNames->currentText(), QStringLiteral("Padrão"));
-        QVERIFY(screen().edtDataIni->text().isEmpty());
         QVERIFY(screen().edtNmProdIni->text().isEmpty());
+    }
+
+    // Positions inside the parameter area and the report-name panel, all within the client area.
+    void partsStandWhereTheScreenPlacesThem()
+    {
+        QCOMPARE(screen().size(), QSize(416, 213));
+        QCOMPARE(screen().grbData->geometry(), QRect(4, 44, 407, 68));
+        QCOMPARE(screen().GroupBox1->geometry(), QRect(4, 112, 407, 68));
+        QCOMPARE(screen().cbbReportNames->x(), 60);
+        QCOMPARE(screen().cbbReportNames->width(), 348);
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{screen().GroupBox1, screen().cbbReportNames,
+                                             screen().lblCodTela, screen().sbtEditarRelatorio}) {
+            const QRect shown(part->mapTo(m_screen, QPoint()), part->size());
+            QVERIFY2(screen().rect().contains(shown), qPrintable(part->objectName()));
+            QVERIFY2(
+                QRect(screen().grbDadosRel->mapTo(m_screen, QPoint()), screen().grbDadosRel->size())
+                        .contains(shown) ||
+                    part->parentWidget() == screen().panMenu,
+                qPrintable(part->objectName()));
+            QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+        }
+        QCOMPARE(screen().lblCodTela->text(), QStringLiteral("SUP03001"));
+        // The weekday and name displays take no input but read like text, not greyed out.
+        for (const QLineEdit* display : {screen().edtDataIni, screen().edtDataFinal,
+                                         screen().edtNmProdIni, screen().edtNmProdFin}) {
+            QVERIFY(!display->isEnabled());
+            QCOMPARE(display->palette().color(QPalette::Disabled, QPalette::Text),
+                     display->palette().color(QPalette::Active, QPalette::Text));
+        }
+    }
+
+    // Keyboard only: Tab goes through the ranges, the list and every tool-bar button; Space
+    // presses the one that has the focus.
+    void tabReachesEveryAction()
+    {
+        screen().depDataIni->setFocus(Qt::TabFocusReason);
+        QStringList order{focused()};
+        for (int step = 0; step < 9; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << focused();
+        }
+        QCOMPARE(order, (QStringList{"depDataIni", "depDataFinal", "medCdProdIni", "medCdProdFin",
+                                     "cbbReportNames", "sbtPreview", "sbtPrint", "sbtSalvarComo",
+                                     "sbtEditarRelatorio", "sbtSair"}));
+        screen().sbtPreview->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen().sbtPreview, Qt::Key_Space);
+        QCOMPARE(m_designer->actions, QList<TReportAction>{TReportAction::Preview});
     }
 
     void validation_data()
@@ -241,6 +294,72 @@ private slots:
         QCOMPARE(focused(), QStringLiteral("medCdProdIni"));
     }
 
+    // Each message is read in a real modal box, as a buyer reads it: the screen loses the
+    // activation and gets it back, and the focus is where the check's table puts it, not on the
+    // edit being left.
+    void aFailedCheckFocusesAsItsTableSays_data()
+    {
+        QTest::addColumn<QStringList>("filled"); // dates and products, in fill()'s order
+        QTest::addColumn<QString>("left");       // the edit left with Tab; empty: "Visualizar"
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString prodMe = QStringLiteral("Produto inicial deve ser menor ou igual ao produto "
+                                              "final.");
+        QTest::newRow("leaving the final product, initial after it")
+            << QStringList{"", "", "9", "10"} << "medCdProdFin" << prodMe << "medCdProdIni";
+        QTest::newRow("leaving the initial product, initial after the final")
+            << QStringList{"", "", "9", "10"} << "medCdProdIni" << prodMe << "medCdProdFin";
+        QTest::newRow("leaving an unknown final product")
+            << QStringList{"", "", "", "77"} << "medCdProdFin"
+            << "Produto '77' não cadastrado."
+            << "medCdProdIni";
+        QTest::newRow("leaving an unknown initial product")
+            << QStringList{"", "", "77", ""} << "medCdProdIni"
+            << "Produto '77' não cadastrado."
+            << "medCdProdFin";
+        QTest::newRow("leaving a date that does not exist")
+            << QStringList{"31/02/2026", "", "", ""} << "depDataIni"
+            << "Data inválida: 31/02/2026. Informe a data no formato dd/mm/aaaa."
+            << "depDataIni";
+        QTest::newRow("only the final date") << QStringList{"", "16/12/2026", "", ""} << ""
+                                             << "Data da operação inicial deve ser informada."
+                                             << "depDataIni";
+        QTest::newRow("only the initial date") << QStringList{"16/12/2026", "", "", ""} << ""
+                                               << "Data da operação final deve ser informada."
+                                               << "depDataFinal";
+        QTest::newRow("initial date after the final")
+            << QStringList{"17/12/2026", "16/12/2026", "", ""} << ""
+            << "Data da operação inicial deve ser menor ou igual a data da operação final."
+            << "depDataIni";
+        QTest::newRow("only the initial product") << QStringList{"", "", "10", ""} << ""
+                                                  << "Produto Final deve ser informado."
+                                                  << "medCdProdFin";
+    }
+    void aFailedCheckFocusesAsItsTableSays()
+    {
+        QFETCH(QStringList, filled);
+        QFETCH(QString, left);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        fill(filled[0], filled[1], filled[2], filled[3]);
+        m_ui->clear();
+        m_ui->modalMessages = true;
+        if (left.isEmpty()) {
+            QTest::mouseClick(screen().sbtPreview, Qt::LeftButton);
+        } else {
+            auto* edit = screen().findChild<QWidget*>(left);
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        m_ui->modalMessages = false;
+        QCOMPARE(m_ui->messages, QStringList{message});
+        // The window manager gives the screen its activation back once the box is gone.
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QCOMPARE(focused(), focus);
+        QCOMPARE(m_ui->messages.size(), 1);
+    }
+
     void pickingAProductFillsCodeThenName()
     {
         m_ui->answer = [](QDialog& dialog) {
@@ -256,13 +375,61 @@ private slots:
         QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
     }
 
+    // The product list is read by the lookup buttons alone; a code is checked in the database,
+    // so a product added after the list was read is accepted.
+    void productCodesAreCheckedInTheDatabase()
+    {
+        screen().medCdProdIni->setFocus();
+        QTest::keyClicks(screen().medCdProdIni, "20");
+        QTest::keyClick(screen().medCdProdIni, Qt::Key_Tab);
+        QCOMPARE(screen().edtNmProdIni->text(), QStringLiteral("AÇÚCAR CRISTAL 5KG"));
+        QVERIFY(!screen().qryProduto->Active());
+        m_ui->answer = [](QDialog&) { return int(QDialog::Rejected); };
+        screen().sbtProdFin->click();
+        QCOMPARE(m_ui->dialogs, 1);
+        QVERIFY(screen().qryProduto->Active());
+
+        QSqlQuery q(dtmDBGeral::database());
+        QVERIFY(q.exec("INSERT INTO PRODUTO VALUES ('0000000004', '30', 'CAFÉ TORRADO 500G')"));
+        screen().medCdProdFin->setFocus();
+        QTest::keyClicks(screen().medCdProdFin, "30");
+        QTest::keyClick(screen().medCdProdFin, Qt::Key_Tab);
+        QVERIFY(q.exec("DELETE FROM PRODUTO WHERE CDPRODUTO = '0000000004'"));
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("CAFÉ TORRADO 500G"));
+    }
+
     void weekdaysFollowTheDates()
     {
         screen().depDataIni->setText("16/12/2026");
         QCOMPARE(screen().edtDataIni->text(), QStringLiteral("Quarta"));
         screen().depDataIni->setFocus();
         QTest::keyClick(screen().depDataIni, Qt::Key_Backspace);
-        QVERIFY(screen().edtDataIni->text().isEmpty());
+        // An incomplete date is the date 0 of the edit: its weekday is shown as for an empty one.
+        QCOMPARE(screen().edtDataIni->text(), QStringLiteral("Sábado"));
+    }
+
+    // The weekday beside each date edit, as the buyer types: emptied by every key, the weekday
+    // of the date once it is whole, and the weekday of the edit's date 0 (30/12/1899, a Saturday)
+    // for an edit emptied again, as the screen shows it when it opens.
+    void typedDatesShowTheirWeekdays()
+    {
+        QCOMPARE(screen().edtDataIni->text(), QStringLiteral("Sábado"));
+        QCOMPARE(screen().edtDataFinal->text(), QStringLiteral("Sábado"));
+        for (auto [edit, weekday] : {std::pair{screen().depDataIni, screen().edtDataIni},
+                                     std::pair{screen().depDataFinal, screen().edtDataFinal}}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, "1612202");
+            QVERIFY(weekday->text().isEmpty());
+            QTest::keyClicks(edit, "6");
+            QCOMPARE(weekday->text(), QStringLiteral("Quarta"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(weekday->text(), QStringLiteral("Quarta"));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QCOMPARE(weekday->text(), QStringLiteral("Sábado"));
+        }
     }
 
     void parameters_data()
@@ -279,8 +446,8 @@ private slots:
                               "P_NMPRODFIN"};
         const QString z20(20, 'Z');
         const double now = FromQDate(QDate(2026, 12, 16)) + 0.75;
-        const QString d15 = QString::number(FromQDate(QDate(2026, 12, 15)));
-        const QString d16 = QString::number(FromQDate(QDate(2026, 12, 16)));
+        const QString d15 = moment(FromQDate(QDate(2026, 12, 15)));
+        const QString d16 = moment(FromQDate(QDate(2026, 12, 16)));
         const QStringList noConsultation{"P_CDREGIAO=texto:", "P_DTINIVALITM=data:<null>",
                                          "P_DTFINVALITM=data:<null>"};
         const QStringList blankProducts{
@@ -294,7 +461,7 @@ private slots:
                                         "P_NMPRODINI=texto:ARROZ TIPO 1 5KG",
                                         "P_NMPRODFIN=texto:AÇÚCAR CRISTAL 5KG"};
         const QStringList allDates{"L_DATA=texto:T", "P_DTOPERINI=inteiro:1",
-                                   "P_DTOPERFIN=data:" + QString::number(now)};
+                                   "P_DTOPERFIN=data:" + moment(now)};
         const QStringList givenDates{"L_DATA=texto:X", "P_DTOPERINI=data:" + d15,
                                      "P_DTOPERFIN=data:" + d16};
         QTest::newRow("all dates, all products")
@@ -354,10 +521,9 @@ private slots:
                 QVERIFY(p.IsNull());
                 continue;
             }
-            const QString value = p.IsNull() ? QStringLiteral("<null>")
-                                  : p.ValueKind() == TParamKind::DateTime
-                                      ? QString::number(p.AsDateTime())
-                                      : p.AsString();
+            const QString value = p.IsNull()                              ? QStringLiteral("<null>")
+                                  : p.ValueKind() == TParamKind::DateTime ? moment(p.AsDateTime())
+                                                                          : p.AsString();
             got << p.Name() + '=' + ParamKindName(p.ValueKind()) + ':' + value;
         }
         QCOMPARE(got, expected);
@@ -396,16 +562,33 @@ private slots:
         QVERIFY(!escaped);
     }
 
+    // The launcher twice, as the print button calls it: the buyer types a code and closes the
+    // screen; the next opening is another screen, with empty codes and names.
     void reopeningGivesANewEmptyScreen()
     {
-        screen().medCdProdIni->setText(QStringLiteral("10"));
-        screen().reject();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(m_screen.isNull());
-        QVERIFY(!Cli_sup03001::boStCriado);
-        m_screen = CreateScreen<TfrmJustAltCot>();
-        QVERIFY(screen().medCdProdIni->text().isEmpty());
-        QVERIFY(screen().edtNmProdIni->text().isEmpty());
+        QList<QPointer<TfrmJustAltCot>> opened;
+        QStringList codesAtOpening;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto* shown = qobject_cast<TfrmJustAltCot*>(&dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            opened << shown;
+            codesAtOpening << shown->medCdProdIni->text() + '|' + shown->edtNmProdIni->text();
+            shown->medCdProdIni->setText(QStringLiteral("10"));
+            shown->Vd_ProdIni(false); // fills the name, as leaving the edit does
+            shown->reject();
+            return int(QDialog::Rejected);
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            RunGuarded([] { Cli_sup03001::CriaJustAltCot(); });
+            QVERIFY(!Cli_sup03001::boStCriado);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(codesAtOpening, (QStringList{"|", "|"}));
+        QVERIFY(opened[0].isNull()); // released when it was closed
+        QVERIFY(opened[1].isNull());
     }
 };
 

@@ -269,6 +269,7 @@ private slots:
         QTest::newRow("word wider than the column") << "PRODUTOSEMESPACOSMUITOLONGO" << 5.0 << 5;
         QTest::newRow("long word after a short one") << "de ABCDEFGHIJKLMNOPQRSTUV" << 6.0 << 4;
         QTest::newRow("blanks around") << "  texto  " << 40.0 << 1;
+        QTest::newRow("blanks inside a line kept") << "a  b c" << 40.0 << 1;
     }
     void wrapKeepsEveryCharacter()
     {
@@ -283,11 +284,15 @@ private slots:
         const QStringList got = wrapper.wrap(text, width);
         QCOMPARE(got.size(), lines);
         QCOMPARE(wrapper.lineCount(text, width), lines);
-        QString joined = got.join(QString());
-        joined.remove(' ');
-        QString expected = text;
-        expected.remove(' ').remove('\n');
-        QCOMPARE(joined, expected);
+        // The lines are the text in order: between two of them (and around them) only the
+        // blanks and line breaks where a line was broken, inside each one every blank it had.
+        qsizetype at = 0;
+        for (const QString& line : got) {
+            const qsizetype found = text.indexOf(line, at);
+            QVERIFY2(found >= 0 && text.mid(at, found - at).trimmed().isEmpty(), qPrintable(line));
+            at = found + line.size();
+        }
+        QVERIFY2(text.mid(at).trimmed().isEmpty(), qPrintable(text.mid(at)));
         for (const QString& line : got) {
             QVERIFY2(wrapper.width(line) <= width, qPrintable(line));
         }
@@ -337,6 +342,84 @@ private slots:
         const TReportLayout shipped = TReportStore::load(*store().find(kCode, kShippedTitle));
         QCOMPARE(shipped.group, QStringLiteral("item"));
         QCOMPARE(shipped.columns.front().field, QStringLiteral("DTOPERAITMCOT"));
+    }
+
+    // The dialog in the buyer's words: what each column prints, widths with a decimal comma; a
+    // shipped layout cannot be deleted.
+    void layoutDialogSpeaksTheBuyersWords()
+    {
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList contents;
+        QString width;
+        bool deletable = true;
+        ui.answer = [&](QDialog& dialog) -> int {
+            auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog);
+            if (!edit) {
+                return QDialog::Rejected;
+            }
+            edit->moveColumn(0); // no row chosen: nothing moves
+            edit->tblColunas->setCurrentCell(1, TLayoutEditDialog::Heading);
+            edit->moveColumn(+1); // "Dia" after "Hora": its words go with it
+            for (int row = 0; row < edit->tblColunas->rowCount(); ++row) {
+                contents << edit->tblColunas->item(row, TLayoutEditDialog::Field)->text();
+            }
+            width = static_cast<QDoubleSpinBox*>(
+                        edit->tblColunas->cellWidget(0, TLayoutEditDialog::Width))
+                        ->text();
+            deletable = edit->btnExcluir->isEnabled();
+            return QDialog::Rejected;
+        };
+        QCOMPARE(designer.EditReport(kCode, kShippedTitle), QString());
+        QCOMPARE(contents, (QStringList{"Data", "Hora", "Dia", "Operador", "Nome do operador",
+                                        "Descrição da alteração", "Justificativa"}));
+        QCOMPARE(width, QStringLiteral("20,0 mm"));
+        QVERIFY(!deletable);
+        QVERIFY_THROWS_EXCEPTION(platform::EPlatformError,
+                                 store().removeCopy(kCode, kShippedTitle));
+        QVERIFY(store().find(kCode, kShippedTitle));
+    }
+
+    // A buyer's copy is deleted from the layout dialog after a question; "Não" brings the dialog
+    // back and keeps the copy.
+    void buyersCopyIsDeletedAfterAQuestion()
+    {
+        TReportLayout layout = ParseLayout(shippedText(), "shipped");
+        layout.title = QStringLiteral("Minha cópia");
+        store().saveCopy(layout);
+        AnsweringUi ui;
+        ReportScreen screen;
+        TReportDesignerDialog designer(screen, store());
+        QStringList answers{"Não", "Sim"};
+        QStringList asked;
+        ui.answer = [&](QDialog& dialog) -> int {
+            if (auto* edit = qobject_cast<TLayoutEditDialog*>(&dialog)) {
+                if (!edit->btnExcluir->isEnabled() || answers.isEmpty()) {
+                    return QDialog::Rejected;
+                }
+                edit->btnExcluir->click();
+                return edit->result();
+            }
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box) {
+                return QDialog::Rejected;
+            }
+            asked << box->text();
+            if (box->defaultButton() !=
+                static_cast<QAbstractButton*>(box->button(QMessageBox::No))) {
+                return QMessageBox::No;
+            }
+            return answers.takeFirst() == QLatin1String("Sim") ? QMessageBox::Yes : QMessageBox::No;
+        };
+        QCOMPARE(designer.EditReport(kCode, "Minha cópia"), QStringLiteral("Minha cópia"));
+        QCOMPARE(ui.dialogs, (QStringList{"frmEditaRelatorio", "dlgExcluir", "frmEditaRelatorio",
+                                          "dlgExcluir"}));
+        QCOMPARE(asked.value(0), QStringLiteral("Deseja excluir o relatório 'Minha cópia'? A "
+                                                "cópia não poderá ser recuperada."));
+        QVERIFY(answers.isEmpty());
+        QVERIFY(!store().find(kCode, "Minha cópia"));
+        QCOMPARE(designer.ReportNames(kCode), QStringList{kShippedTitle});
     }
 
     // Titles of copies
@@ -1026,7 +1109,16 @@ private slots:
         designer.BeforeGetQueryParams = giving(allOf("001"));
         QTemporaryDir out;
         const QString pdf = out.filePath("salvo.pdf");
-        int pages = 0;
+        // What the buyer sees after each step, looked at once the preview is closed.
+        struct
+        {
+            int pages = 0;
+            QString pagesLabel;
+            int afterNext = -1, afterEnd = -1, afterFirst = -1, afterZoom = -1;
+            bool nextAtEnd = true;
+            int numberAtEnd = 0;
+            int widthBefore = 0, widthZoomed = 0;
+        } seen;
         ui.answer = [&](QDialog& dialog) -> int {
             if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
                 files->selectFile(pdf);
@@ -1037,28 +1129,38 @@ private slots:
                 return QDialog::Rejected;
             }
             preview->show();
-            pages = preview->spePagina->maximum();
-            if (preview->lblPaginas->text() != QString(" de %1 ").arg(pages) || pages < 2) {
-                return QDialog::Rejected;
-            }
-            const QSize before = preview->lblPagina->pixmap().size();
+            seen.pages = preview->spePagina->maximum();
+            seen.pagesLabel = preview->lblPaginas->text();
+            seen.widthBefore = preview->lblPagina->pixmap().width();
             preview->actProxima->trigger();
-            QTest::keyClick(preview, Qt::Key_End);
-            const bool paged = preview->currentPage() == pages - 1 &&
-                               !preview->actProxima->isEnabled() &&
-                               preview->spePagina->value() == pages;
+            seen.afterNext = preview->currentPage();
+            preview->actUltima->trigger(); // its keys: previewPagesWithTheKeysAsItOpens
+            seen.afterEnd = preview->currentPage();
+            seen.nextAtEnd = preview->actProxima->isEnabled();
+            seen.numberAtEnd = preview->spePagina->value();
             preview->spePagina->setValue(1);
+            seen.afterFirst = preview->currentPage();
             preview->actMaisZoom->trigger();
-            const bool zoomed = preview->lblPagina->pixmap().width() > before.width() &&
-                                preview->currentPage() == 0;
+            seen.widthZoomed = preview->lblPagina->pixmap().width();
+            seen.afterZoom = preview->currentPage();
             preview->actSalvarPdf->trigger();
-            return paged && zoomed ? QDialog::Accepted : QDialog::Rejected;
+            return QDialog::Accepted;
         };
         RunGuarded([&] { designer.Execute(TReportAction::Preview, kCode, kShippedTitle); });
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('\n')));
         QCOMPARE(ui.dialogs, (QStringList{"frmPreview", "dlgSalvarPdf"}));
+        QVERIFY2(seen.pages >= 3, qPrintable(QString::number(seen.pages)));
+        QCOMPARE(seen.pagesLabel, QString(" de %1 ").arg(seen.pages));
+        QCOMPARE(seen.afterNext, 1);
+        QCOMPARE(seen.afterEnd, seen.pages - 1);
+        QVERIFY(!seen.nextAtEnd);
+        QCOMPARE(seen.numberAtEnd, seen.pages);
+        QCOMPARE(seen.afterFirst, 0);
+        QVERIFY2(seen.widthZoomed > seen.widthBefore,
+                 qPrintable(QString("%1 -> %2").arg(seen.widthBefore).arg(seen.widthZoomed)));
+        QCOMPARE(seen.afterZoom, 0);
         QVERIFY(QFileInfo::exists(pdf));
-        QCOMPARE(pdfText(pdf).count('\f'), pages);
+        QCOMPARE(pdfText(pdf).count('\f'), seen.pages);
     }
 
     // The keys go to the widget that has the focus when the preview opens, as the buyer's do: the

@@ -249,7 +249,7 @@ TEST_P(AnswerCacheTest, ChangesAreSeenWhileTheListeningSessionIsLostAndBack)
     auto update = [&](double price) { updateDirectly(*direct, key, price); };
     items(); // cached
     QueryText(*direct, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
-                       " WHERE application_name = 'appserver-versao'");
+                       " WHERE application_name = 'appserver-versao ' || current_schema()");
     std::this_thread::sleep_for(200ms); // the closed session is noticed at once
     update(31.5);
     EXPECT_EQ(firstOrderPrice(items()), 31.5) << "while not listening";

@@ -42,6 +42,14 @@ void TFocusTracker::addExit(QWidget* widget, HostEvents::Handler handler)
     handlersOf(widget).exit.append(std::move(handler));
 }
 
+void TFocusTracker::setFocusAfterFailure(QWidget* widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    if (m_dispatching) {
+        m_failureFocus = widget;
+    }
+}
+
 bool TFocusTracker::inside(QWidget* widget) const
 {
     return widget && (widget == m_root || m_root->isAncestorOf(widget));
@@ -73,6 +81,7 @@ void TFocusTracker::focusChanged(QWidget* now)
 void TFocusTracker::dispatch()
 {
     m_dispatching = true;
+    m_failureFocus = nullptr;
     for (int move = 0; move < kMaxMovesPerChange; ++move) {
         QWidget* target = QApplication::focusWidget();
         if (!inside(target) || target == m_focus || !moveTo(target)) {
@@ -137,8 +146,16 @@ bool TFocusTracker::moveTo(QWidget* target)
 
 void TFocusTracker::settleAfterFailure(Phase phase, QWidget* target)
 {
+    // A modal message takes the activation; a focus a handler set after it, while the screen
+    // waits to be active again, is the screen window's own focus until then.
     QWidget* focus = QApplication::focusWidget();
-    if (phase == Phase::Exit && (focus == target || !inside(focus)) && m_focus) {
+    if (!inside(focus)) {
+        focus = m_root->window()->focusWidget();
+    }
+    if (inside(m_failureFocus)) {
+        focus = m_failureFocus;
+        focus->setFocus(Qt::OtherFocusReason);
+    } else if (phase == Phase::Exit && (focus == target || !inside(focus)) && m_focus) {
         m_focus->setFocus(Qt::OtherFocusReason);
         focus = m_focus;
     }
@@ -146,6 +163,7 @@ void TFocusTracker::settleAfterFailure(Phase phase, QWidget* target)
         focus = target;
     }
     m_focus = focus;
+    m_failureFocus = nullptr;
     m_entered.clear();
     for (QWidget* w : chainOf(focus)) {
         m_entered.append(w);

@@ -8,7 +8,9 @@
 // same container runs nothing for that container.
 //
 // A failing exit handler (MensErro, or any exception) ends the move: the focus stays where the
-// handler put it, or goes back to the widget being left when the handler moved nothing, and no
+// handler put it (with setFocusAfterFailure, where a check's own focus rule sends it, even to the
+// widget the move was heading for), or goes back to the widget being left when the handler moved
+// nothing, and no
 // further exit or enter handler runs; the registered widgets around that focus are then taken as
 // entered without running their enter handlers, so one failed check shows one message. A failing
 // enter handler leaves the focus where it is. A handler that moves the focus without failing
@@ -41,6 +43,11 @@ public:
     void addEnter(QWidget* widget, HostEvents::Handler handler);
     void addExit(QWidget* widget, HostEvents::Handler handler);
 
+    //! Focuses widget as a failing check's rule asks. When the exit handler running now fails,
+    //! the focus stays there: a focus set on the widget that already has it, or while a message
+    //! box holds the activation, is otherwise not seen as the handler's.
+    void setFocusAfterFailure(QWidget* widget);
+
     QWidget* root() const { return m_root; }
     //! The widget the screen's handlers last saw the focus on.
     QWidget* current() const { return m_focus; }
@@ -70,6 +77,7 @@ private:
     QWidget* m_root;
     QHash<QWidget*, Handlers> m_handlers;
     QPointer<QWidget> m_focus;
+    QPointer<QWidget> m_failureFocus;   //!< set by setFocusAfterFailure during a move
     QList<QPointer<QWidget>> m_entered; //!< outermost first
     bool m_dispatching = false;
 };

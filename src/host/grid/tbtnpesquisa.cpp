@@ -4,6 +4,7 @@
 #include "errorservice.h"
 #include "hostevents.h"
 #include "pesquisar.h"
+#include "tadoibquery.h"
 #include "uiservice.h"
 
 #include <QStyle>
@@ -28,6 +29,10 @@ bool TBtnPesquisa::Pesquisa()
         return false;
     }
     const platform::TClientDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    // A closed list of the host database is read when first wanted, and kept open.
+    if (TADOIBQuery* query = TADOIBQuery::ofTable(ds); query && !query->Active()) {
+        query->Open();
+    }
     if (!ds || !ds->Active() || ds->IsEmpty()) {
         UiService().showMessage(TUiService::MessageKind::Information, window(),
                                 m_emptyListText.isEmpty()

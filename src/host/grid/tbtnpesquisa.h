@@ -1,5 +1,6 @@
 // The lookup button: on a click it runs its before-event, then lists the rows of its data source
-// in the host's list dialog (or tells that there are none), and after a pick leaves the table on
+// in the host's list dialog (opening a closed host query that the data source shows first), or
+// tells that there are none, and after a pick leaves the table on
 // the chosen row, focuses its associated control and runs its after-event (unless a focus handler
 // refused the move to the associated control).
 #pragma once

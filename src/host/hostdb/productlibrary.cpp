@@ -28,14 +28,12 @@ bool ValidEx(platform::TDataSource& lookup, Brimora::TPictType, QString& code,
              std::initializer_list<TValidOption>, const QString& message, bool raise)
 {
     const QString typed = code.trimmed();
-    bool found = false;
+    TADOIBQuery query(QStringLiteral("qryValidEx"));
+    queryProduct(query, typed);
+    const bool found = !query.dataSet().IsEmpty();
     platform::TClientDataSet* table = lookup.DataSet();
-    if (table && table->Active() && table->FindField("CDARVPROD")) {
-        found = table->Locate("CDARVPROD", {typed.toStdString()});
-    } else {
-        TADOIBQuery query(QStringLiteral("qryValidEx"));
-        queryProduct(query, typed);
-        found = !query.dataSet().IsEmpty();
+    if (found && table && table->Active() && table->FindField("CDARVPROD")) {
+        table->Locate("CDARVPROD", {typed.toStdString()});
     }
     if (!found) {
         if (raise) {

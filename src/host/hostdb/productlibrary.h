@@ -18,9 +18,10 @@ enum class TValidOption
 {
 };
 
-//! Checks that `code` (a CDARVPROD as typed, blanks around ignored) names a product. When the
-//! lookup data source's table is open and has a CDARVPROD field, it is searched and left on the
-//! product's row; otherwise the host database is asked. On success `code` is rewritten to the
+//! Checks that `code` (a CDARVPROD as typed, blanks around ignored) names a product of the host
+//! database; a product added after a lookup list was read counts too. When the lookup data
+//! source's table is open and has a CDARVPROD field, it is left on the product's row (where it
+//! holds one). On success `code` is rewritten to the
 //! stored form and true is returned. An unknown code shows "Produto '<code>' não cadastrado."
 //! (or `message` when not empty) through MensErro when `raise` is true, else returns false.
 HOST_EXPORT bool ValidEx(platform::TDataSource& lookup, Brimora::TPictType kind, QString& code,

@@ -111,12 +111,30 @@ platform::TFieldType typeOf(const QSqlField& field)
     }
 }
 
+//! The queries alive, by their tables (all on the user-interface thread).
+QHash<const platform::TClientDataSet*, TADOIBQuery*>& queriesByTable()
+{
+    static QHash<const platform::TClientDataSet*, TADOIBQuery*> queries;
+    return queries;
+}
+
 } // namespace
 
 TADOIBQuery::TADOIBQuery(const QString& name, QObject* parent)
     : QObject(parent), m_connectionName(dtmDBGeral::connectionName()), m_table(name.toStdString())
 {
     setObjectName(name);
+    queriesByTable().insert(&m_table, this);
+}
+
+TADOIBQuery::~TADOIBQuery()
+{
+    queriesByTable().remove(&m_table);
+}
+
+TADOIBQuery* TADOIBQuery::ofTable(const platform::TClientDataSet* table)
+{
+    return queriesByTable().value(table);
 }
 
 void TADOIBQuery::setSQL(const QStringList& lines, Dialect dialect)

@@ -28,6 +28,11 @@ public:
 
     //! name is the objectName and the name of the table (qryRegiao).
     explicit TADOIBQuery(const QString& name, QObject* parent = nullptr);
+    ~TADOIBQuery() override;
+
+    //! The query whose rows `table` holds, or null: a component bound to the table through a
+    //! data source opens the query itself (a lookup button on a closed list).
+    static TADOIBQuery* ofTable(const platform::TClientDataSet* table);
 
     //! The SQL text of a dialect, one line per element. Oracle and SQL Server fall back to the
     //! default text when they have none.

@@ -50,7 +50,8 @@ public:
     //! Preview, print or save-as of the layout titled `title`. Returns the title under which a
     //! save-as kept its copy; empty for the other actions or when the user cancelled.
     virtual QString Execute(TReportAction action, const QString& code, const QString& title) = 0;
-    //! The layout dialog on `title`; returns the title of the copy saved, empty when none was.
+    //! The layout dialog on `title`; returns the title of the copy saved, or of the copy deleted
+    //! (the list is filled again without it), empty when nothing changed.
     virtual QString EditReport(const QString& code, const QString& title) = 0;
 
     QueryParamsEvent BeforeGetQueryParams;
