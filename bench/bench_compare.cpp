@@ -4,6 +4,7 @@
 // (target under 100 ms, absolute), and the export to XLSX and CSV against reading every exported
 // cell's text (target under 5 s, absolute). Ratios are our time over the reference's.
 #include "Cli_sup03000_bestprice.h"
+#include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
 #include "benchtiming.h"
@@ -23,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 
 using Cli_sup03000::BestPrices;
 using Cli_sup03000::ConsListPrecData;
@@ -33,7 +36,15 @@ namespace {
 constexpr std::size_t kRows = 200'000;
 const std::string kBranch = "0001";
 
-//! The grid's columns, as the product view shows them outside branch mode.
+bool isProductColumn(std::string_view field)
+{
+    return std::ranges::any_of(
+        Cli_sup03000::produtoColumns(),
+        [&](const Cli_sup03000::TViewColumn& c) { return field == c.field; });
+}
+
+//! The grid's columns, as the product view shows them outside branch mode; each one is checked
+//! against the view's own table (Cli_sup03000_columns.cpp).
 const char* const kColumns[] = {"CDARVPROD",    "NMPRODUTO",       "NMFANTFORN",    "NMMARCA",
                                 "VRPRECUNIITM", "VRPRECAJUST",     "PCACIMAMELHOR", "VRPRECECOITM",
                                 "VRPRECOITMPI", "VRPRECOVNDORDEM", "VRMINITCOLE",   "QTMINITCOLE",
@@ -105,8 +116,11 @@ struct View
         };
         data.cdsProduto.LoadFromPacket(items().json);
         best.compute(data.cdsProduto, data.cdsPerAjusteForn, kBranch);
-        for (const char* field : kColumns)
+        for (const char* field : kColumns) {
+            if (!isProductColumn(field))
+                throw std::logic_error(std::string("the product view has no column ") + field);
             grid.AddColumn(field);
+        }
         grid.SetDataSource(&source);
         source.SetDataSet(&data.cdsProduto);
         sort = new TDBGridSort(grid);

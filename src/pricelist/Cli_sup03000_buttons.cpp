@@ -6,11 +6,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+using Cli_sup03000::TView;
 using platform::TDataSetState;
 
 void TfrmConsListPrec::ControlaBotoes()
 {
-    const bool produto = pgcPadrao->currentWidget() == tshProduto;
+    const bool produto = shownView() == TView::Produto;
     const TDataSetState state = data.cdsProduto.State();
     const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
     const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();
@@ -34,7 +35,7 @@ void TfrmConsListPrec::dtsPadraoStateChange()
     if (!pgcPadrao)
         return; // the base screen reports states while the controls are being built
     ControlaBotoes();
-    if (pgcPadrao->currentWidget() == tshProduto) {
+    if (shownView() == TView::Produto) {
         const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();
         sbtImprimir->setEnabled(hasRows);
         mnuImprimir->setEnabled(hasRows);
@@ -43,7 +44,7 @@ void TfrmConsListPrec::dtsPadraoStateChange()
 
 void TfrmConsListPrec::dtsFornecedorStateChange()
 {
-    if (!pgcPadrao || pgcPadrao->currentWidget() != tshFornecedor)
+    if (!pgcPadrao || shownView() != TView::Fornecedor)
         return;
     const bool hasRows = data.cdsFornecedor.Active() && !data.cdsFornecedor.IsEmpty();
     sbtImprimir->setEnabled(hasRows);

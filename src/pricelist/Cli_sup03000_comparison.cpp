@@ -132,7 +132,7 @@ QString TfrmConsListPrec::priceCellTip(TClientDataSet& table, TColumn& column)
 
 void TfrmConsListPrec::showPriceBreakdown(TClientDataSet& table)
 {
-    const bool shown = (pgcPadrao->currentWidget() == tshProduto) == (&table == &data.cdsProduto);
+    const bool shown = (shownView() == TView::Produto) == (&table == &data.cdsProduto);
     if (!shown)
         return;
     if (!table.Active() || table.IsEmpty()) {
@@ -186,7 +186,7 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
 
 void TfrmConsListPrec::mnuExportarClick()
 {
-    TDBGrid* grid = pgcPadrao->currentWidget() == tshProduto ? dbgProduto : dbgFornecedor;
+    TDBGrid* grid = shownView() == TView::Produto ? dbgProduto : dbgFornecedor;
     TDBGridExport::of(*grid)->Export();
 }
 
@@ -228,7 +228,6 @@ void TfrmConsListPrec::connectComparison()
     connect(mnuExportar, &QAction::triggered, this,
             [this] { HostEvents::fire([this] { mnuExportarClick(); }, this); });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
-        showPriceBreakdown(pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto
-                                                                    : data.cdsFornecedor);
+        showPriceBreakdown(shownView() == TView::Produto ? data.cdsProduto : data.cdsFornecedor);
     });
 }

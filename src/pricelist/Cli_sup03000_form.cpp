@@ -3,6 +3,7 @@
 #include "Cli_sup03000_form.h"
 
 #include "Cli_sup03000.h"
+#include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_messages.h"
 #include "Cli_sup03000_prices.h"
 #include "Cli_sup03001.h"
@@ -124,12 +125,9 @@ void TfrmConsListPrec::FormCreate()
         auto show = [grid](const char* field, bool visible) {
             grid->Columns().at(Consiste::IndiceCol(*grid, field))->SetVisible(visible);
         };
-        for (const char* field :
-             {"VRPRECECOITM", "VRPRECOITMPI", "NRSEQPRELIST", "VRPRECAJUST", "VRPRECUNIITM"})
-            show(field, !moduFili);
-        show("VRPRECUNIFILIAL", moduFili);
-        for (const char* field :
-             {"CDPRODARVOL", "NMPRODUTOOL", "VRMINITCOLE", "QTMINITCOLE", "QTDIASPRAZOEXPED"})
+        for (const TColumnVisibility& rule : branchModeVisibility(moduFili))
+            show(rule.field, rule.visible);
+        for (const char* field : olColumns())
             show(field, showOl);
     }
 
@@ -173,13 +171,15 @@ void TfrmConsListPrec::FormCreate()
         w->setEnabled(false);
     }
 
-    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
-        grid->Columns().at(Consiste::IndiceCol(*grid, "IDPRECALT"))->SetVisible(!moduFili);
-
     boPrimAtivacao = true;
 
     if (formCreateHook())
         formCreateHook()(*this);
+}
+
+Cli_sup03000::TView TfrmConsListPrec::shownView() const
+{
+    return pgcPadrao->currentWidget() == tshProduto ? TView::Produto : TView::Fornecedor;
 }
 
 void TfrmConsListPrec::FormActivate()
@@ -236,7 +236,7 @@ void TfrmConsListPrec::pgcPadraoChange()
 {
     if (!focusInFilterGroup())
         AbreQuerys();
-    const bool produto = pgcPadrao->currentWidget() == tshProduto;
+    const bool produto = shownView() == TView::Produto;
     mnuProduto->setChecked(produto);
     mnuFornecedor->setChecked(!produto);
     showDetailOfShownView();
@@ -254,7 +254,7 @@ void TfrmConsListPrec::holdFocusForPageSwitch()
 void TfrmConsListPrec::releaseFocusAfterPageSwitch()
 {
     if (std::exchange(m_focusHeldForPageSwitch, false))
-        (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+        (shownView() == TView::Produto ? medProduto : medFornecedor)->setFocus();
 }
 
 void TfrmConsListPrec::showPage(QWidget* page)
@@ -282,7 +282,7 @@ void TfrmConsListPrec::mnuFornecedorClick()
 
 void TfrmConsListPrec::pgcPadraoEnter()
 {
-    (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+    (shownView() == TView::Produto ? medProduto : medFornecedor)->setFocus();
 }
 
 // --- Item prices ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_itemload.h"
 #include "Cli_sup03000_presentvalue.h"
 #include "tfrmpadraosimples.h"
 
@@ -242,6 +243,9 @@ public:
     QString stCdOperador;
     QString stCdFilial;
     bool boPrimAtivacao = false;
+
+    //! The view on the current page of pgcPadrao.
+    Cli_sup03000::TView shownView() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

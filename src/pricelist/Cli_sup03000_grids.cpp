@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+using Cli_sup03000::TView;
 using platform::TClientDataSet;
 using platform::TField;
 
@@ -86,7 +87,7 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
     QWidget* focused = QApplication::focusWidget();
     if (focused && ((!p.pelaForma && panPelaForma->isAncestorOf(focused)) ||
                     (!p.pgtoFixo && panPgtoFixo->isAncestorOf(focused))))
-        (pgcPadrao->currentWidget() == tshProduto ? medProduto : medFornecedor)->setFocus();
+        (shownView() == TView::Produto ? medProduto : medFornecedor)->setFocus();
     panPelaForma->setVisible(p.pelaForma);
     panPgtoFixo->setVisible(p.pgtoFixo);
     lblProxMes->setVisible(p.proxMes);
@@ -98,22 +99,21 @@ void TfrmConsListPrec::showPayment(const TClientDataSet& table)
 // (a load, a search) leaves it alone, and a switch of views shows the new view's row.
 void TfrmConsListPrec::cdsProdutoAfterScroll()
 {
-    if (pgcPadrao->currentWidget() == tshProduto)
+    if (shownView() == TView::Produto)
         showPayment(data.cdsProduto);
     showPriceBreakdown(data.cdsProduto);
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
 {
-    if (pgcPadrao->currentWidget() == tshFornecedor)
+    if (shownView() == TView::Fornecedor)
         showPayment(data.cdsFornecedor);
     showPriceBreakdown(data.cdsFornecedor);
 }
 
 void TfrmConsListPrec::showDetailOfShownView()
 {
-    TClientDataSet& table =
-        pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto : data.cdsFornecedor;
+    TClientDataSet& table = shownView() == TView::Produto ? data.cdsProduto : data.cdsFornecedor;
     showPriceBreakdown(table);
     if (table.Active()) {
         showPayment(table);

@@ -1,6 +1,7 @@
 // The controls of the consultation screen, top to bottom: the base screen's tool bar, the filter
 // panel (two rows of group boxes), the two views on a page control, and the detail panel. Every
 // control carries its system name as objectName.
+#include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_form.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+
+using Cli_sup03000::TViewColumn;
 
 namespace {
 
@@ -342,62 +345,6 @@ void TfrmConsListPrec::buildViews()
     pgcPadrao->addTab(tshProduto, QStringLiteral("por Produto"));
     pgcPadrao->addTab(tshFornecedor, QStringLiteral("por Fornecedor"));
 
-    // Columns: field, design width (0: from the field), read-only, typical content, title when
-    // not the field's label.
-    struct Col
-    {
-        const char* field;
-        int width;
-        bool readOnly;
-        const char* sample;
-        const char* title = nullptr;
-        bool titleRight = false;
-    };
-    // Typical contents, as the demo data and the buyers' lists have them.
-    const char* const code = "00.00.0000";
-    const char* const product = "PAPEL HIGIÊNICO FOLHA DUPLA ECONÔMICO";
-    const char* const supplier = "MANTIQUEIRA DISTRIBUIÇÃO";
-    const char* const brand = "ESTRELA GUIA";
-    const char* const price = "99.999,99999";
-    const char* const list = "L002951 - Qua 16/12/2026 10:15:00 - Tabela semanal Bandeirantes";
-    const char* const date = "30/12/2026";
-    const Col produtoCols[] = {
-        {"CDARVPROD", 0, false, code},
-        {"NMPRODUTO", 124, true, product},
-        {"NMFANTFORN", 115, true, supplier, "Fornecedor"},
-        {"NMMARCA", 82, true, brand},
-        {"CDPRODARVOL", 0, false, code},
-        {"NMPRODUTOOL", 0, false, product},
-        {"VRPRECUNIITM", 56, true, price, nullptr, true},
-        {"VRPRECUNIFILIAL", 0, false, price},
-        {"VRPRECAJUST", 0, false, price},
-        {"PCACIMAMELHOR", 0, true, "100,0 %"},
-        {"VRPRECAVISTA", 0, true, price},
-        {"VRPRECECOITM", 74, true, price, nullptr, true},
-        {"VRPRECOITMPI", 0, true, price},
-        {"VRPRECOVNDORDEM", 0, false, price},
-        {"VRMINITCOLE", 60, false, "9999.999"},
-        {"QTMINITCOLE", 59, false, "999.000"},
-        {"SGUNIDADE", 28, false, "UN"},
-        {"IDPRECALT", 0, true, "", "Disp."},
-        {"NRSEQPRELIST", 120, true, list},
-        {"DTINIVALITM", 65, false, date},
-        {"DTFINVALITM", 70, false, date},
-        {"QTDIASPRAZOEXPED", 0, false, "99"},
-    };
-    const Col fornecedorCols[] = {
-        {"NMFANTFORN", 147, true, supplier},    {"CDARVPROD", 0, false, code},
-        {"NMPRODUTO", 112, true, product},      {"NMMARCA", 91, true, brand},
-        {"CDPRODARVOL", 0, false, code},        {"NMPRODUTOOL", 0, false, product},
-        {"VRPRECUNIITM", 58, true, price},      {"VRPRECUNIFILIAL", 0, false, price},
-        {"VRPRECAJUST", 0, false, price},       {"PCACIMAMELHOR", 0, true, "100,0 %"},
-        {"VRPRECAVISTA", 0, true, price},       {"VRPRECECOITM", 0, true, price},
-        {"VRPRECOITMPI", 0, true, price},       {"VRPRECOVNDORDEM", 0, false, price},
-        {"VRMINITCOLE", 60, false, "9999.999"}, {"QTMINITCOLE", 59, false, "999.000"},
-        {"SGUNIDADE", 28, false, "UN"},         {"IDPRECALT", 0, true, "", "Disp."},
-        {"NRSEQPRELIST", 91, true, list},       {"DTINIVALITM", 67, false, date},
-        {"DTFINVALITM", 67, false, date},       {"QTDIASPRAZOEXPED", 0, false, "99"},
-    };
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
         const QFontMetrics titles(grid->horizontalHeader()->font());
         const int titleMargin =
@@ -406,7 +353,7 @@ void TfrmConsListPrec::buildViews()
         bold.setBold(true);
         const QFontMetrics cells(bold); // agreements are drawn in bold
         constexpr int kPicture = 16;
-        for (const Col& c : cols) {
+        for (const TViewColumn& c : cols) {
             TColumn& column = grid->AddColumn(c.field);
             column.SetReadOnly(c.readOnly);
             if (c.title)
@@ -423,8 +370,8 @@ void TfrmConsListPrec::buildViews()
                                       titles.horizontalAdvance(column.Title()) + titleMargin}));
         }
     };
-    addColumns(dbgProduto, produtoCols);
-    addColumns(dbgFornecedor, fornecedorCols);
+    addColumns(dbgProduto, Cli_sup03000::produtoColumns());
+    addColumns(dbgFornecedor, Cli_sup03000::fornecedorColumns());
 }
 
 void TfrmConsListPrec::buildDetailPanel()

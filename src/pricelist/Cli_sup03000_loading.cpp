@@ -55,8 +55,7 @@ void TfrmConsListPrec::AbreQuerys()
     const LoadArguments args = deriveLoadArguments(in);
     stCdFilial = QString::fromStdString(args.cdFilial);
 
-    const TView view =
-        pgcPadrao->currentWidget() == tshProduto ? TView::Produto : TView::Fornecedor;
+    const TView view = shownView();
     platform::TDataSource* source = view == TView::Produto ? &dtsPadrao : &data.dtsFornecedor;
     if (!viewTable(data, view).Active()) {
         const QString method = QString::fromLatin1(loadMethod(view));

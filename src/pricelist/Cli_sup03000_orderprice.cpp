@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using Cli_sup03000::TView;
+
 namespace {
 
 constexpr const char* kOrderPrice = "VRPRECOVNDORDEM";
@@ -100,7 +102,7 @@ void TfrmConsListPrec::returnToOrderPriceCell(const std::optional<QString>& type
             returnToOrderPriceCell(typed);
             return;
         }
-        if (!data.cdsProduto.Active() || pgcPadrao->currentWidget() != tshProduto)
+        if (!data.cdsProduto.Active() || shownView() != TView::Produto)
             return;
         HostEvents::fire([this] { dbgProduto->FocusField(kOrderPrice); }, this);
         // A text the field refused goes back into the reopened editor.

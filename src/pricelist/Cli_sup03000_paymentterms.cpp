@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+using Cli_sup03000::TView;
+
 namespace {
 
 std::string codeOf(const platform::TClientDataSet& table, const char* field)
@@ -44,7 +46,7 @@ private:
 void TfrmConsListPrec::sbtFormPgtoClick()
 {
     const platform::TClientDataSet& item =
-        pgcPadrao->currentWidget() == tshProduto ? data.cdsProduto : data.cdsFornecedor;
+        shownView() == TView::Produto ? data.cdsProduto : data.cdsFornecedor;
     const bool loaded = codeOf(item, "CDFORNECED") == codeOf(data.cdsPrazoPgto, "CDFORNECED") &&
                         codeOf(item, "CDPRODUTO") == codeOf(data.cdsPrazoPgto, "CDPRODUTO");
     if (!loaded) {

@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using Cli_sup03000::TView;
+
 namespace {
 
 //! Ticks of tmrPesquisa after the last change before the search runs.
@@ -71,7 +73,7 @@ void TfrmConsListPrec::tmrPesquisaTimer()
 {
     if (++inContPesquisa <= kPauseTicks)
         return;
-    if (pgcPadrao->currentWidget() == tshProduto)
+    if (shownView() == TView::Produto)
         locateFrom(data.cdsProduto, produtoField(cbbProduto->currentIndex()), medProduto->text());
     else
         locateFrom(data.cdsFornecedor, fornecedorField(cbbFornecedor->currentIndex()),

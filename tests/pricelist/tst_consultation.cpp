@@ -253,6 +253,17 @@ private:
         leavePanel(s);
     }
 
+    //! The usual start: the screen open for branch 0001 outside branch mode, region 002 typed,
+    //! its first price list picked and the product view loaded.
+    TfrmConsListPrec& openLoaded()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        return s;
+    }
+
     //! Types an order price into the current row of the product view and confirms it.
     void postOrderPrice(TfrmConsListPrec& s, const QString& typed)
     {
@@ -587,10 +598,7 @@ private slots:
 
     void detailPanelAndCellsFollowTheRow()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         QVERIFY(t.RecordCount() > 0);
         QSet<QString> modes;
@@ -682,10 +690,7 @@ private slots:
 
     void paymentPanelFollowsTheShownView()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         QVERIFY(s.data.cdsProduto.Locate("IDTPFOPGTCOL", {std::string("V")}));
         s.mnuFornecedor->trigger();
         QVERIFY(s.data.cdsFornecedor.Locate("IDTPFOPGTCOL", {std::string("F")}));
@@ -728,10 +733,7 @@ private slots:
     {
         QFETCH(bool, supplierView);
         QFETCH(QString, action);
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         if (supplierView)
             s.mnuFornecedor->trigger();
         platform::TClientDataSet& t = supplierView ? s.data.cdsFornecedor : s.data.cdsProduto;
@@ -761,10 +763,7 @@ private slots:
     {
         QFETCH(bool, refused);
         QFETCH(QString, action);
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         if (refused)
             m_server->setFault("SetItemCole",
                                {400, R"({"error":{"code":"x","message":"Recusado."}})"});
@@ -846,10 +845,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, sent);
         QFETCH(bool, refused);
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         QVERIFY(t.Active() && !t.IsEmpty());
         QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(0));
@@ -905,10 +901,7 @@ private slots:
 
     void orderPriceEditsOnlyItsCellAndAnAcceptedPostMergesARefusal()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         TDBGrid& grid = *s.dbgProduto;
         auto select = [&grid](const char* field) {
@@ -982,10 +975,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(bool, postByMoving);
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         t.Next();
         t.Next(); // not the first row: the focus must come back to this one
@@ -1076,10 +1066,7 @@ private slots:
         QFETCH(QString, searched);
         QFETCH(QString, field);
         QFETCH(QString, foundPrefix);
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         QCOMPARE(QApplication::focusWidget(), s.medProduto);
         s.cbbProduto->setCurrentIndex(choice);
         QCOMPARE(s.medProduto->editMask().isEmpty(), choice == 0);
@@ -1108,10 +1095,7 @@ private slots:
 
     void searchLocatesOnceOnTheEleventhTickAfterTheLastKey()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         t.Last();
         const QString target = QString::fromStdString(t.FieldByName("NMPRODUTO").AsString());
@@ -1142,10 +1126,7 @@ private slots:
 
     void leavingTheSearchChecksTheFilters()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         QCOMPARE(QApplication::focusWidget(), s.medProduto);
         s.medCdRegiao->setText(QString()); // by program: the region goes, the views close
         s.dbgProduto->setFocus();
@@ -1156,10 +1137,7 @@ private slots:
 
     void gridsOpenTheJustificationViewer()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         auto select = [&s](TDBGrid* grid, const char* field) {
             grid->SetSelectedIndex(grid->IndexOfColumn(grid->ColumnByField(field)));
         };
@@ -1196,10 +1174,7 @@ private slots:
 
     void paymentTermsFetchedOncePerSupplierAndProduct()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
         QVERIFY(t.Locate("IDTPFOPGTCOL", {std::string("V")}));
         QVERIFY(s.sbtFormPgto->isVisibleTo(s.tshPrazoPgto));
@@ -1683,10 +1658,7 @@ private slots:
 
     void closingTheSupplierTableEmptiesBothSearchBoxes()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         s.mnuFornecedor->trigger();
         QVERIFY(s.data.cdsFornecedor.Active());
         s.medProduto->setText(QStringLiteral("A"));
@@ -1777,10 +1749,7 @@ private slots:
 
     void frozenColumnsFollowTheRowAndKeepTheSidewaysPlace()
     {
-        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
-        typeRegion(s, QStringLiteral("002"));
-        s.chbOrdPrPI->setFocus();
-        pickListAndLoad(s);
+        TfrmConsListPrec& s = openLoaded();
         TDBGrid& grid = *s.dbgProduto;
         auto* frozen = grid.findChild<QTableView*>(QStringLiteral("dbgProdutoFixas"));
         QVERIFY(frozen);
