@@ -32,12 +32,16 @@ Reply errorReply(unsigned status, std::string_view code, std::string_view messag
 
 } // namespace
 
-std::string ErrorBody(std::string_view code, std::string_view message)
+std::string ErrorBody(std::string_view code, std::string_view message, std::string_view fields)
 {
     std::string out = "{\"error\":{\"code\":";
     platform::AppendJsonString(out, code);
     out += ",\"message\":";
     platform::AppendJsonString(out, message);
+    if (!fields.empty()) {
+        out += ',';
+        out += fields;
+    }
     out += "}}";
     return out;
 }
@@ -104,6 +108,9 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
         return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
+        if (!e.errorFields().empty()) {
+            r.body = ErrorBody(e.code(), e.what(), e.errorFields());
+        }
         r.logDetail = e.logDetail();
         return r;
     } catch (const std::exception& e) {

@@ -26,8 +26,9 @@ struct Reply
     std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
 };
 
-//! {"error":{"code":...,"message":...}}
-std::string ErrorBody(std::string_view code, std::string_view message);
+//! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.
+std::string ErrorBody(std::string_view code, std::string_view message,
+                      std::string_view fields = {});
 
 class RequestHandler
 {

@@ -35,6 +35,11 @@ void MigrateSchema(SqlConnection& db)
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (3)");
         }
+        if (version < 4) {
+            db.executeScript(db.dialect() == SqlDialect::Sqlite ? kSqliteMigration4
+                                                                : kPostgresMigration4);
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (4)");
+        }
     });
 }
 
