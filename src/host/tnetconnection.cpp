@@ -238,6 +238,12 @@ TRemoteArgs& TRemoteArgs::operator<<(bool flag)
     return *this;
 }
 
+TRemoteArgs& TRemoteArgs::addObject(const nlohmann::json& object)
+{
+    m_args.push_back(object);
+    return *this;
+}
+
 TNetLimits TNetConnection::defaultLimits()
 {
     return defaults();

@@ -29,6 +29,8 @@ public:
     TRemoteArgs& operator<<(double number); //!< also host dates (days since 30/12/1899)
     TRemoteArgs& operator<<(int number);
     TRemoteArgs& operator<<(bool flag);
+    //! An argument that is a JSON object (an optional argument of a method of our own).
+    TRemoteArgs& addObject(const nlohmann::json& object);
     //! The JSON array.
     std::string toJson() const { return m_args.dump(); }
 

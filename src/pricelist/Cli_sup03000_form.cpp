@@ -391,8 +391,11 @@ void TfrmConsListPrec::cdsProdutoAfterClose()
 {
     edtFormPgto->clear();
     medProduto->clear();
-    // The outcome of the last order price post speaks of a row that is gone.
+    // The outcome of the last order price post speaks of a row that is gone; a view loaded
+    // again shows what the server holds.
     stbStatus->clearMessage();
+    pendingOrderPrices.clear();
+    pendingOrderPricesChanged();
     showDetailOfShownView();
 }
 

@@ -50,6 +50,7 @@ bool setUpSession(const ShellOptions& o, QString& error)
 {
     Brimora::TSession& session = Brimora::Session();
     session.filiProc = o.branch;
+    session.cdOperador = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME")).toUpper();
     session.moduFili = o.branchMode;
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;
