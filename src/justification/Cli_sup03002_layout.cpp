@@ -100,6 +100,7 @@ void TfrmAltItemCot::buildLayout()
 
     buildHeader();
     buildGrid();
+    buildOrderPriceHistory();
     buildOperatorPanel();
     buildButtons();
     setTabOrder(dbgPadrao, btnOk);
