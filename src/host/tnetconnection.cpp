@@ -350,6 +350,12 @@ void TNetConnection::cancel()
     }
 }
 
+QString TNetConnection::forMethod(const QString& method) const
+{
+    const QString words = m_methodWords.value(method);
+    return words.isEmpty() ? QString() : QStringLiteral(" para ") + words;
+}
+
 std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
 {
     prepareCall();
@@ -468,10 +474,10 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
                     .toStdString());
         }
         throw ECallCancelled(
-            QStringLiteral("Chamada %1 ao servidor de aplicação cancelada pelo usuário. A tela "
+            QStringLiteral("Chamada ao servidor de aplicação%1 cancelada pelo usuário. A tela "
                            "fica como estava; uma gravação já enviada pode ter sido feita no "
                            "servidor.")
-                .arg(m_method)
+                .arg(forMethod(m_method))
                 .toStdString());
     }
     if (code == CURLE_OK) {
@@ -483,9 +489,9 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     }
     m_connected = false;
     if (!receiver.refusal.isEmpty()) {
-        throw ENetError(QStringLiteral("A resposta do servidor de aplicação %1 a %2 %3 e foi "
+        throw ENetError(QStringLiteral("A resposta do servidor de aplicação %1%2 %3 e foi "
                                        "recusada. Verifique o servidor de aplicação.")
-                            .arg(endpoint(), m_method, receiver.refusal)
+                            .arg(endpoint(), forMethod(m_method), receiver.refusal)
                             .toStdString());
     }
     curl_off_t requestSentAfter = 0; // 0 while no connection was made (or reused)

@@ -10,6 +10,7 @@
 
 #include "hostexport.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -79,6 +80,12 @@ public:
     static TNetLimits defaultLimits();
     static void setDefaultLimits(const TNetLimits& limits);
 
+    //! What the user calls each method, as a verb phrase ("SetItemCole": "gravar o preço de venda
+    //! à ordem"), for the messages of a failed call; a method without words goes unnamed.
+    void setMethodWords(QHash<QString, QString> words) { m_methodWords = std::move(words); }
+    //! " para <words>" of a method, or empty.
+    QString forMethod(const QString& method) const;
+
     //! Runs before every connection attempt (a screen takes address and port from the session).
     std::function<void(TNetConnection&)> OnBeforeConnect;
 
@@ -128,6 +135,7 @@ private:
     bool m_prepared = false; //!< OnBeforeConnect already ran for the next Open
     TNetLimits m_limits;
     QString m_method; //!< the method being called, for the messages
+    QHash<QString, QString> m_methodWords;
     std::atomic<bool> m_cancel{false};
     void* m_curl = nullptr;  //!< CURL*, one per connection so the TCP connection is reused
     void* m_multi = nullptr; //!< CURLM*, so that a wait can be woken to cancel

@@ -75,6 +75,7 @@ TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
     netConsListPrec->setObjectName(QStringLiteral("netConsListPrec"));
     netConsListPrec->setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
     netConsListPrec->setThrowException(false);
+    netConsListPrec->setMethodWords(Cli_sup03000::methodWords());
     netConsListPrec->OnBeforeConnect = [this](TNetConnection&) { netConsListPrecBeforeConnect(); };
     tmrPesquisa = new QTimer(this);
     tmrPesquisa->setObjectName(QStringLiteral("tmrPesquisa"));

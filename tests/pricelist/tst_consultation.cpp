@@ -1077,6 +1077,22 @@ private slots:
         QVERIFY(last[7]["attempt"] == nlohmann::json::parse(calls[calls.size() - 2])[7]["attempt"]);
     }
 
+    void messagesNameTheBuyersWordsNotTheMethod()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        TNetLimits limits = s.netConsListPrec->limits();
+        limits.maxAnswerBytes = 8; // every answer is refused
+        s.netConsListPrec->setLimits(limits);
+        QVERIFY(editOrderPrice(s, QStringLiteral("5")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages[0].contains(QStringLiteral("para gravar o preço de venda à ordem")),
+                 qPrintable(m_ui->messages[0]));
+        QVERIFY2(!m_ui->messages[0].contains(QStringLiteral("SetItemCole")),
+                 qPrintable(m_ui->messages[0]));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+    }
+
     void anotherBuyersChangeIsAConflict()
     {
         TfrmConsListPrec& s = loadedProductView();
