@@ -26,8 +26,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -310,8 +312,6 @@ void TfrmConsListPrec::orderPriceEditorClosed(int hint)
     if (!field || field->FieldName() != kOrderPrice)
         return;
     const bool refused = std::exchange(m_editorTextRefused, false);
-    if (data.cdsProduto.State() != platform::TDataSetState::Edit)
-        return;
     // After the editor is gone: the post may ask the server and show a message.
     if (hint == QAbstractItemDelegate::SubmitModelCache && !refused) {
         QTimer::singleShot(0, this, [this] {
@@ -319,8 +319,10 @@ void TfrmConsListPrec::orderPriceEditorClosed(int hint)
                 HostEvents::fire([this] { sbtConfirmarClick(); }, this);
         });
     } else if (hint == QAbstractItemDelegate::RevertModelCache) {
+        // Esc: as the cancel button, also on a pending cell whose editor was open again.
         QTimer::singleShot(0, this, [this] {
-            if (data.cdsProduto.State() == platform::TDataSetState::Edit)
+            ControlaBotoes();
+            if (sbtCancelar->isEnabled())
                 HostEvents::fire([this] { sbtCancelarClick(); }, this);
         });
     }

@@ -1093,6 +1093,38 @@ private slots:
         QCOMPARE(s.pendingOrderPrices.count(), 1);
     }
 
+    void escCancelsTheEditAndPutsBackTheStoredValue()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        const std::string before = t.FieldByName("VRPRECOVNDORDEM").AsString();
+        // In the editor: the edit ends, nothing is sent.
+        QVERIFY(editOrderPrice(s, QStringLiteral("33")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(t.State(), platform::TDataSetState::Browse);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+        QVERIFY(m_server->argsOf("SetItemCole").empty());
+        // On a pending cell, outside the editor: the stored value comes back.
+        m_server->setFault("SetItemCole", {500, R"({"error":{"code":"x","message":"Recusado."}})"});
+        QVERIFY(editOrderPrice(s, QStringLiteral("44")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        QVERIFY(!s.dbgProduto->IsEditing());
+        s.dbgProduto->setFocus();
+        QTest::keyClick(s.dbgProduto, Qt::Key_Escape);
+        QCOMPARE(s.pendingOrderPrices.count(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+        QVERIFY(!t.RecordChanged());
+        // The same in the editor opened again on the pending cell.
+        QVERIFY(editOrderPrice(s, QStringLiteral("55")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        QVERIFY(editOrderPrice(s, QStringLiteral("66")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(s.pendingOrderPrices.count(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+    }
+
     void anotherBuyersChangeIsAConflict()
     {
         TfrmConsListPrec& s = loadedProductView();
