@@ -35,6 +35,9 @@ bool TfrmConsListPrec::settleUnsavedOrderPrices()
                          table.State() == platform::TDataSetState::Insert;
     if (!editing && pendingOrderPrices.count() == 0)
         return true;
+    // After the question the focus returns to the grid, not along the tab chain into the filter
+    // panel (whose entry would close the views with the buyer's values).
+    dbgProduto->setFocus();
 
     QMessageBox box(
         QMessageBox::Question, windowTitle(),

@@ -1176,7 +1176,9 @@ private slots:
         m_ui->answer = [&asked, answer](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
                 asked = box->text();
-            return answer;
+            // Shown for real, so the focus goes where it goes for a buyer who answers.
+            QTimer::singleShot(50, &d, [&d, answer] { d.done(answer); });
+            return d.exec();
         };
         QPointer<TfrmConsListPrec> screen = &s;
         if (road == QLatin1String("menu"))
@@ -1190,9 +1192,13 @@ private slots:
                  QStringLiteral("Há preços de venda à ordem não gravados. Gravar antes de sair?"));
         const std::size_t sent = m_server->argsOf("SetItemCole").size();
         if (answer == QMessageBox::Cancel) {
+            QApplication::processEvents();
             QVERIFY(!screen.isNull());
             QCOMPARE(sent, std::size_t(0));
+            QVERIFY2(!s.panLista->isAncestorOf(QApplication::focusWidget()),
+                     "the focus went into the filter panel, whose entry empties the views");
             QCOMPARE(s.data.cdsProduto.State(), platform::TDataSetState::Edit);
+            QCOMPARE(s.data.cdsProduto.FieldByName("VRPRECOVNDORDEM").AsFloat(), 77.0);
             return;
         }
         QTRY_VERIFY(screen.isNull());
