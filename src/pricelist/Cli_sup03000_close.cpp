@@ -12,6 +12,12 @@
 
 void TfrmConsListPrec::closeEvent(QCloseEvent* event)
 {
+    // After the question the focus returns to the grid, not along the tab chain into the filter
+    // panel (whose entry would ask again and empty the views).
+    const platform::TDataSetState state = data.cdsProduto.State();
+    if (pendingOrderPrices.count() > 0 || state == platform::TDataSetState::Edit ||
+        state == platform::TDataSetState::Insert)
+        dbgProduto->setFocus();
     if (!settleUnsavedOrderPrices()) {
         event->ignore();
         return;
@@ -35,9 +41,6 @@ bool TfrmConsListPrec::settleUnsavedOrderPrices()
                          table.State() == platform::TDataSetState::Insert;
     if (!editing && pendingOrderPrices.count() == 0)
         return true;
-    // After the question the focus returns to the grid, not along the tab chain into the filter
-    // panel (whose entry would close the views with the buyer's values).
-    dbgProduto->setFocus();
 
     QMessageBox box(
         QMessageBox::Question, windowTitle(),

@@ -335,6 +335,11 @@ void TfrmConsListPrec::panelEntered()
         m_panelEnteredWhileHidden = true;
         return;
     }
+    // Entering the panel empties the views: order prices not stored are not dropped unasked.
+    if (!settleUnsavedOrderPrices()) {
+        dbgProduto->setFocus();
+        return;
+    }
     panListaEnter();
 }
 

@@ -88,8 +88,8 @@ public:
     void sbtCancelarClick() override;
     //! "Gravar pendentes": sends every order price not stored again.
     void mnuGravarPendentesClick();
-    //! Asks what to do with order prices being edited or not stored before the screen closes;
-    //! false: the screen stays open.
+    //! Asks what to do with order prices being edited or not stored before the screen closes or
+    //! its views are emptied; false: they stay.
     bool settleUnsavedOrderPrices();
     //! "Não gravado: <reason>" for the current row's order price when it is not stored.
     QString orderPriceTip(platform::TClientDataSet& table) const;

@@ -1125,6 +1125,38 @@ private slots:
         QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
     }
 
+    void enteringTheFilterPanelAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Não") << int(QMessageBox::No);
+        QTest::newRow("Cancelar") << int(QMessageBox::Cancel);
+    }
+
+    void enteringTheFilterPanelAsksFirst()
+    {
+        QFETCH(int, answer);
+        TfrmConsListPrec& s = loadedProductView();
+        m_server->setFault("SetItemCole", {500, R"({"error":{"code":"x","message":"Recusado."}})"});
+        QVERIFY(editOrderPrice(s, QStringLiteral("21")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        int asked = 0;
+        m_ui->answer = [&asked, answer](QDialog& d) {
+            asked += d.objectName() == QLatin1String("msgPrecosNaoGravados");
+            return answer;
+        };
+        enterPanel(s);
+        QCOMPARE(asked, 1);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(s.data.cdsProduto.Active());
+            QCOMPARE(s.pendingOrderPrices.count(), 1);
+            QCOMPARE(s.data.cdsProduto.FieldByName("VRPRECOVNDORDEM").AsFloat(), 21.0);
+        } else {
+            QVERIFY(!s.data.cdsProduto.Active());
+            QCOMPARE(s.pendingOrderPrices.count(), 0);
+        }
+    }
+
     void anotherBuyersChangeIsAConflict()
     {
         TfrmConsListPrec& s = loadedProductView();
