@@ -157,15 +157,20 @@ void TfrmConsListPrec::storeOrderPrice()
     } catch (const ENetError& e) {
         // Cancelled, timed out or cut off: the server may have stored it all the same.
         PendingOrderPrice* entry = notStored(QString::fromStdString(e.what()));
-        if (const auto stored = readStoredOrderPrice(attempt)) {
-            if (stored->applied) {
-                orderPriceAcknowledged(key);
-                return;
-            }
-            entry->stored = stored->value;
+        const auto stored = readStoredOrderPrice(attempt);
+        if (stored && stored->applied) {
+            orderPriceAcknowledged(key);
+            return;
         }
         orderPriceNotStored(std::nullopt);
-        throw;
+        if (!stored)
+            throw;
+        entry->stored = stored->value;
+        // The server was asked: the buyer is told what is so, not what may be.
+        entry->reason = QString::fromStdString(e.what()) +
+                        QStringLiteral(" Conferido no servidor: o preço de venda à ordem não foi "
+                                       "gravado.");
+        throw ENetError(entry->reason.toStdString());
     } catch (const std::exception& e) {
         notStored(QString::fromStdString(e.what()));
         orderPriceNotStored(std::nullopt);
