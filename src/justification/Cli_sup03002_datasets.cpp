@@ -25,4 +25,14 @@ void defineJusAltCotFields(platform::TClientDataSet& table)
     table.FieldByName("ITEM").ReadOnly = true;
 }
 
+void defineHistPrecoOrdemFields(platform::TClientDataSet& table)
+{
+    using platform::TFieldType;
+    table.AddField("DTALTERACAO", TFieldType::DateTime).DisplayFormat = "dd/mm/yyyy hh:nn:ss";
+    table.AddField("CDUSUARIO", TFieldType::String, 12);
+    for (const char* name : {"VRANTERIOR", "VRNOVO"}) {
+        table.AddField(name, TFieldType::Float).DisplayFormat = "#,##0.00000";
+    }
+}
+
 } // namespace Cli_sup03002

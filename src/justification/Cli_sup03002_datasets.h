@@ -10,4 +10,8 @@ namespace Cli_sup03002 {
 //! read-only (the server composes it); the table gets no index, so rows keep the packet order.
 void defineJusAltCotFields(platform::TClientDataSet& table);
 
+//! Adds the four fields of the order price history (GetHistPrecoOrdem) to a closed table:
+//! DTALTERACAO, CDUSUARIO, VRANTERIOR, VRNOVO, with the screen's display formats.
+void defineHistPrecoOrdemFields(platform::TClientDataSet& table);
+
 } // namespace Cli_sup03002

@@ -5,6 +5,8 @@
 #include "clientdataset.h"
 #include "tfrmrotigeral.h"
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,14 @@ public:
 
     platform::TClientDataSet cdsJusAltCot{"cdsJusAltCot"};
     platform::TDataSource dtsJustAltCot{"dtsJustAltCot"};
+
+    //! Fills the order price history of the item; set by the launcher. Run the first time its
+    //! page is shown, so the records open whatever it does.
+    std::function<void(platform::TClientDataSet& history)> loadOrderPriceHistory;
+    platform::TClientDataSet cdsHistPrecoOrdem{"cdsHistPrecoOrdem"};
+    platform::TDataSource dtsHistPrecoOrdem{"dtsHistPrecoOrdem"};
+    QWidget* tshHistPrecoOrdem = nullptr;
+    TDBGrid* dbgHistPrecoOrdem = nullptr;
 
     QFrame* panTop = nullptr;
     QLabel* imgErroOri = nullptr;
@@ -64,4 +74,8 @@ private:
     void buildGrid();
     void buildOperatorPanel();
     void buildButtons();
+
+    // Cli_sup03002_orderpricehistory.cpp
+    void buildOrderPriceHistory();
+    void showOrderPriceHistory();
 };

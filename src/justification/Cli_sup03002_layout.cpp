@@ -103,6 +103,7 @@ void TfrmAltItemCot::buildLayout()
 
     buildHeader();
     buildGrid();
+    buildOrderPriceHistory();
     buildOperatorPanel();
     buildButtons();
     setTabOrder(dbgPadrao, btnOk);

@@ -58,6 +58,12 @@ void CriaAltItemCot()
     }
     CallServerInto(*consultation->netConsListPrec, TWaitOptions{consultation, kWaitKind, {}},
                    QStringLiteral("GetMovopItemCot"), args, viewer->cdsJusAltCot);
+    // The history of the order price is fetched when its page is shown, with the same key.
+    viewer->loadOrderPriceHistory = [net = consultation->netConsListPrec, consultation,
+                                     args](platform::TClientDataSet& history) {
+        CallServerInto(*net, TWaitOptions{consultation, kWaitKind, {}},
+                       QStringLiteral("GetHistPrecoOrdem"), args, history);
+    };
     viewer->lblErro->setText(viewer->msgPadrao->Msg(QStringLiteral("Dados")) +
                              textOf(source, "NRCOLEPRECO") + QStringLiteral(" / ") +
                              textOf(source, "NMREGIAO") + QStringLiteral(" / ") +

@@ -323,7 +323,14 @@ void TClientDataSet::LoadFromPacket(TJsonText packetJson)
         }
         std::vector<std::unique_ptr<TField>> fields;
         for (const TColumn& c : s->store.columns) {
-            TField* old = FindField(c.name);
+            // Fields already taken over are gone from m_fields: the search skips their places.
+            TField* old = nullptr;
+            for (const auto& f : m_fields) {
+                if (f && SameName(f->FieldName(), c.name)) {
+                    old = f.get();
+                    break;
+                }
+            }
             if (old && old->DataType() == c.type && old->Size() == c.size) {
                 for (auto& f : m_fields) {
                     if (f.get() == old) {
@@ -808,6 +815,23 @@ void TClientDataSet::MergeChangeLog()
 {
     checkActive();
     m_storage->changes.clear();
+}
+
+void TClientDataSet::MergeRecordChange()
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse) {
+        throw EDatabaseError(m_name + ": a linha em edição deve ser gravada antes.");
+    }
+    if (m_storage->current >= 0) {
+        m_storage->changes.erase(static_cast<std::uint32_t>(m_storage->current));
+    }
+}
+
+bool TClientDataSet::RecordChanged() const
+{
+    return Active() && m_storage->current >= 0 &&
+           m_storage->changes.contains(static_cast<std::uint32_t>(m_storage->current));
 }
 
 void TClientDataSet::CancelUpdates()

@@ -270,7 +270,12 @@ public:
     bool LogChanges = true;
     int ChangeCount() const; //!< rows with pending changes
     void MergeChangeLog();   //!< the current values become the base data; nothing pending
-    void CancelUpdates();    //!< back to the base data
+    //! The current row's values become its base data; the other rows keep their changes. In
+    //! Browse state only.
+    void MergeRecordChange();
+    //! Whether the current row has a pending change.
+    bool RecordChanged() const;
+    void CancelUpdates(); //!< back to the base data
 
     // Bulk changes: data sources and their links are told nothing until the matching
     // EnableControls, which reports the state (when it changed meanwhile) and one dataSetChanged.

@@ -21,7 +21,11 @@ void TfrmConsListPrec::ControlaBotoes()
     };
     set(sbtAlterar, mnuAlterar, produto && state == TDataSetState::Browse && hasRows);
     set(sbtConfirmar, mnuConfirmar, produto && editing);
-    set(sbtCancelar, mnuCancelar, produto && editing);
+    // Cancel also puts back the stored order price of a row whose value was not stored.
+    const bool pending = produto && hasRows && state == TDataSetState::Browse &&
+                         pendingOrderPrices.count() > 0 &&
+                         pendingOrderPrices.find(Cli_sup03000::orderPriceKey(data.cdsProduto));
+    set(sbtCancelar, mnuCancelar, produto && (editing || pending));
     set(sbtIncluir, mnuIncluir, false);
     set(sbtExcluir, mnuExcluir, false);
     set(sbtVerificar, mnuVerificar, false);
@@ -34,6 +38,8 @@ void TfrmConsListPrec::dtsPadraoStateChange()
     TfrmPadraoSimples::dtsPadraoStateChange();
     if (!pgcPadrao)
         return; // the base screen reports states while the controls are being built
+    if (data.cdsProduto.State() == TDataSetState::Edit && !m_postingLocally)
+        orderPriceEditBegun();
     ControlaBotoes();
     if (shownView() == TView::Produto) {
         const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();

@@ -101,6 +101,8 @@ QString TfrmConsListPrec::priceCellTip(TClientDataSet& table, TColumn& column)
     const std::string& field = column.FieldName();
     if (table.IsEmpty())
         return {};
+    if (field == "VRPRECOVNDORDEM")
+        return orderPriceTip(table);
     if (field == "PCACIMAMELHOR") {
         const BestPrices& best = bestPricesOf(table);
         const BestPriceMark mark = best.markOfRecord(table);

@@ -76,6 +76,7 @@ TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
     netConsListPrec->setObjectName(QStringLiteral("netConsListPrec"));
     netConsListPrec->setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
     netConsListPrec->setThrowException(false);
+    netConsListPrec->setMethodWords(Cli_sup03000::methodWords());
     netConsListPrec->OnBeforeConnect = [this](TNetConnection&) { netConsListPrecBeforeConnect(); };
     tmrPesquisa = new QTimer(this);
     tmrPesquisa->setObjectName(QStringLiteral("tmrPesquisa"));
@@ -334,6 +335,11 @@ void TfrmConsListPrec::panelEntered()
         m_panelEnteredWhileHidden = true;
         return;
     }
+    // Entering the panel empties the views: order prices not stored are not dropped unasked.
+    if (!settleUnsavedOrderPrices()) {
+        dbgProduto->setFocus();
+        return;
+    }
     panListaEnter();
 }
 
@@ -391,8 +397,11 @@ void TfrmConsListPrec::cdsProdutoAfterClose()
 {
     edtFormPgto->clear();
     medProduto->clear();
-    // The outcome of the last order price post speaks of a row that is gone.
+    // The outcome of the last order price post speaks of a row that is gone; a view loaded
+    // again shows what the server holds.
     stbStatus->clearMessage();
+    pendingOrderPrices.clear();
+    pendingOrderPricesChanged();
     showDetailOfShownView();
 }
 

@@ -7,6 +7,7 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_itemload.h"
+#include "Cli_sup03000_pendingprices.h"
 #include "Cli_sup03000_presentvalue.h"
 #include "tfrmpadraosimples.h"
 
@@ -84,6 +85,16 @@ public:
     void dbgProdutoColExit();
     void dbgProdutoKeyPress();
     void cdsProdutoAfterPost();
+    //! Cancels the edit; on a row whose order price is not stored, puts the stored value back.
+    void sbtCancelarClick() override;
+    //! "Gravar pendentes": sends every order price not stored again.
+    void mnuGravarPendentesClick();
+    //! Asks what to do with order prices being edited or not stored before the screen closes or
+    //! its views are emptied; false: they stay.
+    bool settleUnsavedOrderPrices();
+    //! "Não gravado: <reason>" for the current row's order price when it is not stored.
+    QString orderPriceTip(platform::TClientDataSet& table) const;
+    bool orderPricePending(const platform::TClientDataSet& table) const;
 
     // Incremental search (Cli_sup03000_search.cpp).
     void medProdutoChange();
@@ -163,6 +174,7 @@ public:
     QAction* mnuProduto = nullptr;
     QAction* mnuFornecedor = nullptr;
     QAction* mnuExportar = nullptr;
+    QAction* mnuGravarPendentes = nullptr;
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -236,6 +248,12 @@ public:
 
     //! The outcome of the last order price post, under the detail panel.
     QStatusBar* stbStatus = nullptr;
+    //! The count of order prices not stored, at the right of the status bar.
+    QLabel* lblPendentes = nullptr;
+    //! Order prices posted in the product view that the server has not stored.
+    Cli_sup03000::PendingOrderPrices pendingOrderPrices;
+    //! The one row packet of GetItemCole, read after a call whose outcome is unknown.
+    platform::TClientDataSet cdsItemCole{"cdsItemCole"};
 
     // Private state of the screen, readable by tests and by the other screens of the module.
     int inContPesquisa = 0;
@@ -249,6 +267,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Cli_sup03000_layout.cpp
@@ -273,6 +292,24 @@ private:
     //! (if given) in its editor.
     void orderPriceNotStored(const std::optional<QString>& typed);
     void returnToOrderPriceCell(const std::optional<QString>& typed);
+    //! Sends the posted row's order price with its check; raises when it is not stored.
+    void storeOrderPrice();
+    //! What GetItemCole says of the item of the current row; none when it cannot be asked.
+    struct StoredOrderPrice
+    {
+        std::optional<double> value;
+        bool applied = false;
+    };
+    std::optional<StoredOrderPrice> readStoredOrderPrice(const QString& attempt);
+    void orderPriceAcknowledged(const std::string& key);
+    //! Writes value into the current row without sending it, as base data.
+    void setOrderPriceLocally(const std::optional<double>& value);
+    void revertOrderPrice();
+    void pendingOrderPricesChanged();
+    //! The row's edit began: its order price is the value the buyer read.
+    void orderPriceEditBegun();
+    //! The in-place editor ended: Enter posts the row, Esc cancels the edit.
+    void orderPriceEditorClosed(int hint);
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
                       const QRect& rect, TColumn& column);
@@ -326,6 +363,9 @@ private:
     void settlePanelEntryWhileHidden();
 
     bool m_pageByProgram = false;
+    bool m_postingLocally = false;          //!< a post that writes the table only
+    bool m_editorTextRefused = false;       //!< the last text of the order price editor was refused
+    std::optional<double> m_orderPriceRead; //!< the order price of the row when its edit began
     bool m_panelEnteredWhileHidden = false;
     bool m_focusHeldForPageSwitch = false;
 };

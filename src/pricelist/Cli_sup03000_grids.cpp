@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QToolButton>
 
 using Cli_sup03000::TView;
 using platform::TClientDataSet;
@@ -27,6 +28,9 @@ namespace {
 //! The transparent background of the two pictures (olive).
 const QColor kPictureBackground(128, 128, 0);
 const QColor kMaroon(128, 0, 0);
+//! An order price the server has not stored: amber, apart from the best price's green.
+const QColor kPendingBackground(255, 214, 153);
+const QColor kPendingText(138, 75, 0);
 
 QString text(const TClientDataSet& table, const char* field)
 {
@@ -53,6 +57,11 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
     paintBestPrice(table, canvas, field);
+    const bool pending = field == "VRPRECOVNDORDEM" && orderPricePending(table);
+    if (pending) {
+        canvas.setBrush(kPendingBackground);
+        GridCanvas::SetFontColor(canvas, kPendingText);
+    }
     GridCanvas::FillRect(canvas, rect);
     if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
         GridCanvas::SetFontColor(canvas, kMaroon);
@@ -102,6 +111,8 @@ void TfrmConsListPrec::cdsProdutoAfterScroll()
     if (shownView() == TView::Produto)
         showPayment(data.cdsProduto);
     showPriceBreakdown(data.cdsProduto);
+    if (pendingOrderPrices.count() > 0)
+        ControlaBotoes(); // cancel follows whether this row's order price is stored
 }
 
 void TfrmConsListPrec::cdsFornecedorAfterScroll()
@@ -141,6 +152,9 @@ void TfrmConsListPrec::dbgProdutoKeyDown(int key)
 {
     if (key == Qt::Key_Space)
         dbgProdutoDblClick();
+    // Esc outside the in-place editor does what the cancel button does.
+    if (key == Qt::Key_Escape && !dbgProduto->IsEditing() && sbtCancelar->isEnabled())
+        sbtCancelarClick();
 }
 
 void TfrmConsListPrec::dbgFornecedorKeyDown(int key)

@@ -31,4 +31,25 @@ const QStringList& messageLines()
     return lines;
 }
 
+const QHash<QString, QString>& methodWords()
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("GetParaSupri"), QStringLiteral("ler os parâmetros de suprimentos")},
+        {QStringLiteral("GetPesqListas"), QStringLiteral("buscar as listas de preços")},
+        {QStringLiteral("GetProduto"), QStringLiteral("carregar os itens por produto")},
+        {QStringLiteral("GetFornecedor"), QStringLiteral("carregar os itens por fornecedor")},
+        {QStringLiteral("GetPrazoPgto"), QStringLiteral("ler os prazos de pagamento do item")},
+        {QStringLiteral("GetPrazoPgtoLista"),
+         QStringLiteral("ler os prazos de pagamento dos itens da lista")},
+        {QStringLiteral("SetItemCole"), QStringLiteral("gravar o preço de venda à ordem")},
+        {QStringLiteral("GetItemCole"),
+         QStringLiteral("conferir o preço de venda à ordem gravado")},
+        {QStringLiteral("GetMovopItemCot"),
+         QStringLiteral("ler as justificativas de alteração do item")},
+        {QStringLiteral("GetHistPrecoOrdem"),
+         QStringLiteral("ler o histórico do preço de venda à ordem")},
+    };
+    return words;
+}
+
 } // namespace Cli_sup03000

@@ -2,6 +2,8 @@
 
 #include "answercache.h"
 #include "itemrecord.h"
+#include "methods_itemkey.h"
+#include "methods_orderprice.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -55,10 +57,6 @@ SELECT C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
  ORDER BY C.DTINIVALCOLE DESC, C.CDOPERADOR
 )SQL";
 
-constexpr const char* kItemKeyCondition =
-    " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ? AND CDREGIAO = ?"
-    " AND CDFORNECED = ? AND CDPRODUTO = ?";
-
 std::string packetResult(const std::string& packet)
 {
     return "{\"result\":" + packet + "}";
@@ -77,24 +75,6 @@ void requireBranch(SqlConnection& db, const std::string& branch)
     if (!db.query("SELECT 1 FROM FILIAL WHERE CDFILIAL = ?", p)->next()) {
         throw BadRequest("FILIAL_NAO_CADASTRADA", "Filial '" + branch + "' não cadastrada.");
     }
-}
-
-// The item key in the order of SetItemCole and GetMovopItemCot, from argument `first` on.
-std::array<SqlParam, 6> itemKey(const MethodCall& call, std::size_t first)
-{
-    return {call.text(first),     call.text(first + 1), call.text(first + 2),
-            call.text(first + 3), call.text(first + 4), call.text(first + 5)};
-}
-
-std::string describeKey(const std::array<SqlParam, 6>& key)
-{
-    static constexpr const char* kNames[] = {"filial", "coleta",     "marca",
-                                             "região", "fornecedor", "produto"};
-    std::string s;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        s += (i ? ", " : "") + std::string(kNames[i]) + " '" + std::get<std::string>(key[i]) + "'";
-    }
-    return s;
 }
 
 MethodResult getParaSupri(SqlConnection& db, const MethodCall& call)
@@ -231,22 +211,6 @@ MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-MethodResult setItemCole(SqlConnection& db, const MethodCall& call)
-{
-    auto key = itemKey(call, 1);
-    std::array<SqlParam, 7> p{call.number(0), key[0], key[1], key[2], key[3], key[4], key[5]};
-    InTransaction(db, true, [&] {
-        long long changed = db.execute(
-            std::string("UPDATE ITEMCOLEPRECO SET VRPRECOVNDORDEM = ?") + kItemKeyCondition, p);
-        if (changed != 1) {
-            throw BadRequest("ITEM_NAO_ENCONTRADO",
-                             "Item da lista de preços não encontrado (" + describeKey(key) +
-                                 "); o preço de venda à ordem não foi gravado.");
-        }
-    });
-    return {"{\"result\":null}", 0, {}};
-}
-
 // ITEM: "<product code> - <product name>", at most 73 characters.
 std::string describeItem(std::string_view code, std::string_view name)
 {
@@ -263,7 +227,7 @@ std::string describeItem(std::string_view code, std::string_view name)
 
 MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
 {
-    auto key = itemKey(call, 0);
+    auto key = ItemKey(call, 0);
     auto rows = db.query(
         "SELECT M.CDFILIAL, M.NRCOLEPRECO, M.CDMARCA, M.CDREGIAO, M.CDFORNECED, M.CDPRODUTO,"
         "       M.DTOPERAITMCOT, M.CDOPERADOR, M.DSALTERITMCOT, M.DSJUSTITMCOT, O.NMOPERADOR,"
@@ -315,7 +279,11 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
     case Method::GetPrazoPgto:
         return getPrazoPgto(db, call);
     case Method::SetItemCole:
-        return setItemCole(db, call);
+        return SetItemCole(db, call);
+    case Method::GetItemCole:
+        return GetItemCole(db, call);
+    case Method::GetHistPrecoOrdem:
+        return GetHistPrecoOrdem(db, call);
     case Method::GetMovopItemCot:
         return getMovopItemCot(db, call);
     case Method::GetPrazoPgtoLista:
@@ -356,7 +324,8 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t m
 MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
                        std::uint64_t minVersion)
 {
-    if (call.method == Method::SetItemCole) {
+    // A write, and the check of what a write left, always see the database itself.
+    if (call.method == Method::SetItemCole || call.method == Method::GetItemCole) {
         return RunMethod(storage, call, minVersion);
     }
     // The version is read before the snapshot of the data begins, so an answer is never

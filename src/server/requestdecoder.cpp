@@ -48,9 +48,18 @@ std::vector<ArgRule> withPrice(const std::vector<ArgRule>& key)
     return s;
 }
 
-const std::array<MethodEntry, 8>& methods()
+const ArgRule kAttempt{"IDTENTATIVA", "A identificação da tentativa", ArgKind::Text, 64, true};
+constexpr int kUserSize = 12;
+
+std::vector<ArgRule> withOptional(std::vector<ArgRule> args, const ArgRule& last)
 {
-    static const std::array<MethodEntry, 8> table = {{
+    args.push_back(last);
+    return args;
+}
+
+const std::array<MethodEntry, 10>& methods()
+{
+    static const std::array<MethodEntry, 10> table = {{
         {Method::GetParaSupri, "GetParaSupri", {kBranch}},
         {Method::GetPesqListas,
          "GetPesqListas",
@@ -60,7 +69,9 @@ const std::array<MethodEntry, 8>& methods()
         {Method::GetPrazoPgto,
          "GetPrazoPgto",
          {kBranch, kCollection, kRegion, kSupplier, kProduct, kBrand}},
-        {Method::SetItemCole, "SetItemCole", withPrice(kItemKey)},
+        {Method::SetItemCole, "SetItemCole",
+         withOptional(withPrice(kItemKey),
+                      {"CONFERENCIA", "A conferência da gravação", ArgKind::StoreCheck, 0, true})},
         {Method::GetMovopItemCot, "GetMovopItemCot", kItemKey},
         {Method::GetPrazoPgtoLista,
          "GetPrazoPgtoLista",
@@ -68,6 +79,8 @@ const std::array<MethodEntry, 8>& methods()
           {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
           {"DTFINVALITM", "A data de validade final", ArgKind::Date},
           {"CDOPERADOR", "O comprador", ArgKind::Text, 12}}},
+        {Method::GetItemCole, "GetItemCole", withOptional(kItemKey, kAttempt)},
+        {Method::GetHistPrecoOrdem, "GetHistPrecoOrdem", kItemKey},
     }};
     return table;
 }
@@ -150,8 +163,39 @@ ArgValue decodeArgument(std::size_t index, const ArgRule& def, simdjson::dom::el
         }
         return number;
     }
+    case ArgKind::StoreCheck:
+        break; // decoded by decodeCheck
     }
     badArgument(index, def, "tem um tipo desconhecido.");
+}
+
+StoreCheck decodeCheck(std::size_t index, const ArgRule& def, simdjson::dom::element value)
+{
+    using simdjson::dom::element_type;
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) {
+        badArgument(index, def, "deve ser um objeto {\"attempt\", \"expected\", \"user\"}.");
+    }
+    StoreCheck check;
+    for (simdjson::dom::key_value_pair field : object) {
+        if (field.key == "attempt") {
+            check.attempt = std::get<std::string>(decodeArgument(index, kAttempt, field.value, {}));
+        } else if (field.key == "expected") {
+            check.checkExpected = true;
+            if (field.value.type() != element_type::NULL_VALUE) {
+                const ArgRule price{"expected", "O preço lido", ArgKind::Price};
+                // The value read is compared only; any finite number may be what was stored.
+                check.expected = std::get<double>(
+                    decodeArgument(index, price, field.value, {.maxOrderPrice = 1e300}));
+            }
+        } else if (field.key == "user") {
+            const ArgRule user{"user", "O usuário", ArgKind::Text, kUserSize};
+            check.user = std::get<std::string>(decodeArgument(index, user, field.value, {}));
+        } else {
+            badArgument(index, def, "tem o campo desconhecido " + quoted(field.key) + ".");
+        }
+    }
+    return check;
 }
 
 std::string parseErrorText(simdjson::error_code error)
@@ -272,17 +316,28 @@ MethodCall DecodeCall(Method method, std::string_view body, const CallLimits& li
         throw BadRequest("JSON_INVALIDO", "O corpo do pedido não tem o campo \"args\".");
     }
     const std::vector<ArgRule>& signature = Signature(method);
-    if (args.size() != signature.size()) {
+    std::size_t required = 0;
+    while (required < signature.size() && !signature[required].optional) {
+        ++required;
+    }
+    if (args.size() < required || args.size() > signature.size()) {
+        const std::string count =
+            required == signature.size()
+                ? std::to_string(required)
+                : std::to_string(required) + " a " + std::to_string(signature.size());
         throw BadRequest("NUMERO_DE_ARGUMENTOS", std::string(MethodName(method)) + " recebe " +
-                                                     std::to_string(signature.size()) +
-                                                     " argumentos; vieram " +
+                                                     count + " argumentos; vieram " +
                                                      std::to_string(args.size()) + ".");
     }
-    MethodCall call{method, {}};
+    MethodCall call{method, {}, {}};
     call.args.reserve(signature.size());
     std::size_t i = 0;
     for (simdjson::dom::element value : args) {
-        call.args.push_back(decodeArgument(i, signature[i], value, limits));
+        if (signature[i].kind == ArgKind::StoreCheck) {
+            call.check = decodeCheck(i, signature[i], value);
+        } else {
+            call.args.push_back(decodeArgument(i, signature[i], value, limits));
+        }
         ++i;
     }
     return call;

@@ -4,6 +4,7 @@
 // functions without I/O, so a fuzzer can drive them directly.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,15 +21,19 @@ enum class Method
     GetPrazoPgto,
     SetItemCole,
     GetMovopItemCot,
-    GetPrazoPgtoLista
+    GetPrazoPgtoLista,
+    GetItemCole,
+    GetHistPrecoOrdem
 };
 
 enum class ArgKind
 {
-    Text, //!< JSON string of at most `size` characters
-    Date, //!< JSON number, host date scale, within the years 1899 to 9999
-    Flag, //!< JSON true/false
-    Price //!< JSON number, finite, not negative and at most CallLimits::maxOrderPrice
+    Text,  //!< JSON string of at most `size` characters
+    Date,  //!< JSON number, host date scale, within the years 1899 to 9999
+    Flag,  //!< JSON true/false
+    Price, //!< JSON number, finite, not negative and at most CallLimits::maxOrderPrice
+    //! JSON object {"attempt", "expected", "user"}, each key optional (MethodCall::check)
+    StoreCheck
 };
 
 struct ArgRule
@@ -36,7 +41,18 @@ struct ArgRule
     const char* name;  //!< the column it stands for, for the log
     const char* label; //!< what the screen calls it, with its article, for the buyer's message
     ArgKind kind;
-    int size = 0; //!< texts: most characters allowed
+    int size = 0;          //!< texts: most characters allowed
+    bool optional = false; //!< may be left out; only the last arguments are
+};
+
+//! What a client of ours sends beside the order price: the attempt it makes (so a repeat is
+//! recognised), the value it last read, and who it is.
+struct StoreCheck
+{
+    std::optional<std::string> attempt; //!< unique per attempt; absent: no idempotence
+    bool checkExpected = false;         //!< "expected" was sent (null counts)
+    std::optional<double> expected;     //!< the value read; none: the price was empty
+    std::string user;                   //!< operator code, kept as who made the change
 };
 
 //! Limits of argument values that the server's settings choose.
@@ -56,10 +72,13 @@ struct MethodCall
 {
     Method method;
     std::vector<ArgValue> args;
+    std::optional<StoreCheck> check; //!< SetItemCole's optional 8th argument
 
     const std::string& text(std::size_t i) const { return std::get<std::string>(args.at(i)); }
     double number(std::size_t i) const { return std::get<double>(args.at(i)); }
     bool flag(std::size_t i) const { return std::get<bool>(args.at(i)); }
+    //! Whether optional argument i was sent.
+    bool has(std::size_t i) const { return i < args.size(); }
 };
 
 //! The module of every method path, "Sup03000.rdmConsListPrec".

@@ -41,12 +41,16 @@ std::uint64_t versionFrom(std::string_view text)
 
 } // namespace
 
-std::string ErrorBody(std::string_view code, std::string_view message)
+std::string ErrorBody(std::string_view code, std::string_view message, std::string_view fields)
 {
     std::string out = "{\"error\":{\"code\":";
     platform::AppendJsonString(out, code);
     out += ",\"message\":";
     platform::AppendJsonString(out, message);
+    if (!fields.empty()) {
+        out += ',';
+        out += fields;
+    }
     out += "}}";
     return out;
 }
@@ -131,6 +135,9 @@ Reply RequestHandler::answer(std::string_view verb, std::string_view target,
         return r;
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());
+        if (!e.errorFields().empty()) {
+            r.body = ErrorBody(e.code(), e.what(), e.errorFields());
+        }
         r.logDetail = e.logDetail();
         return r;
     } catch (const std::exception& e) {

@@ -30,8 +30,9 @@ struct Reply
     std::optional<std::uint64_t> dataVersion = std::nullopt;
 };
 
-//! {"error":{"code":...,"message":...}}
-std::string ErrorBody(std::string_view code, std::string_view message);
+//! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.
+std::string ErrorBody(std::string_view code, std::string_view message,
+                      std::string_view fields = {});
 
 class RequestHandler
 {

@@ -24,6 +24,7 @@ const Migration kMigrations[] = {
     {nullptr, kPostgresMigration2},
     {nullptr, kPostgresMigration3},
     {kSqliteMigration4, nullptr},
+    {kSqliteMigration5, kPostgresMigration5},
 };
 
 } // namespace

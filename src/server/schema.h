@@ -15,8 +15,11 @@ extern const char* const kPostgresMigration3;
 
 //! SQLite's stored write version (PostgreSQL's is the data version of migration 2).
 extern const char* const kSqliteMigration4;
+//! The change record of order prices (ALTPRECOORDEM), on both dialects.
+extern const char* const kSqliteMigration5;
+extern const char* const kPostgresMigration5;
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 //! Brings the database to version `target` (the newest unless a test builds an earlier one) by
 //! running the steps it has not run yet, in one write transaction; a database already there is

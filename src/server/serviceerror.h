@@ -20,11 +20,15 @@ public:
     //! What the access log adds to the request's line (the buyer's message stays plain).
     const std::string& logDetail() const { return m_logDetail; }
     void setLogDetail(std::string detail) { m_logDetail = std::move(detail); }
+    //! Members the error object carries beside code and message, as JSON ("\"stored\":1.5").
+    const std::string& errorFields() const { return m_errorFields; }
+    void setErrorFields(std::string fields) { m_errorFields = std::move(fields); }
 
 private:
     int m_status;
     std::string m_code;
     std::string m_logDetail;
+    std::string m_errorFields;
 };
 
 //! 400: the request or one of its arguments is not acceptable.

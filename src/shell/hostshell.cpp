@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <cstdio>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,10 +48,24 @@ bool readToken(const QString& path, QString& token, QString& error)
     return true;
 }
 
+//! The operator code kept with the changes the user stores: the login name, upper case.
+QString operatorCode()
+{
+    for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) {
+            return name.toUpper();
+        }
+    }
+    const passwd* account = getpwuid(getuid());
+    return account ? QString::fromLocal8Bit(account->pw_name).toUpper() : QString();
+}
+
 bool setUpSession(const ShellOptions& o, QString& error)
 {
     Brimora::TSession& session = Brimora::Session();
     session.filiProc = o.branch;
+    session.cdOperador = operatorCode();
     session.moduFili = o.branchMode;
     session.productPicture = o.productPicture;
     session.webUrl = o.serverHost;

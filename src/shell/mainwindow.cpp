@@ -12,9 +12,11 @@
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -93,6 +95,14 @@ void MainWindow::showWithin(const QRect& available)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Each screen closes as if its own button were clicked, so one with unsaved work asks first
+    // and may keep the program open.
+    m_mdiArea->closeAllSubWindows();
+    const QList<QMdiSubWindow*> left = m_mdiArea->subWindowList();
+    if (std::any_of(left.begin(), left.end(), [](QMdiSubWindow* w) { return w->isVisible(); })) {
+        event->ignore();
+        return;
+    }
     if (QSettings* settings = THostApplication::instance().settings()) {
         settings->setValue(kGeometryKey, saveGeometry());
         settings->setValue(kStateKey, saveState());

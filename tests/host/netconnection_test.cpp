@@ -322,11 +322,12 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
+    // The call named in the user's words, never by its method.
     QTest::newRow("Esc") << "esc"
-                         << "Chamada GetProduto ao servidor de aplicação cancelada pelo "
-                            "usuário.";
+                         << "Chamada ao servidor de aplicação para carregar os itens cancelada "
+                            "pelo usuário.";
     QTest::newRow("Cancelar") << "button"
-                              << "Chamada GetProduto ao servidor de aplicação "
+                              << "Chamada ao servidor de aplicação para carregar os itens "
                                  "cancelada pelo usuário.";
     QTest::newRow("call timeout") << "timeout"
                                   << "não respondeu em 1,5 segundos";
@@ -348,6 +349,7 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     TNetConnection net;
     connectTo(net, server);
     net.setTimeouts(1000, 1500);
+    net.setMethodWords({{QStringLiteral("GetProduto"), QStringLiteral("carregar os itens")}});
 
     // What the buyer does while the server keeps silent, seen from inside the wait.
     int paintsEarly = 0;
@@ -477,6 +479,7 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
     TNetLimits limits = net.limits();
     limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
     net.setLimits(limits);
+    net.setMethodWords({{QStringLiteral("GetProduto"), QStringLiteral("carregar os itens")}});
     try {
         const std::string data = CallServer(net, TWaitOptions{}, QStringLiteral("GetProduto"), {});
         QVERIFY2(refusal.isEmpty(), "an answer beyond the limits was accepted");
@@ -484,7 +487,9 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
     } catch (const ENetError& e) {
         QVERIFY2(!refusal.isEmpty(), e.what());
         QVERIFY2(QString::fromUtf8(e.what()).contains(refusal), e.what());
-        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("a GetProduto")), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("para carregar os itens")),
+                 e.what());
+        QVERIFY2(!QString::fromUtf8(e.what()).contains(QStringLiteral("GetProduto")), e.what());
     }
 }
 

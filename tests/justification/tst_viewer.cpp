@@ -521,6 +521,45 @@ private slots:
                              " / " + text(suppliers, "NMRAZSOCFORN"));
     }
 
+    void orderPriceHistoryIsOnAPageOfItsOwn()
+    {
+        platform::TClientDataSet& items = productView();
+        const QStringList key = keyOf(items);
+        // Two stores of the item's order price by the server, the second by a named buyer.
+        for (const auto& [price, check] :
+             {std::pair{10.5, nlohmann::json::object()},
+              std::pair{20.25, nlohmann::json{{"user", "COMPRADOR2"}}}}) {
+            nlohmann::json args = nlohmann::json::array({price});
+            for (const QString& k : key)
+                args.push_back(k.toStdString());
+            args.push_back(check);
+            const pricelisttest::HttpResponse r = pricelisttest::LoopbackHttpServer::send(
+                m_server->port(), {"POST", "/rdm/Sup03000.rdmConsListPrec/SetItemCole",
+                                   nlohmann::json{{"args", args}}.dump()});
+            QCOMPARE(r.status, 200);
+        }
+        QStringList rows;
+        int pageAtOpening = -1;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            pageAtOpening = v.pgcPadrao->currentIndex();
+            v.pgcPadrao->setCurrentWidget(v.tshHistPrecoOrdem);
+            platform::TClientDataSet& h = v.cdsHistPrecoOrdem;
+            for (h.First(); !h.Eof(); h.Next())
+                rows << QString::fromStdString(h.FieldByName("CDUSUARIO").AsString() + " " +
+                                               h.FieldByName("VRANTERIOR").DisplayText() + " " +
+                                               h.FieldByName("VRNOVO").DisplayText());
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(pageAtOpening, 0); // the change records, as always
+        QCOMPARE(m_server->argsOf("GetHistPrecoOrdem"), std::vector<std::string>{argsJson(key)});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], QStringLiteral("COMPRADOR2 10,50000 20,25000"));
+        QVERIFY2(rows[1].endsWith(QStringLiteral(" 10,50000")), qPrintable(rows[1]));
+    }
+
     // --- Openings --------------------------------------------------------------------------------
 
     void everyOpeningCreatesAndFetchesAnew()

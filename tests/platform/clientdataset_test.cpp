@@ -294,6 +294,15 @@ TEST(ClientDataSet, TableWithoutFieldsTakesThemFromThePacket)
     EXPECT_EQ(t.FieldByName("IDUTMENPRECLT").Size(), 1);
     EXPECT_EQ(t.FieldByName("QT").AsInteger(), 3);
     t.Verify();
+    // A packet of the same columns keeps the fields.
+    const TField* kept = &t.FieldByName("QT");
+    t.LoadFromPacket(
+        makePacket({{"IDUTMENPRECLT", TFieldType::String, 1}, {"QT", TFieldType::Integer, 0}},
+                   {{s("N"), 4LL}}));
+    ASSERT_EQ(t.FieldCount(), 2);
+    EXPECT_EQ(&t.FieldByName("QT"), kept);
+    EXPECT_EQ(t.FieldByName("IDUTMENPRECLT").AsString(), "N");
+    EXPECT_EQ(t.FieldByName("QT").AsInteger(), 4);
     // The next packet brings its own columns.
     t.LoadFromPacket(makePacket({{"OUTRO", TFieldType::Float, 0}}, {{1.5}}));
     ASSERT_EQ(t.FieldCount(), 1);
@@ -691,6 +700,31 @@ TEST_F(ItemTable, ChangeLogCountsPendingRowsUntilMerged)
     EXPECT_EQ(ids(t), "1,2");
     ASSERT_TRUE(t.Locate("ID", {s("1")}));
     EXPECT_EQ(t.FieldByName("VRPRECUNIITM").AsFloat(), 77.0);
+}
+
+TEST_F(ItemTable, MergingOneRowKeepsTheChangesOfTheOthers)
+{
+    load({item("1", "A", "1", 10, "A", "S"), item("2", "B", "1", 20, "A", "S")});
+    for (const char* id : {"1", "2"}) {
+        ASSERT_TRUE(t.Locate("ID", {s(id)}));
+        EXPECT_FALSE(t.RecordChanged());
+        t.Edit();
+        t.FieldByName("VRPRECUNIITM").SetAsFloat(99);
+        t.Post();
+        EXPECT_TRUE(t.RecordChanged());
+    }
+    t.MergeRecordChange(); // row 2 only
+    EXPECT_EQ(t.ChangeCount(), 1);
+    EXPECT_FALSE(t.RecordChanged());
+    t.Edit();
+    EXPECT_THROW(t.MergeRecordChange(), EDatabaseError) << "while editing";
+    t.Cancel();
+    t.CancelUpdates();
+    t.Verify();
+    ASSERT_TRUE(t.Locate("ID", {s("1")}));
+    EXPECT_EQ(t.FieldByName("VRPRECUNIITM").AsFloat(), 10.0);
+    ASSERT_TRUE(t.Locate("ID", {s("2")}));
+    EXPECT_EQ(t.FieldByName("VRPRECUNIITM").AsFloat(), 99.0);
 }
 
 TEST_F(ItemTable, InsertedThenDeletedRowLeavesNothingPending)

@@ -129,11 +129,12 @@ void LoopbackHttpServer::serve()
                 m_requests.push_back(request);
             }
             const HttpResponse response = m_handler(request);
-            writeAll(fd, "HTTP/1.1 " + std::to_string(response.status) + " " +
-                             statusText(response.status) +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(response.body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + response.body);
+            if (response.status > 0) // 0: the connection closes without an answer
+                writeAll(fd, "HTTP/1.1 " + std::to_string(response.status) + " " +
+                                 statusText(response.status) +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(response.body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + response.body);
         }
         ::close(fd);
     }

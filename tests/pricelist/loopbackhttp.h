@@ -21,7 +21,7 @@ struct HttpRequest
 
 struct HttpResponse
 {
-    int status = 200;
+    int status = 200; //!< 0: no answer, the connection is closed
     std::string body;
 };
 

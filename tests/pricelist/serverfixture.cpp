@@ -72,8 +72,14 @@ ServerFixture::ServerFixture(const QString& today)
         {
             std::lock_guard lock(m_mutex);
             for (const auto& [method, response] : m_faults) {
-                if (r.path.ends_with("/" + method))
+                if (r.path.ends_with("/" + method)) {
+                    if (response.status == kStoredThenCutOff.status &&
+                        response.body == kStoredThenCutOff.body) {
+                        LoopbackHttpServer::send(serverPort, r);
+                        return HttpResponse{0, {}};
+                    }
                     return response;
+                }
             }
         }
         return LoopbackHttpServer::send(serverPort, r);

@@ -17,6 +17,11 @@
 
 namespace pricelisttest {
 
+//! A fault whose connection is closed without an answer (the client cannot tell the outcome).
+inline const HttpResponse kCutOff{0, {}};
+//! The same, after the request reached the server (which did what it asked).
+inline const HttpResponse kStoredThenCutOff{0, "stored"};
+
 class ServerFixture
 {
 public:

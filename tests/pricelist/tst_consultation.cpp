@@ -36,6 +36,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -55,6 +57,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+using pricelisttest::HttpResponse;
+using pricelisttest::kCutOff;
+using pricelisttest::kStoredThenCutOff;
+using pricelisttest::LoopbackHttpServer;
 using pricelisttest::RecordingUiService;
 using pricelisttest::ServerFixture;
 
@@ -209,6 +215,12 @@ private:
     {
         if (m_screen) {
             QPointer<TfrmConsListPrec> screen = m_screen;
+            // Order prices left unsaved by a test are discarded.
+            m_ui->answer = [](QDialog& d) {
+                return d.objectName() == QLatin1String("msgPrecosNaoGravados")
+                           ? int(QMessageBox::No)
+                           : int(QDialog::Rejected);
+            };
             m_screen->close();
             QTRY_VERIFY(screen.isNull());
             m_screen = nullptr;
@@ -880,7 +892,9 @@ private slots:
         const auto calls = m_server->argsOf("SetItemCole");
         QCOMPARE(calls.size(), std::size_t(1));
         const auto args = nlohmann::json::parse(calls[0]);
-        QCOMPARE(args.size(), std::size_t(7));
+        QCOMPARE(args.size(), std::size_t(8));
+        QVERIFY(!args[7].at("attempt").get<std::string>().empty());
+        QVERIFY(args[7].contains("expected"));
         QCOMPARE(args[0].get<double>(), sent);
         QCOMPARE(args[1].get<std::string>(), t.FieldByName("CDFILIAL").AsString());
         QCOMPARE(args[2].get<std::string>(), t.FieldByName("NRCOLEPRECO").AsString());
@@ -899,7 +913,7 @@ private slots:
         }
     }
 
-    void orderPriceEditsOnlyItsCellAndAnAcceptedPostMergesARefusal()
+    void orderPriceEditsOnlyItsCellAndARefusalStaysPending()
     {
         TfrmConsListPrec& s = openLoaded();
         platform::TClientDataSet& t = s.data.cdsProduto;
@@ -931,7 +945,7 @@ private slots:
         QCOMPARE(args[6].get<std::string>(), t.FieldByName("CDPRODUTO").AsString());
         QCOMPARE(s.stbStatus->currentMessage(), QStringLiteral("Preço de venda à ordem gravado."));
 
-        // A refused value stays pending, until the next accepted post of another row merges it.
+        // A refused value stays pending: an accepted post of another row does not merge it.
         m_server->setFault("SetItemCole", {400, R"({"error":{"code":"x","message":"Recusado."}})"});
         postOrderPrice(s, QStringLiteral("8"));
         QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Recusado.")});
@@ -941,10 +955,283 @@ private slots:
         t.Next();
         postOrderPrice(s, QStringLiteral("9"));
         QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(3));
-        QCOMPARE(t.ChangeCount(), 0);
+        QCOMPARE(t.ChangeCount(), 1);
         QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 9.0);
+        QCOMPARE(s.lblPendentes->text(), QStringLiteral("1 preço não gravado"));
         t.SetRecNo(refusedRow);
         QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 8.0);
+        QVERIFY(t.RecordChanged());
+    }
+
+    //! Opens the product view and starts editing the order price of the current row.
+    QLineEdit* editOrderPrice(TfrmConsListPrec& s, const QString& typed)
+    {
+        TDBGrid& grid = *s.dbgProduto;
+        grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("VRPRECOVNDORDEM")));
+        QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        return editor;
+    }
+
+    //! Enter in the order price editor; returns once the row is posted (or the post failed).
+    static bool pressEnter(TfrmConsListPrec& s)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return QTest::qWaitFor(
+            [&s] { return s.data.cdsProduto.State() != platform::TDataSetState::Edit; });
+    }
+
+    TfrmConsListPrec& loadedProductView()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickListAndLoad(s);
+        return s;
+    }
+
+    void enterPostsTheOrderPrice()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        QVERIFY(editOrderPrice(s, QStringLiteral("77")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(m_server->argsOf("SetItemCole").size(), std::size_t(1));
+        QCOMPARE(s.data.cdsProduto.State(), platform::TDataSetState::Browse);
+        QCOMPARE(s.data.cdsProduto.FieldByName("VRPRECOVNDORDEM").AsFloat(), 77.0);
+        QCOMPARE(s.stbStatus->currentMessage(), QStringLiteral("Preço de venda à ordem gravado."));
+    }
+
+    void orderPriceNotStoredStaysPendingUntilStoredOrUndone_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("stored"); // what the server did, whatever the client heard
+        QTest::newRow("refused") << "refused" << false;
+        QTest::newRow("cut off before the server") << "cut off" << false;
+        QTest::newRow("stored, the answer cut off") << "stored then cut off" << true;
+    }
+
+    void orderPriceNotStoredStaysPendingUntilStoredOrUndone()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, stored);
+        TfrmConsListPrec& s = loadedProductView();
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        const platform::TField& price = t.FieldByName("VRPRECOVNDORDEM");
+        const QString before = QString::fromStdString(price.AsString());
+        m_server->setFault(
+            "SetItemCole",
+            fault == QLatin1String("refused")
+                ? HttpResponse{500, R"({"error":{"code":"x","message":"Recusado."}})"}
+            : fault == QLatin1String("cut off") ? kCutOff
+                                                : kStoredThenCutOff);
+        QVERIFY(editOrderPrice(s, QStringLiteral("150")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(price.AsFloat(), 150.0);
+        if (stored) {
+            // The server was asked: the attempt was applied, so the screen says so.
+            QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('\n')));
+            QCOMPARE(s.pendingOrderPrices.count(), 0);
+            QVERIFY(!t.RecordChanged());
+            QCOMPARE(s.stbStatus->currentMessage(),
+                     QStringLiteral("Preço de venda à ordem gravado."));
+            return;
+        }
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        QCOMPARE(s.lblPendentes->text(), QStringLiteral("1 preço não gravado"));
+        QVERIFY(s.lblPendentes->isVisible());
+        QCOMPARE(s.orderPriceTip(t), QStringLiteral("Não gravado: ") + m_ui->messages[0]);
+        QVERIFY(s.mnuGravarPendentes->isEnabled());
+
+        // Cancelar on the pending cell puts the stored value back.
+        QVERIFY(s.sbtCancelar->isEnabled());
+        QTest::mouseClick(s.sbtCancelar, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(price.AsString()), before);
+        QCOMPARE(s.pendingOrderPrices.count(), 0);
+        QVERIFY(!s.lblPendentes->isVisible());
+
+        // Refused again, then sent again by "Gravar pendentes" once the server takes it, with
+        // the same attempt as the try before.
+        QVERIFY(editOrderPrice(s, QStringLiteral("150")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        m_server->clearFaults();
+        s.mnuGravarPendentes->trigger();
+        QApplication::processEvents();
+        QCOMPARE(s.pendingOrderPrices.count(), 0);
+        QVERIFY(!t.RecordChanged());
+        const auto calls = m_server->argsOf("SetItemCole");
+        const auto last = nlohmann::json::parse(calls.back());
+        QCOMPARE(last[0].get<double>(), 150.0);
+        QVERIFY(last[7]["attempt"] == nlohmann::json::parse(calls[calls.size() - 2])[7]["attempt"]);
+    }
+
+    void messagesNameTheBuyersWordsNotTheMethod()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        TNetLimits limits = s.netConsListPrec->limits();
+        limits.maxAnswerBytes = 8; // every answer is refused
+        s.netConsListPrec->setLimits(limits);
+        QVERIFY(editOrderPrice(s, QStringLiteral("5")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages[0].contains(QStringLiteral("para gravar o preço de venda à ordem")),
+                 qPrintable(m_ui->messages[0]));
+        QVERIFY2(!m_ui->messages[0].contains(QStringLiteral("SetItemCole")),
+                 qPrintable(m_ui->messages[0]));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+    }
+
+    void escCancelsTheEditAndPutsBackTheStoredValue()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        const std::string before = t.FieldByName("VRPRECOVNDORDEM").AsString();
+        // In the editor: the edit ends, nothing is sent.
+        QVERIFY(editOrderPrice(s, QStringLiteral("33")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(t.State(), platform::TDataSetState::Browse);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+        QVERIFY(m_server->argsOf("SetItemCole").empty());
+        // On a pending cell, outside the editor: the stored value comes back.
+        m_server->setFault("SetItemCole", {500, R"({"error":{"code":"x","message":"Recusado."}})"});
+        QVERIFY(editOrderPrice(s, QStringLiteral("44")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        QVERIFY(!s.dbgProduto->IsEditing());
+        s.dbgProduto->setFocus();
+        QTest::keyClick(s.dbgProduto, Qt::Key_Escape);
+        QCOMPARE(s.pendingOrderPrices.count(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+        QVERIFY(!t.RecordChanged());
+        // The same in the editor opened again on the pending cell.
+        QVERIFY(editOrderPrice(s, QStringLiteral("55")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        QVERIFY(editOrderPrice(s, QStringLiteral("66")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(s.pendingOrderPrices.count(), 0);
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsString(), before);
+    }
+
+    void enteringTheFilterPanelAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Não") << int(QMessageBox::No);
+        QTest::newRow("Cancelar") << int(QMessageBox::Cancel);
+    }
+
+    void enteringTheFilterPanelAsksFirst()
+    {
+        QFETCH(int, answer);
+        TfrmConsListPrec& s = loadedProductView();
+        m_server->setFault("SetItemCole", {500, R"({"error":{"code":"x","message":"Recusado."}})"});
+        QVERIFY(editOrderPrice(s, QStringLiteral("21")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        int asked = 0;
+        m_ui->answer = [&asked, answer](QDialog& d) {
+            asked += d.objectName() == QLatin1String("msgPrecosNaoGravados");
+            return answer;
+        };
+        enterPanel(s);
+        QCOMPARE(asked, 1);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(s.data.cdsProduto.Active());
+            QCOMPARE(s.pendingOrderPrices.count(), 1);
+            QCOMPARE(s.data.cdsProduto.FieldByName("VRPRECOVNDORDEM").AsFloat(), 21.0);
+        } else {
+            QVERIFY(!s.data.cdsProduto.Active());
+            QCOMPARE(s.pendingOrderPrices.count(), 0);
+        }
+    }
+
+    void anotherBuyersChangeIsAConflict()
+    {
+        TfrmConsListPrec& s = loadedProductView();
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        // Another buyer stores 12,34 on the same item after this screen read it.
+        nlohmann::json args = nlohmann::json::array({12.34});
+        for (const char* f :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"})
+            args.push_back(t.FieldByName(f).AsString());
+        const HttpResponse other = LoopbackHttpServer::send(
+            m_server->port(), {"POST", "/rdm/Sup03000.rdmConsListPrec/SetItemCole",
+                               nlohmann::json{{"args", args}}.dump()});
+        QCOMPARE(other.status, 200);
+
+        QVERIFY(editOrderPrice(s, QStringLiteral("50")));
+        QVERIFY(pressEnter(s));
+        QCOMPARE(m_ui->messages,
+                 QStringList{QStringLiteral(
+                     "O preço de venda à ordem deste item foi alterado por outro usuário para "
+                     "12,34000. Confira e grave de novo.")});
+        QCOMPARE(t.FieldByName("VRPRECOVNDORDEM").AsFloat(), 50.0); // the buyer's, pending
+        QCOMPARE(s.pendingOrderPrices.count(), 1);
+        // Sent again, it is compared with the other buyer's value, which it has now seen.
+        s.mnuGravarPendentes->trigger();
+        QApplication::processEvents();
+        QCOMPARE(s.pendingOrderPrices.count(), 0);
+        QVERIFY(nlohmann::json::parse(m_server->argsOf("SetItemCole").back())[7]["expected"] ==
+                nlohmann::json(12.34));
+    }
+
+    void closingWithUnsavedOrderPricesAsks_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("answer");
+        for (const char* road : {"menu", "window button"}) {
+            QTest::addRow("%s, Sim", road) << road << int(QMessageBox::Yes);
+            QTest::addRow("%s, Não", road) << road << int(QMessageBox::No);
+            QTest::addRow("%s, Cancelar", road) << road << int(QMessageBox::Cancel);
+        }
+    }
+
+    void closingWithUnsavedOrderPricesAsks()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, answer);
+        TfrmConsListPrec& s = loadedProductView();
+        QVERIFY(editOrderPrice(s, QStringLiteral("77")));
+        QString asked;
+        m_ui->answer = [&asked, answer](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                asked = box->text();
+            // Shown for real, so the focus goes where it goes for a buyer who answers.
+            QTimer::singleShot(50, &d, [&d, answer] { d.done(answer); });
+            return d.exec();
+        };
+        QPointer<TfrmConsListPrec> screen = &s;
+        if (road == QLatin1String("menu"))
+            s.mnuSair->trigger();
+        else if (QMdiSubWindow* frame = THostApplication::instance().subWindowOf(&s))
+            frame->close(); // its title bar's button
+        else
+            s.close(); // a window of its own: the window manager's button
+        QApplication::processEvents();
+        QCOMPARE(asked,
+                 QStringLiteral("Há preços de venda à ordem não gravados. Gravar antes de sair?"));
+        const std::size_t sent = m_server->argsOf("SetItemCole").size();
+        if (answer == QMessageBox::Cancel) {
+            QApplication::processEvents();
+            QVERIFY(!screen.isNull());
+            QCOMPARE(sent, std::size_t(0));
+            QVERIFY2(!s.panLista->isAncestorOf(QApplication::focusWidget()),
+                     "the focus went into the filter panel, whose entry empties the views");
+            QCOMPARE(s.data.cdsProduto.State(), platform::TDataSetState::Edit);
+            QCOMPARE(s.data.cdsProduto.FieldByName("VRPRECOVNDORDEM").AsFloat(), 77.0);
+            return;
+        }
+        QTRY_VERIFY(screen.isNull());
+        m_screen = nullptr;
+        QCOMPARE(sent, std::size_t(answer == QMessageBox::Yes ? 1 : 0));
+        if (sent)
+            QCOMPARE(nlohmann::json::parse(m_server->argsOf("SetItemCole")[0])[0].get<double>(),
+                     77.0);
     }
 
     void orderPriceErrorKeepsTheEdit_data()

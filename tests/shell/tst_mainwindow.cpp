@@ -4,9 +4,29 @@
 #include "mainwindow.h"
 #include "pluginloader.h"
 
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+//! A screen that refuses to close while it holds unsaved work, as the consultation screen does
+//! after its buyer answers Cancelar.
+class ScreenWithWork : public QWidget
+{
+public:
+    bool unsaved = true;
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++asked;
+        event->setAccepted(!unsaved);
+    }
+};
 
 class MainWindowTest : public QObject
 {
@@ -82,6 +102,29 @@ private slots:
         if (!leftMaximised) {
             QCOMPARE(window.geometry(), left);
         }
+    }
+
+    void leavingTheShellClosesEveryScreenFirst()
+    {
+        PluginLoader plugin;
+        MainWindow window(plugin);
+        window.showWithin(QRect(0, 0, 1366, 768));
+        THostApplication& host = THostApplication::instance();
+        host.setMdiArea(window.mdiArea()); // as the shell does
+        QPointer<ScreenWithWork> screen = new ScreenWithWork;
+        host.showChild(screen);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), qsizetype(1));
+
+        QVERIFY(!window.close());
+        QCOMPARE(screen->asked, 1);
+        QVERIFY(window.isVisible());
+        QVERIFY(screen && screen->isVisible());
+
+        screen->unsaved = false;
+        QVERIFY(window.close());
+        QCOMPARE(screen->asked, 2);
+        QVERIFY(!window.isVisible());
+        host.setMdiArea(nullptr);
     }
 
 private:

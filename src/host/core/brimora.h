@@ -19,6 +19,7 @@ enum class TPictType
 struct TSession
 {
     QString filiProc;       //!< code of the processing branch
+    QString cdOperador;     //!< operator code of the user, kept with the changes he stores
     bool moduFili = false;  //!< branch mode: the screens work for the processing branch alone
     QString productPicture; //!< edit mask of product codes (DBPict of TPictType::Produto)
     QString webUrl = QStringLiteral("127.0.0.1");

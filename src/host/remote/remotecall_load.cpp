@@ -20,8 +20,9 @@ void CallServerInto(TNetConnection& net, const TWaitOptions& wait, const QString
         platform::SplitJsonArray(CallServer(net, wait, method, args));
     if (packets.size() < targets.size()) {
         throw platform::EDatabaseError(
-            QStringLiteral("Resposta de %1 com %2 pacote(s); eram esperados %3.")
-                .arg(method)
+            QStringLiteral(
+                "Resposta do servidor de aplicação%1 com %2 pacote(s); eram esperados %3.")
+                .arg(net.forMethod(method))
                 .arg(packets.size())
                 .arg(targets.size())
                 .toStdString());

@@ -38,6 +38,12 @@ TRemoteArgs& TRemoteArgs::operator<<(bool flag)
     return *this;
 }
 
+TRemoteArgs& TRemoteArgs::addObject(const nlohmann::json& object)
+{
+    m_args.push_back(object);
+    return *this;
+}
+
 TNetConnection::TNetConnection(QObject* parent) : QObject(parent), m_limits(defaults())
 {
     initCurlOnce();
@@ -127,6 +133,12 @@ void TNetConnection::cancel()
     if (m_multi) {
         curl_multi_wakeup(static_cast<CURLM*>(m_multi));
     }
+}
+
+QString TNetConnection::forMethod(const QString& method) const
+{
+    const QString words = m_methodWords.value(method);
+    return words.isEmpty() ? QString() : QStringLiteral(" para ") + words;
 }
 
 std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)

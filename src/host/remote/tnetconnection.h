@@ -15,6 +15,7 @@
 
 #include "hostexport.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -35,6 +36,8 @@ public:
     TRemoteArgs& operator<<(double number); //!< also host dates (days since 30/12/1899)
     TRemoteArgs& operator<<(int number);
     TRemoteArgs& operator<<(bool flag);
+    //! An argument that is a JSON object (an optional argument of a method of our own).
+    TRemoteArgs& addObject(const nlohmann::json& object);
     //! The JSON array.
     std::string toJson() const { return m_args.dump(); }
 
@@ -82,6 +85,12 @@ public:
     //! The limits every new connection starts with.
     static TNetLimits defaultLimits();
     static void setDefaultLimits(const TNetLimits& limits);
+
+    //! What the user calls each method, as a verb phrase ("SetItemCole": "gravar o preço de venda
+    //! à ordem"), for the messages of a failed call; a method without words goes unnamed.
+    void setMethodWords(QHash<QString, QString> words) { m_methodWords = std::move(words); }
+    //! " para <words>" of a method, or empty.
+    QString forMethod(const QString& method) const;
 
     //! Runs before every connection attempt (a screen takes address and port from the session).
     std::function<void(TNetConnection&)> OnBeforeConnect;
@@ -137,6 +146,7 @@ private:
     bool m_prepared = false; //!< OnBeforeConnect already ran for the next Open
     TNetLimits m_limits;
     QString m_method; //!< the method being called, for the messages
+    QHash<QString, QString> m_methodWords;
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_dataVersion{0}; //!< see dataVersion()
     void* m_curl = nullptr;  //!< CURL*, one per connection so the TCP connection is reused

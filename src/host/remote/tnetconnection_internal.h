@@ -61,8 +61,10 @@ std::string errorEnvelope(long status, const std::string& body);
 //! The failures of a request, as the user reads them; `endpoint` is "host:port".
 std::string startFailure();
 std::string tokenInClearText(const QString& endpoint);
-std::string cancelled(const QString& endpoint, const QString& method, bool connecting);
-std::string answerRefused(const QString& endpoint, const QString& method, const QString& refusal);
+//! `forMethod`: " para <the buyer's words of the method>", or empty (TNetConnection::forMethod).
+std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting);
+std::string answerRefused(const QString& endpoint, const QString& forMethod,
+                          const QString& refusal);
 std::string noAnswer(const QString& endpoint, long callTimeoutMs);
 std::string notConnected(const QString& endpoint, CURLcode code, long connectTimeoutMs);
 std::string notReady(const QString& endpoint, long status);

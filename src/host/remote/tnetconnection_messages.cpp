@@ -72,25 +72,25 @@ std::string tokenInClearText(const QString& endpoint)
         .toStdString();
 }
 
-std::string cancelled(const QString& endpoint, const QString& method, bool connecting)
+std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting)
 {
     if (connecting) {
         return QStringLiteral("Conexão ao servidor de aplicação %1 cancelada pelo usuário.")
             .arg(endpoint)
             .toStdString();
     }
-    return QStringLiteral("Chamada %1 ao servidor de aplicação cancelada pelo usuário. A tela "
+    return QStringLiteral("Chamada ao servidor de aplicação%1 cancelada pelo usuário. A tela "
                           "fica como estava; uma gravação já enviada pode ter sido feita no "
                           "servidor.")
-        .arg(method)
+        .arg(forMethod)
         .toStdString();
 }
 
-std::string answerRefused(const QString& endpoint, const QString& method, const QString& refusal)
+std::string answerRefused(const QString& endpoint, const QString& forMethod, const QString& refusal)
 {
-    return QStringLiteral("A resposta do servidor de aplicação %1 a %2 %3 e foi "
+    return QStringLiteral("A resposta do servidor de aplicação %1%2 %3 e foi "
                           "recusada. Verifique o servidor de aplicação.")
-        .arg(endpoint, method, refusal)
+        .arg(endpoint, forMethod, refusal)
         .toStdString();
 }
 

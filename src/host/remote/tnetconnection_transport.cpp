@@ -172,7 +172,7 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     const TTransfer done = transfer(multi, curl, m_cancel);
     if (!done.finished) {
         m_connected = false;
-        throw ECallCancelled(cancelled(endpoint(), m_method, path == "/health"));
+        throw ECallCancelled(cancelled(endpoint(), forMethod(m_method), path == "/health"));
     }
     if (done.code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
@@ -183,7 +183,7 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     }
     m_connected = false;
     if (!receiver.refusal.isEmpty()) {
-        throw ENetError(answerRefused(endpoint(), m_method, receiver.refusal));
+        throw ENetError(answerRefused(endpoint(), forMethod(m_method), receiver.refusal));
     }
     curl_off_t requestSentAfter = 0; // 0 while no connection was made (or reused)
     curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &requestSentAfter);
