@@ -201,6 +201,19 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     }
 }
 
+void TDBGrid::setFrozenWidth(int width)
+{
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);
+}
+
+void TDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (auto* frozen = findChild<TDBGridFrozenColumns*>(QString(), Qt::FindDirectChildrenOnly))
+        frozen->fitScrollRange();
+}
+
 void TDBGrid::SetDataSource(platform::TDataSource* dataSource)
 {
     if (m_defaultColumns) {

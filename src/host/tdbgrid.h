@@ -164,6 +164,8 @@ public:
     QPixmap takeCellPicture(QRect& rect);
     //! Moves the view to the table's current row and scrolls it into view.
     void followTable();
+    //! Starts the grid's own cells that far right of its left edge (the frozen columns' room).
+    void setFrozenWidth(int width);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -171,6 +173,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void applyOptions();

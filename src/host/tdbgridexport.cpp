@@ -1,6 +1,8 @@
 #include "tdbgridexport.h"
 
 #include "clientdataset.h"
+#include "format.h"
+#include "hostapplication.h"
 #include "hostevents.h"
 #include "sheetwriter.h"
 #include "tdbgrid.h"
@@ -12,9 +14,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cmath>
 #include <set>
@@ -25,6 +29,7 @@ using platform::TFieldType;
 namespace {
 
 constexpr int kProgressStep = 500;
+const QString kLastFolder = QStringLiteral("export/folder");
 
 //! The grid's visible columns (indexes in Columns()), in the order shown: the user may have
 //! moved them.
@@ -73,6 +78,17 @@ void writeCell(TSheetWriter& out, int column, const TField* field, const std::st
     out.text(column, shownText(field));
 }
 
+//! A field of percentage points: the fraction under a percent format, or the plain number.
+void writePercent(TSheetWriter& out, int column, const TField* field)
+{
+    if (!field || field->IsNull())
+        return;
+    const double points = field->AsFloat();
+    out.number(column, points / 100, "0.0%",
+               out.numbersAsText() ? QString::fromStdString(platform::FormatFloat("0.0###", points))
+                                   : QString());
+}
+
 QString oneLine(QString text)
 {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -117,9 +133,15 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& op
         // Fields and formats once per export, not once per cell.
         std::vector<const TField*> fields;
         std::vector<std::string> formats;
+        std::vector<const std::function<QString(const TField&)>*> texts;
+        std::vector<bool> percents;
         for (const int column : columns) {
             const TField* field = grid.Columns()[static_cast<std::size_t>(column)]->Field();
             fields.push_back(field);
+            const std::string name = field ? field->FieldName() : std::string();
+            const auto text = options.fieldTexts.find(name);
+            texts.push_back(text == options.fieldTexts.end() ? nullptr : &text->second);
+            percents.push_back(options.percentFields.count(name) > 0);
             formats.push_back(ExcelNumberFormat(
                 !field || field->DisplayFormat.empty() ? "General" : field->DisplayFormat));
         }
@@ -130,8 +152,15 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& op
                 return false;
             }
             auto scope = table->ReadRecord(model.recNoOf(row));
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                writeCell(*out, static_cast<int>(i), fields[i], formats[i]);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const int at = static_cast<int>(i);
+                if (texts[i] && fields[i])
+                    out->text(at, (*texts[i])(*fields[i]));
+                else if (percents[i])
+                    writePercent(*out, at, fields[i]);
+                else
+                    writeCell(*out, at, fields[i], formats[i]);
+            }
             c = static_cast<int>(fields.size());
             for (const TGridExtraColumn& extra : options.extraColumns)
                 out->text(c++, extra.value());
@@ -233,9 +262,14 @@ void TDBGridExport::Export()
         dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
     const TGridExportOptions offered = Options ? Options() : TGridExportOptions{};
-    // Without a documents folder the dialog would open wherever the program was started.
+    // The folder of the user's last export; else the documents folder, without which the
+    // dialog would open wherever the program was started.
+    QSettings* settings = THostApplication::instance().settings();
+    const QString last = settings ? settings->value(kLastFolder).toString() : QString();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    dialog.setDirectory(!last.isEmpty() && QDir(last).exists() ? last
+                        : QDir(documents).exists()             ? documents
+                                                               : QDir::homePath());
     if (!offered.fileName.isEmpty())
         dialog.selectFile(offered.fileName + QStringLiteral(".xlsx"));
     if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -249,8 +283,13 @@ void TDBGridExport::Export()
     progress.setWindowTitle(QStringLiteral("Exportar"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    ExportGrid(m_grid, path, Options ? Options() : TGridExportOptions{}, [&](int done, int) {
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    if (settings)
+        settings->setValue(kLastFolder, QFileInfo(path).absolutePath());
+    const bool written =
+        ExportGrid(m_grid, path, Options ? Options() : TGridExportOptions{}, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    if (written && OnExported)
+        OnExported(path, rows);
 }

@@ -11,11 +11,18 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 class QAction;
 class TDBGrid;
+
+namespace platform {
+class TField;
+}
 
 //! A column that is not one of the grid's: its text for the row being read.
 struct TGridExtraColumn
@@ -30,6 +37,12 @@ struct TGridExportOptions
     QString fileName; //!< the name the file dialog offers, without the suffix
     std::vector<std::pair<QString, QString>> header; //!< label, value lines under the title
     std::vector<TGridExtraColumn> extraColumns;      //!< after the grid's columns
+    //! Fields written as a text of their own rather than as the grid shows them (a picture
+    //! column's meaning in words), by field name.
+    std::map<std::string, std::function<QString(const platform::TField&)>> fieldTexts;
+    //! Fields holding percentage points (12.5 for 12,5 %): a fraction under a percent format in
+    //! XLSX, the plain number in CSV, so that both read as numbers.
+    std::set<std::string> percentFields;
 };
 
 //! Told every few hundred rows; returning false cancels the export.
@@ -58,9 +71,12 @@ public:
 
     //! The "Exportar..." action (objectName "actExportar"), also for a screen's own menu.
     QAction* ExportAction() const { return m_action; }
-    //! Asks for a file (dialog "dlgExportar", run through the UI service) and writes it while a
-    //! progress dialog ("dlgExportando", with Cancelar) is shown. Nothing when the user cancels.
+    //! Asks for a file (dialog "dlgExportar", run through the UI service, opened in the folder
+    //! of the user's last export) and writes it while a progress dialog ("dlgExportando", with
+    //! Cancelar) is shown. Nothing when the user cancels.
     void Export();
+    //! Runs after a file was written whole: where, and how many rows of the view.
+    std::function<void(const QString& path, int rows)> OnExported;
     //! Puts the selected rows (the current row when none is selected) on the clipboard.
     void CopySelection();
 

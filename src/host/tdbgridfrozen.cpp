@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     : QObject(&grid), m_grid(grid), m_count(count), m_view(new QTableView(&grid))
@@ -41,6 +42,13 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
             &QScrollBar::setValue);
     connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
             &QScrollBar::setValue);
+    // After the grid's own handling of the bar.
+    connect(grid.horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { alignScrolledPart(); });
+    // After a reload the grid may scroll to its current row before this view has laid out the
+    // new rows, which clamps its position: once it knows them, it takes the grid's place.
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { m_view->verticalScrollBar()->setValue(m_grid.verticalScrollBar()->value()); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
     connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
@@ -140,9 +148,39 @@ void TDBGridFrozenColumns::syncGeometry()
     }
     const int header =
         m_grid.horizontalHeader()->isVisible() ? m_grid.horizontalHeader()->height() : 0;
+    m_grid.setFrozenWidth(width + 1);
     m_view->setGeometry(m_grid.frameWidth(), m_grid.frameWidth(), width + 1,
                         m_grid.viewport()->height() + header);
     m_view->verticalScrollBar()->setValue(m_grid.verticalScrollBar()->value());
+}
+
+void TDBGridFrozenColumns::fitScrollRange()
+{
+    QHeaderView* header = m_grid.horizontalHeader();
+    if (!m_view || m_count >= header->count())
+        return;
+    QScrollBar* sideways = m_grid.horizontalScrollBar();
+    const int first = m_grid.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel
+                          ? header->sectionPosition(header->logicalIndex(m_count))
+                          : m_count;
+    sideways->setRange(first, std::max(first, sideways->maximum()));
+    alignScrolledPart();
+}
+
+void TDBGridFrozenColumns::alignScrolledPart()
+{
+    // Scrolled by columns, the grid shows the column the bar names at its left edge, also at the
+    // bar's end (where the toolkit would push the last column to the right edge and cut the
+    // first one), and also where a new range left the bar's value as it was.
+    QScrollBar* sideways = m_grid.horizontalScrollBar();
+    QHeaderView* header = m_grid.horizontalHeader();
+    const int before = header->offset();
+    if (m_grid.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel)
+        header->setOffset(sideways->value());
+    else
+        header->setOffsetToSectionPosition(sideways->value());
+    if (header->offset() != before)
+        m_grid.viewport()->update();
 }
 
 void TDBGridFrozenColumns::syncSortIndicator()

@@ -103,8 +103,10 @@ public:
     void dtsFornecedorStateChange();
 
     // Presentation (Cli_sup03000_grids.cpp).
-    void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
-    void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
+    void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column,
+                                  bool selected);
+    void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column,
+                                     bool selected);
     void cdsProdutoAfterScroll();
     void cdsFornecedorAfterScroll();
     // Opening the change justification viewer of the current item.
@@ -162,6 +164,7 @@ public:
     QAction* mnuProduto = nullptr;
     QAction* mnuFornecedor = nullptr;
     QAction* mnuExportar = nullptr;
+    QAction* actCompararPrecos = nullptr; //!< shows the added columns of both views together
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -271,7 +274,7 @@ private:
     void returnToOrderPriceCell(const std::optional<QString>& typed);
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
-                      const QRect& rect, TColumn& column);
+                      const QRect& rect, TColumn& column, bool selected);
     void showPayment(const platform::TClientDataSet& table);
     //! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
     std::string adjustmentBranch() const;
@@ -279,8 +282,15 @@ private:
     // Cli_sup03000_comparison.cpp
     void connectComparison();
     Cli_sup03000::BestPrices& bestPricesOf(const platform::TClientDataSet& table);
-    void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
-                        const std::string& field);
+    //! Whether the cell is a best price; an unselected one is given the mark's colours.
+    bool paintBestPrice(platform::TClientDataSet& table, QPainter& canvas, const std::string& field,
+                        bool selected);
+    //! The mark of a best price on the selected cell, drawn over its text.
+    static void paintBestMarker(QPainter& canvas, const QRect& rect);
+    //! Whether the rows are compared: not when the view holds one row per product.
+    bool comparesPrices() const;
+    //! "Comparar preços" checked while the shown view shows every added column it offers.
+    void showComparisonChoice();
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
     //! The payment mode and the price line of the current row of the view shown (nothing while

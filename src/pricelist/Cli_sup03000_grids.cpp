@@ -43,7 +43,7 @@ void TfrmConsListPrec::buildPictures()
 }
 
 void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
-                                    const QRect& rect, TColumn& column)
+                                    const QRect& rect, TColumn& column, bool selected)
 {
     const std::string& field = column.FieldName();
     if (field == "IDPRECALT" && !table.IsEmpty()) {
@@ -51,7 +51,7 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
             (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
-    paintBestPrice(table, canvas, field);
+    const bool best = paintBestPrice(table, canvas, field, selected);
     GridCanvas::FillRect(canvas, rect);
     if (field == "VRMINITCOLE" && text(table, "IDVRMINFORN") == QLatin1String("R"))
         GridCanvas::SetFontColor(canvas, kMaroon);
@@ -63,18 +63,20 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
     if (TField* f = column.Field())
         GridCanvas::TextRect(canvas, rect, rect.left() + 3, rect.top() + 3,
                              QString::fromStdString(f->EditText()));
+    if (best && selected)
+        paintBestMarker(canvas, rect);
 }
 
 void TfrmConsListPrec::dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect,
-                                                TColumn& column)
+                                                TColumn& column, bool selected)
 {
-    drawItemCell(data.cdsProduto, *dbgProduto, canvas, rect, column);
+    drawItemCell(data.cdsProduto, *dbgProduto, canvas, rect, column, selected);
 }
 
 void TfrmConsListPrec::dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect,
-                                                   TColumn& column)
+                                                   TColumn& column, bool selected)
 {
-    drawItemCell(data.cdsFornecedor, *dbgFornecedor, canvas, rect, column);
+    drawItemCell(data.cdsFornecedor, *dbgFornecedor, canvas, rect, column, selected);
 }
 
 void TfrmConsListPrec::showPayment(const TClientDataSet& table)
@@ -161,12 +163,14 @@ void TfrmConsListPrec::connectPresentation()
     };
     buildPictures();
     dbgProduto->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
-                                          TColumn& column, TGridDrawState) {
-        dbgProdutoDrawColumnCell(canvas, rect, column);
+                                          TColumn& column, TGridDrawState state) {
+        dbgProdutoDrawColumnCell(canvas, rect, column,
+                                 state.testFlag(TGridDrawStateFlag::gdSelected));
     };
     dbgFornecedor->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
-                                             TColumn& column, TGridDrawState) {
-        dbgFornecedorDrawColumnCell(canvas, rect, column);
+                                             TColumn& column, TGridDrawState state) {
+        dbgFornecedorDrawColumnCell(canvas, rect, column,
+                                    state.testFlag(TGridDrawStateFlag::gdSelected));
     };
     data.cdsProduto.AfterScroll = [this](TClientDataSet&) { cdsProdutoAfterScroll(); };
     data.cdsFornecedor.AfterScroll = [this](TClientDataSet&) { cdsFornecedorAfterScroll(); };

@@ -231,6 +231,28 @@ private slots:
         QCOMPARE(header->sortIndicatorSection(), 1);
     }
 
+    void theGridsOwnCellsBeginBesideTheFrozenOnesWithAWholeColumn()
+    {
+        for (const auto& column : m_grid->Columns())
+            column->SetWidth(150);
+        m_grid->resize(420, 200);
+        auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QCOMPARE(m_grid->viewport()->x(), frozen->View().geometry().right() + 1);
+        QScrollBar* sideways = m_grid->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > sideways->minimum());
+        const QHeaderView* header = m_grid->horizontalHeader();
+        for (int value = sideways->minimum(); value <= sideways->maximum(); ++value) {
+            sideways->setValue(value);
+            // Never a frozen column again, nor a sliver of one behind them.
+            const int first = header->logicalIndexAt(0);
+            QVERIFY2(!frozen->IsFrozen(first), qPrintable(QString::number(value)));
+            QVERIFY2(m_grid->columnViewportPosition(first) == 0,
+                     qPrintable(QString::number(value)));
+        }
+    }
+
     void frozenColumnsAreTheFirstPlacesWhenTheUserMovesColumns()
     {
         auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
