@@ -263,6 +263,7 @@ private:
     void connectOrderPrice();
     void connectPaymentTerms();
     void connectSearch();
+    void connectKeyboard();
     void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
