@@ -162,6 +162,9 @@ void TfrmConsListPrec::connectPresentation()
         dbgFornecedorKeyDown(key);
     };
     buildPictures();
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->ColumnByField("IDPRECALT")
+            ->SetTitleHint(QStringLiteral("Disponível na lista de preço: ✓ sim, ▬ não"));
     dbgProduto->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
                                           TColumn& column, TGridDrawState state) {
         dbgProdutoDrawColumnCell(canvas, rect, column,

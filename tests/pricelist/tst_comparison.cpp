@@ -27,16 +27,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -492,6 +495,69 @@ private slots:
                                                 .arg(frozen->verticalScrollBar()->value())
                                                 .arg(bar->value())));
         }
+    }
+
+    void gridTitlesAndStatusLineReadRight()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        TDBGrid& grid = *s.dbgProduto;
+        auto at = [&grid](const char* field) {
+            return grid.IndexOfColumn(grid.ColumnByField(field));
+        };
+        // A price keeps its product and its supplier in sight.
+        const auto* frozen = grid.findChild<QTableView*>(QStringLiteral("dbgProdutoFixas"));
+        for (const char* field : {"CDARVPROD", "NMPRODUTO", "NMFANTFORN"})
+            QVERIFY2(!frozen->isColumnHidden(at(field)), field);
+        QVERIFY(frozen->isColumnHidden(at("NMMARCA")));
+
+        // Every title reads whole beside the sort arrow.
+        for (TDBGrid* g : {s.dbgProduto, s.dbgFornecedor}) {
+            QHeaderView* header = g->horizontalHeader();
+            for (int c = 0; c < header->count(); ++c) {
+                if (g->isColumnHidden(c))
+                    continue;
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.section = c;
+                option.text = g->Columns()[static_cast<std::size_t>(c)]->Title();
+                option.sortIndicator = QStyleOptionHeader::SortDown;
+                const QSize needed = header->style()->sizeFromContents(QStyle::CT_HeaderSection,
+                                                                       &option, {}, header);
+                QVERIFY2(needed.width() <= g->columnWidth(c), qPrintable(option.text));
+            }
+        }
+        // What "Disp." stands for, on its title.
+        QVERIFY(grid.model()
+                    .headerData(at("IDPRECALT"), Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Disponível")));
+
+        // "gravado" speaks of the last post until the next row is edited.
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        auto editOrderPrice = [&] {
+            grid.SetSelectedIndex(at("VRPRECOVNDORDEM"));
+            QTest::mouseClick(s.sbtAlterar, Qt::LeftButton);
+            return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        };
+        t.First();
+        QLineEdit* editor = editOrderPrice();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("77"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (t.State() != platform::TDataSetState::Browse)
+            QTest::mouseClick(s.sbtConfirmar, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(s.stbStatus->currentMessage(), QStringLiteral("Preço de venda à ordem gravado."));
+        t.Next();
+        QApplication::processEvents();
+        QVERIFY(editOrderPrice());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+        QApplication::processEvents();
+        QCOMPARE(t.State(), platform::TDataSetState::Edit);
+        QCOMPARE(s.stbStatus->currentMessage(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 };
 
