@@ -7,6 +7,7 @@
 #include "sheetwriter.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
+#include "tdbgridrowmarks.h"
 #include "uiservice.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ QString oneLine(QString text)
 } // namespace
 
 bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& options,
-                const TExportProgress& progress)
+                const TExportProgress& progress, const std::vector<int>& onlyRows)
 {
     TDBGridModel& model = grid.model();
     platform::TClientDataSet* table = model.dataSet();
@@ -145,12 +146,16 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& op
             formats.push_back(ExcelNumberFormat(
                 !field || field->DisplayFormat.empty() ? "General" : field->DisplayFormat));
         }
-        const int rows = table && table->Active() ? model.rowCount() : 0;
-        for (int row = 0; row < rows; ++row) {
-            if (progress && row % kProgressStep == 0 && !progress(row, rows)) {
+        const int shown = table && table->Active() ? model.rowCount() : 0;
+        const int rows = onlyRows.empty() ? shown : static_cast<int>(onlyRows.size());
+        for (int i = 0; i < rows; ++i) {
+            if (progress && i % kProgressStep == 0 && !progress(i, rows)) {
                 out->discard();
                 return false;
             }
+            const int row = onlyRows.empty() ? i : onlyRows[static_cast<std::size_t>(i)];
+            if (row < 0 || row >= shown)
+                continue;
             auto scope = table->ReadRecord(model.recNoOf(row));
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 const int at = static_cast<int>(i);
@@ -209,13 +214,19 @@ QString GridRowsText(TDBGrid& grid, const std::vector<int>& rows,
 }
 
 TDBGridExport::TDBGridExport(TDBGrid& grid)
-    : QObject(&grid), m_grid(grid), m_action(new QAction(QStringLiteral("Exportar..."), &grid))
+    : QObject(&grid), m_grid(grid), m_action(new QAction(QStringLiteral("Exportar..."), &grid)),
+      m_copyAll(new QAction(QStringLiteral("Copiar tudo"), &grid)),
+      m_marks(new TDBGridRowMarks(grid))
 {
     setObjectName(QStringLiteral("gridExport"));
     m_action->setObjectName(QStringLiteral("actExportar"));
     connect(m_action, &QAction::triggered, this,
             [this] { HostEvents::fireFromSignal([this] { Export(); }, &m_grid); });
-    // The grid's context menu lists its actions, this one beside the grid's own.
+    m_copyAll->setObjectName(QStringLiteral("actCopiarTudo"));
+    connect(m_copyAll, &QAction::triggered, this,
+            [this] { HostEvents::fireFromSignal([this] { CopyAll(); }, &m_grid); });
+    // The grid's context menu lists its actions, these beside the grid's own.
+    grid.addAction(m_copyAll);
     grid.addAction(m_action);
     grid.setContextMenuPolicy(Qt::ActionsContextMenu);
     grid.installEventFilter(this);
@@ -238,14 +249,17 @@ bool TDBGridExport::eventFilter(QObject* watched, QEvent* event)
 
 void TDBGridExport::CopySelection()
 {
-    std::set<int> rows;
-    for (const QModelIndex& index : m_grid.selectionModel()->selectedIndexes())
-        rows.insert(index.row());
-    if (rows.empty() && m_grid.currentIndex().isValid())
-        rows.insert(m_grid.currentIndex().row());
     const TGridExportOptions options = Options ? Options() : TGridExportOptions{};
-    QApplication::clipboard()->setText(
-        GridRowsText(m_grid, std::vector<int>(rows.begin(), rows.end()), options.extraColumns));
+    QApplication::clipboard()->setText(GridRowsText(m_grid, m_marks->Rows(), options.extraColumns));
+}
+
+void TDBGridExport::CopyAll()
+{
+    std::vector<int> rows(static_cast<std::size_t>(m_grid.model().rowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    const TGridExportOptions options = Options ? Options() : TGridExportOptions{};
+    QApplication::clipboard()->setText(GridRowsText(m_grid, rows, options.extraColumns));
 }
 
 void TDBGridExport::Export()
@@ -276,7 +290,11 @@ void TDBGridExport::Export()
         return;
     const QString path = dialog.selectedFiles().constFirst();
 
-    const int rows = m_grid.model().rowCount();
+    // Several rows marked: those; else the whole view.
+    std::vector<int> marked = m_marks->Rows();
+    if (marked.size() < 2)
+        marked.clear();
+    const int rows = marked.empty() ? m_grid.model().rowCount() : static_cast<int>(marked.size());
     QProgressDialog progress(QStringLiteral("Exportando %1 linhas...").arg(rows),
                              QStringLiteral("Cancelar"), 0, std::max(rows, 1), m_grid.window());
     progress.setObjectName(QStringLiteral("dlgExportando"));
@@ -285,11 +303,13 @@ void TDBGridExport::Export()
     progress.setMinimumDuration(300);
     if (settings)
         settings->setValue(kLastFolder, QFileInfo(path).absolutePath());
-    const bool written =
-        ExportGrid(m_grid, path, Options ? Options() : TGridExportOptions{}, [&](int done, int) {
+    const bool written = ExportGrid(
+        m_grid, path, Options ? Options() : TGridExportOptions{},
+        [&](int done, int) {
             progress.setValue(done);
             return !progress.wasCanceled();
-        });
+        },
+        marked);
     if (written && OnExported)
         OnExported(path, rows);
 }

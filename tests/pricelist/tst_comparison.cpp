@@ -559,6 +559,49 @@ private slots:
         QCOMPARE(s.stbStatus->currentMessage(), QString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
+
+    void exportOpensInTheLastFolderAndWritesTheMarkedRows()
+    {
+        QTemporaryDir dir;
+        THostApplication::instance().setSettingsFile(dir.filePath(QStringLiteral("c.ini")));
+        const std::unique_ptr<QObject, std::function<void(QObject*)>> leave(
+            this, [](QObject*) { THostApplication::instance().setSettingsFile(QString()); });
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("compras")));
+        const QString folder = dir.filePath(QStringLiteral("compras"));
+        QString openedIn;
+        auto exportTo = [&](const QString& path) {
+            m_ui->answer = [&](QDialog& d) {
+                auto* files = qobject_cast<QFileDialog*>(&d);
+                if (!files)
+                    return int(QDialog::Rejected);
+                openedIn = files->directory().absolutePath();
+                files->selectFile(path);
+                return int(QDialog::Accepted);
+            };
+            s.mnuExportar->trigger();
+            m_ui->answer = nullptr;
+        };
+        exportTo(folder + QStringLiteral("/todas.csv"));
+        QVERIFY(openedIn != folder);
+        // Two rows marked beside the current one, which stays: the three are written.
+        TDBGrid& grid = *s.dbgProduto;
+        const int current = s.data.cdsProduto.RecNo();
+        for (int row : {2, 4})
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              grid.visualRect(grid.model().index(row, 4)).center());
+        QCOMPARE(s.data.cdsProduto.RecNo(), current);
+        const QString marked = folder + QStringLiteral("/marcadas.csv");
+        exportTo(marked);
+        QCOMPARE(openedIn, folder);
+        QFile file(marked);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split("\r\n");
+        QCOMPARE(lines.size(), 9 + 3 + 1);
+        QCOMPARE(
+            s.stbStatus->currentMessage(),
+            QStringLiteral("3 linhas exportadas para %1").arg(QDir::toNativeSeparators(marked)));
+    }
 };
 
 QTEST_MAIN(TstComparison)
