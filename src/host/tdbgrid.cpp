@@ -201,12 +201,6 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     }
 }
 
-void TDBGrid::setFrozenWidth(int width)
-{
-    if (viewportMargins().left() != width)
-        setViewportMargins(width, 0, 0, 0);
-}
-
 void TDBGrid::updateGeometries()
 {
     QTableView::updateGeometries();

@@ -168,8 +168,6 @@ public:
     QPixmap takeCellPicture(QRect& rect);
     //! Moves the view to the table's current row and scrolls it into view.
     void followTable();
-    //! Starts the grid's own cells that far right of its left edge (the frozen columns' room).
-    void setFrozenWidth(int width);
 
 protected:
     void showEvent(QShowEvent* event) override;

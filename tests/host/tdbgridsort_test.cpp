@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -231,26 +232,43 @@ private slots:
         QCOMPARE(header->sortIndicatorSection(), 1);
     }
 
-    void theGridsOwnCellsBeginBesideTheFrozenOnesWithAWholeColumn()
+    void scrollingSidewaysStopsWhereAColumnBeginsBesideTheFrozenOnes()
     {
-        for (const auto& column : m_grid->Columns())
-            column->SetWidth(150);
-        m_grid->resize(420, 200);
+        const int widths[] = {60, 90, 130, 170};
+        for (std::size_t c = 0; c < m_grid->Columns().size(); ++c)
+            m_grid->Columns()[c]->SetWidth(widths[c]);
+        m_grid->resize(330, 200);
         auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
         m_grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
-        QCOMPARE(m_grid->viewport()->x(), frozen->View().geometry().right() + 1);
         QScrollBar* sideways = m_grid->horizontalScrollBar();
-        QVERIFY(sideways->maximum() > sideways->minimum());
         const QHeaderView* header = m_grid->horizontalHeader();
-        for (int value = sideways->minimum(); value <= sideways->maximum(); ++value) {
-            sideways->setValue(value);
-            // Never a frozen column again, nor a sliver of one behind them.
-            const int first = header->logicalIndexAt(0);
-            QVERIFY2(!frozen->IsFrozen(first), qPrintable(QString::number(value)));
-            QVERIFY2(m_grid->columnViewportPosition(first) == 0,
-                     qPrintable(QString::number(value)));
+        const int edge = frozen->CoveredWidth(); // the first pixel of the grid's own part
+        QSet<int> reached;
+        auto besideTheFrozenOnes = [&] {
+            // Begins right after the frozen view's border (the first one under it).
+            const int column = header->logicalIndexAt(edge);
+            const int at = m_grid->columnViewportPosition(column);
+            return (at == edge || at == edge - 1) && !frozen->IsFrozen(column);
+        };
+        // Every move, by a pixel or by a page, either way, ends at a column's beginning.
+        for (int step : {1, 37, -1, -23}) {
+            const int from = step > 0 ? sideways->minimum() : sideways->maximum();
+            sideways->setValue(from);
+            for (int tries = 0; tries < 400; ++tries) {
+                const int before = sideways->value();
+                sideways->setValue(before + step);
+                QVERIFY2(besideTheFrozenOnes(), qPrintable(QString::number(sideways->value())));
+                reached << header->logicalIndexAt(edge);
+                if (sideways->value() == before)
+                    break;
+            }
         }
+        // Both columns after the frozen ones come to the edge; the last shows whole.
+        QCOMPARE(reached, (QSet<int>{2, 3}));
+        sideways->setValue(sideways->maximum());
+        QVERIFY(m_grid->columnViewportPosition(3) + m_grid->columnWidth(3) <=
+                m_grid->viewport()->width());
     }
 
     void frozenColumnsAreTheFirstPlacesWhenTheUserMovesColumns()

@@ -644,14 +644,12 @@ private slots:
         s.data.cdsProduto.LoadFromPacket(pricelisttest::itemPacket(rows));
         grid.SetSelectedIndex(grid.IndexOfColumn(grid.ColumnByField("CDARVPROD")));
         grid.resize(3000, 400); // every column in sight
-        // The grid with its frozen columns, which stand beside its own cells.
-        const QImage shot = grid.grab().toImage();
-        const auto* frozen = grid.findChild<QTableView*>(QStringLiteral("dbgProdutoFixas"));
+        const QImage shot = grid.viewport()->grab().toImage();
         auto cell = [&](int row, const char* field) {
             const int column = grid.IndexOfColumn(grid.ColumnByField(field));
-            const QTableView& view = frozen->isColumnHidden(column) ? grid : *frozen;
-            return Ink(shot, view.visualRect(grid.model().index(row, column))
-                                 .translated(view.viewport()->mapTo(&grid, QPoint(0, 0))));
+            return Ink(shot,
+                       QRect(grid.columnViewportPosition(column), grid.rowViewportPosition(row),
+                             grid.columnWidth(column), grid.rowHeight(row)));
         };
 
         // The tick for "S" only; a lower-case s and an empty value give the bar. Every pixel
@@ -1761,16 +1759,16 @@ private slots:
         QCOMPARE(sideways->value(), sideways->maximum());
 
         // With the keys: left from the first column shown beside the frozen ones brings the
-        // column before it out beside them; Home, into the frozen ones, keeps the place.
+        // column under them out beside them; Home, into the frozen ones, keeps the place.
         QHeaderView& heads = *grid.horizontalHeader();
-        const int firstShown = heads.visualIndex(heads.logicalIndexAt(2));
+        const int firstShown = heads.visualIndex(heads.logicalIndexAt(frozen->width() + 2));
         QVERIFY(firstShown > 2);
         grid.setFocus();
         grid.setCurrentIndex(grid.model().index(5, heads.logicalIndex(firstShown)));
         QTest::keyClick(&grid, Qt::Key_Left);
         const QModelIndex left = grid.currentIndex();
         QCOMPARE(heads.visualIndex(left.column()), firstShown - 1);
-        QVERIFY2(grid.visualRect(left).left() >= 0,
+        QVERIFY2(grid.visualRect(left).left() >= frozen->width() - 1,
                  qPrintable(QString::number(grid.visualRect(left).left())));
         sideways->setValue(sideways->maximum());
         QTest::keyClick(&grid, Qt::Key_Home);
