@@ -178,6 +178,16 @@ private slots:
         recordDialogs();
         QTest::keyClick(s.btpValidade, Qt::Key_Space);
         QCOMPARE(m_titles, QStringList{"Lista de Preço"});
+        // A list picked, the panel's first edit has the focus again; Ctrl+F leaves the panel
+        // for the search box, and the view loads.
+        m_ui->answer = [](QDialog&) { return int(QDialog::Accepted); };
+        QTest::keyClick(s.btpValidade, Qt::Key_Space);
+        m_ui->answer = nullptr;
+        QCOMPARE(QApplication::focusWidget(), s.medCdRegiao);
+        QTest::keyClick(s.medCdRegiao, Qt::Key_F, Qt::ControlModifier);
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), s.medProduto);
+        QVERIFY(s.data.cdsProduto.Active());
     }
 
     void viewKeys()
