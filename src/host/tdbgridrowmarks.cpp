@@ -65,6 +65,9 @@ bool TDBGridRowMarks::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        // The context menu acts on the marks: the right button keeps them and the current row.
+        if (mouse->button() == Qt::RightButton && Rows().size() > 1)
+            return true;
         const Qt::KeyboardModifiers keys =
             mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         auto* view = qobject_cast<QTableView*>(static_cast<QWidget*>(watched)->parentWidget());

@@ -1,8 +1,9 @@
 // Rows of a TDBGrid marked for copying and exporting, beside its current row: Ctrl+click marks or
 // unmarks a row, Shift+click marks the rows from the current one to the clicked one, Shift+Down
 // and Shift+Up stretch the marks from the current row. None of them moves the current row (the
-// table's cursor); the marks are the grid's selection, so they are drawn as selected, and they go
-// when the current row moves or the rows are reloaded.
+// table's cursor), nor does a right click while rows are marked (the context menu acts on them);
+// the marks are the grid's selection, so they are drawn as selected, and they go when the current
+// row moves or the rows are reloaded.
 #pragma once
 
 #include "hostexport.h"

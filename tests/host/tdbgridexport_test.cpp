@@ -255,6 +255,12 @@ private slots:
         QCOMPARE(m_table->RecNo(), 1);
         QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2 + row3);
+        // A right click (the context menu) keeps the marks and the current row.
+        QTest::mousePress(m_grid->viewport(), Qt::RightButton, {}, rowPoint(1));
+        QTest::mouseRelease(m_grid->viewport(), Qt::RightButton, {}, rowPoint(1));
+        QCOMPARE(m_table->RecNo(), 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2 + row3);
         // A plain click moves the current row and ends the marks.
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, rowPoint(1));
         QCOMPARE(m_table->RecNo(), 2);
