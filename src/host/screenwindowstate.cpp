@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 TScreenWindowState::TScreenWindowState(QWidget& screen) : QObject(&screen), m_screen(screen)
@@ -25,9 +26,16 @@ bool TScreenWindowState::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_screen && event->type() == QEvent::Show && !m_frame) {
         QWidget* frame = THostApplication::instance().subWindowOf(&m_screen);
         m_frame = frame ? frame : m_screen.window();
-        m_frame->installEventFilter(this);
-        if (settings->value(settingsKey()).toBool())
-            m_frame->showMaximized();
+        // Once the frame has finished showing (an MDI frame lays itself out, and activates,
+        // after its children are shown); only then are its state changes the user's.
+        const bool maximized = settings->value(settingsKey()).toBool();
+        QTimer::singleShot(0, this, [this, maximized] {
+            if (!m_frame)
+                return;
+            if (maximized)
+                m_frame->showMaximized();
+            m_frame->installEventFilter(this);
+        });
     } else if (watched == m_frame && event->type() == QEvent::WindowStateChange) {
         settings->setValue(settingsKey(), m_frame->isMaximized());
     }
