@@ -3,6 +3,7 @@
 #include "Cli_sup03000_form.h"
 
 #include <QAction>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -41,6 +42,11 @@ void TfrmConsListPrec::dtsPadraoStateChange()
     if (data.cdsProduto.State() == TDataSetState::Edit && !m_postingLocally)
         orderPriceEditBegun();
     ControlaBotoes();
+    // The line about the last post that was stored speaks of that post: editing the next one
+    // ends it. (A refusal stays while the buyer is brought back to mend it.)
+    if (data.cdsProduto.State() == TDataSetState::Edit &&
+        stbStatus->currentMessage() == QStringLiteral("Preço de venda à ordem gravado."))
+        stbStatus->clearMessage();
     if (shownView() == TView::Produto) {
         const bool hasRows = data.cdsProduto.Active() && !data.cdsProduto.IsEmpty();
         sbtImprimir->setEnabled(hasRows);

@@ -3,12 +3,16 @@
 // sorting a view by a click on a column title.
 #include "Cli_sup03000_breakdown.h"
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03000_itemload.h"
 #include "brimora.h"
+#include "consiste.h"
 #include "format.h"
 #include "gridcanvas.h"
 #include "hostclock.h"
 #include "hostevents.h"
 #include "remotecall.h"
+#include "remoteerror.h"
+#include "screenwindowstate.h"
 #include "tablescan.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
@@ -21,11 +25,15 @@
 #include "tspinedit.h"
 
 #include <QAction>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace Cli_sup03000;
 using platform::TClientDataSet;
@@ -50,14 +58,31 @@ BestPrices& TfrmConsListPrec::bestPricesOf(const TClientDataSet& table)
 
 void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
 {
-    if (!table.Active()) {
-        bestPricesOf(table).clear();
-        return;
-    }
-    bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
     TDBGrid* grid = &table == &data.cdsProduto ? dbgProduto : dbgFornecedor;
-    if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible())
-        ensurePaymentTerms();
+    const bool compared = comparesPrices();
+    if (!compared) {
+        // One row per product: every row is its product's best, there is nothing to compare.
+        grid->findChild<QAction*>(QStringLiteral("actColunaPCACIMAMELHOR"))->setVisible(false);
+        grid->ColumnByField("PCACIMAMELHOR")->SetVisible(false);
+    }
+    if (!table.Active() || !compared)
+        bestPricesOf(table).clear();
+    else
+        bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
+    TDBGridSort::of(*grid)->RestoreKept();
+    if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible()) {
+        try {
+            ensurePaymentTerms();
+        } catch (const platform::EPlatformError& e) {
+            stbStatus->showMessage(QStringLiteral("Preço a vista equiv. não calculado: %1")
+                                       .arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+bool TfrmConsListPrec::comparesPrices() const
+{
+    return !reductionApplies(data.cdsParaSupri, Brimora::ModuFili());
 }
 
 void TfrmConsListPrec::ensurePaymentTerms()
@@ -86,14 +111,31 @@ void TfrmConsListPrec::ensurePaymentTerms()
         grid->viewport()->update();
 }
 
-void TfrmConsListPrec::paintBestPrice(TClientDataSet& table, QPainter& canvas,
-                                      const std::string& field)
+bool TfrmConsListPrec::paintBestPrice(TClientDataSet& table, QPainter& canvas,
+                                      const std::string& field, bool selected)
 {
     if (!isPayablePriceColumn(field) || table.IsEmpty() ||
         !bestPricesOf(table).markOfRecord(table).best)
-        return;
-    canvas.setBrush(kBestBackground);
-    GridCanvas::SetFontColor(canvas, kBestText);
+        return false;
+    // A selected cell keeps the colours that say it is selected.
+    if (!selected) {
+        canvas.setBrush(kBestBackground);
+        GridCanvas::SetFontColor(canvas, kBestText);
+    }
+    return true;
+}
+
+void TfrmConsListPrec::paintBestMarker(QPainter& canvas, const QRect& rect)
+{
+    // A green corner at the top right, clear of the text written from the left.
+    const int side = std::min(7, rect.height() / 2);
+    const QPoint corner = rect.topRight();
+    const QPoint points[] = {corner, corner - QPoint(side, 0), corner + QPoint(0, side)};
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(kBestText);
+    canvas.drawPolygon(points, 3);
+    canvas.restore();
 }
 
 QString TfrmConsListPrec::priceCellTip(TClientDataSet& table, TColumn& column)
@@ -163,9 +205,12 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
                                                   : QStringLiteral("lista-de-preco-por-fornecedor");
     options.header = {
         {QStringLiteral("Região"), joined(medCdRegiao->text(), edtNmRegiao->text())},
-        {QStringLiteral("Filial"), medFilial->text().trimmed().isEmpty()
-                                       ? QStringLiteral("Todas")
-                                       : joined(medFilial->text(), edtFilial->text())},
+        // The prices carry one branch's adjustments, also when the list covers every branch.
+        {QStringLiteral("Filial"),
+         Consiste::EmptyString(medFilial->text())
+             ? QStringLiteral("Todas (preços com os ajustes da filial %1)")
+                   .arg(QString::fromStdString(adjustmentBranch()))
+             : joined(medFilial->text(), edtFilial->text())},
         {QStringLiteral("Validade a partir de"), date(depValidadeCol->GetDate())},
         {QStringLiteral("Lista de preço"),
          QStringLiteral("semana %1 a %2, de %3 a %4")
@@ -178,11 +223,16 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
         {QStringLiteral("Data da exportação"),
          QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
-    options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
-                                 return bestPricesOf(table).markOfRecord(table).best
-                                            ? QStringLiteral("Sim")
-                                            : QString();
-                             }}};
+    if (comparesPrices())
+        options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
+                                     return bestPricesOf(table).markOfRecord(table).best
+                                                ? QStringLiteral("Sim")
+                                                : QString();
+                                 }}};
+    options.fieldTexts["IDPRECALT"] = [](const platform::TField& field) {
+        return field.AsString() == "S" ? QStringLiteral("Sim") : QStringLiteral("Não");
+    };
+    options.percentFields = {"PCACIMAMELHOR"};
     return options;
 }
 
@@ -195,15 +245,23 @@ void TfrmConsListPrec::mnuExportarClick()
 void TfrmConsListPrec::connectComparison()
 {
     defineFields(cdsPrazoPgtoLista, PaymentTerms::fields());
+    // One entry shows or hides the columns the buyer adds, in both views.
+    actCompararPrecos = new QAction(QStringLiteral("Comparar preços"), this);
+    actCompararPrecos->setObjectName(QStringLiteral("actCompararPrecos"));
+    actCompararPrecos->setCheckable(true);
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
         TClientDataSet& table = grid == dbgProduto ? data.cdsProduto : data.cdsFornecedor;
-        // "Preço a vista equiv." is shown on request, from the column titles' menu.
-        TColumn* presentValue = grid->ColumnByField("VRPRECAVISTA");
-        presentValue->SetVisible(false);
+        // The added columns start hidden; the titles' menu shows them.
         auto* columns = new TDBGridColumnMenu(*grid);
-        columns->AddOptional(*presentValue);
-        columns->OnToggled = [this](TColumn& column, bool visible) {
-            if (visible && column.FieldName() == "VRPRECAVISTA")
+        for (const char* field : {"PCACIMAMELHOR", "VRPRECAVISTA"}) {
+            TColumn* column = grid->ColumnByField(field);
+            column->SetVisible(false);
+            connect(columns->AddOptional(*column), &QAction::toggled, this,
+                    [this] { showComparisonChoice(); });
+        }
+        grid->horizontalHeader()->addAction(actCompararPrecos);
+        columns->OnToggled = [this, &table](TColumn& column, bool visible) {
+            if (visible && column.FieldName() == "VRPRECAVISTA" && table.Active())
                 ensurePaymentTerms();
         };
         auto* sort = new TDBGridSort(*grid);
@@ -216,20 +274,44 @@ void TfrmConsListPrec::connectComparison()
                 return best.percentKeys(scan);
             return std::optional<std::vector<double>>();
         };
-        // Product code and product stay in place (in the supplier view behind the supplier).
-        new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);
+        // Product and its supplier stay in place, in the supplier view behind the supplier.
+        new TDBGridFrozenColumns(*grid, 3);
         auto* exporter = new TDBGridExport(*grid);
         exporter->Options = [this, &table] { return exportOptions(table); };
+        exporter->OnExported = [this](const QString& path, int rows) {
+            stbStatus->showMessage(QStringLiteral("%1 linhas exportadas para %2")
+                                       .arg(rows)
+                                       .arg(QDir::toNativeSeparators(path)));
+        };
         new TDBGridCellTips(*grid, [this, &table](TDBGrid&, TColumn& column) {
             return priceCellTip(table, column);
         });
     }
+    connect(actCompararPrecos, &QAction::triggered, this, [this](bool shown) {
+        for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+            for (QAction* column : TDBGridColumnMenu::of(*grid)->Optional())
+                if (column->isVisible())
+                    column->setChecked(shown);
+    });
     mnuExportar = new QAction(QStringLiteral("Exportar..."), this);
     mnuExportar->setObjectName(QStringLiteral("mnuExportar"));
+    mnuOperacao->insertAction(mnuSair, actCompararPrecos);
     mnuOperacao->insertAction(mnuSair, mnuExportar);
     connect(mnuExportar, &QAction::triggered, this,
             [this] { HostEvents::fire([this] { mnuExportarClick(); }, this); });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
         showPriceBreakdown(shownView() == TView::Produto ? data.cdsProduto : data.cdsFornecedor);
+        showComparisonChoice();
     });
+    new TScreenWindowState(*this);
+}
+
+void TfrmConsListPrec::showComparisonChoice()
+{
+    // Checked while every added column the shown view offers is shown.
+    TDBGrid* grid = shownView() == TView::Produto ? dbgProduto : dbgFornecedor;
+    bool all = true;
+    for (QAction* column : TDBGridColumnMenu::of(*grid)->Optional())
+        all = all && (!column->isVisible() || column->isChecked());
+    actCompararPrecos->setChecked(all);
 }

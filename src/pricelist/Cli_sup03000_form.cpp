@@ -458,6 +458,7 @@ void TfrmConsListPrec::connectHandlers()
     connectPaymentTerms();
     connectSearch();
     connectComparison();
+    connectKeyboard();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

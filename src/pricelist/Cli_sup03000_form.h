@@ -115,8 +115,10 @@ public:
     void dtsFornecedorStateChange();
 
     // Presentation (Cli_sup03000_grids.cpp).
-    void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
-    void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column);
+    void dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column,
+                                  bool selected);
+    void dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect, TColumn& column,
+                                     bool selected);
     void cdsProdutoAfterScroll();
     void cdsFornecedorAfterScroll();
     // Opening the change justification viewer of the current item.
@@ -175,6 +177,7 @@ public:
     QAction* mnuFornecedor = nullptr;
     QAction* mnuExportar = nullptr;
     QAction* mnuGravarPendentes = nullptr;
+    QAction* actCompararPrecos = nullptr; //!< shows the added columns of both views together
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -283,6 +286,7 @@ private:
     void connectOrderPrice();
     void connectPaymentTerms();
     void connectSearch();
+    void connectKeyboard();
     void searchTextChanged(TMaskEdit* edit);
     //! Editing in dbgProduto is on exactly while the order price column is selected.
     void applyOrderPriceEditing();
@@ -312,7 +316,7 @@ private:
     void orderPriceEditorClosed(int hint);
     void buildPictures();
     void drawItemCell(platform::TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
-                      const QRect& rect, TColumn& column);
+                      const QRect& rect, TColumn& column, bool selected);
     void showPayment(const platform::TClientDataSet& table);
     //! The branch whose adjustments apply: the one typed in the panel, else the processing branch.
     std::string adjustmentBranch() const;
@@ -320,8 +324,15 @@ private:
     // Cli_sup03000_comparison.cpp
     void connectComparison();
     Cli_sup03000::BestPrices& bestPricesOf(const platform::TClientDataSet& table);
-    void paintBestPrice(platform::TClientDataSet& table, QPainter& canvas,
-                        const std::string& field);
+    //! Whether the cell is a best price; an unselected one is given the mark's colours.
+    bool paintBestPrice(platform::TClientDataSet& table, QPainter& canvas, const std::string& field,
+                        bool selected);
+    //! The mark of a best price on the selected cell, drawn over its text.
+    static void paintBestMarker(QPainter& canvas, const QRect& rect);
+    //! Whether the rows are compared: not when the view holds one row per product.
+    bool comparesPrices() const;
+    //! "Comparar preços" checked while the shown view shows every added column it offers.
+    void showComparisonChoice();
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
     //! The payment mode and the price line of the current row of the view shown (nothing while

@@ -48,7 +48,7 @@ void TfrmConsListPrec::buildPictures()
 }
 
 void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPainter& canvas,
-                                    const QRect& rect, TColumn& column)
+                                    const QRect& rect, TColumn& column, bool selected)
 {
     const std::string& field = column.FieldName();
     if (field == "IDPRECALT" && !table.IsEmpty()) {
@@ -56,7 +56,8 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
             (text(table, "IDPRECALT") == QLatin1String("S") ? imgOk : imgNOk)->pixmap();
         Consiste::InsereImagem(grid, canvas, rect, bitmap, kPictureBackground);
     }
-    paintBestPrice(table, canvas, field);
+    const bool best = paintBestPrice(table, canvas, field, selected);
+    // A price not stored shows so even on the selected cell: the buyer is usually still on it.
     const bool pending = field == "VRPRECOVNDORDEM" && orderPricePending(table);
     if (pending) {
         canvas.setBrush(kPendingBackground);
@@ -73,18 +74,20 @@ void TfrmConsListPrec::drawItemCell(TClientDataSet& table, TDBGrid& grid, QPaint
     if (TField* f = column.Field())
         GridCanvas::TextRect(canvas, rect, rect.left() + 3, rect.top() + 3,
                              QString::fromStdString(f->EditText()));
+    if (best && selected)
+        paintBestMarker(canvas, rect);
 }
 
 void TfrmConsListPrec::dbgProdutoDrawColumnCell(QPainter& canvas, const QRect& rect,
-                                                TColumn& column)
+                                                TColumn& column, bool selected)
 {
-    drawItemCell(data.cdsProduto, *dbgProduto, canvas, rect, column);
+    drawItemCell(data.cdsProduto, *dbgProduto, canvas, rect, column, selected);
 }
 
 void TfrmConsListPrec::dbgFornecedorDrawColumnCell(QPainter& canvas, const QRect& rect,
-                                                   TColumn& column)
+                                                   TColumn& column, bool selected)
 {
-    drawItemCell(data.cdsFornecedor, *dbgFornecedor, canvas, rect, column);
+    drawItemCell(data.cdsFornecedor, *dbgFornecedor, canvas, rect, column, selected);
 }
 
 void TfrmConsListPrec::showPayment(const TClientDataSet& table)
@@ -174,13 +177,18 @@ void TfrmConsListPrec::connectPresentation()
         dbgFornecedorKeyDown(key);
     };
     buildPictures();
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->ColumnByField("IDPRECALT")
+            ->SetTitleHint(QStringLiteral("Disponível na lista de preço: ✓ sim, ▬ não"));
     dbgProduto->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
-                                          TColumn& column, TGridDrawState) {
-        dbgProdutoDrawColumnCell(canvas, rect, column);
+                                          TColumn& column, TGridDrawState state) {
+        dbgProdutoDrawColumnCell(canvas, rect, column,
+                                 state.testFlag(TGridDrawStateFlag::gdSelected));
     };
     dbgFornecedor->OnDrawColumnCell = [this](TDBGrid&, QPainter& canvas, QRect rect, int,
-                                             TColumn& column, TGridDrawState) {
-        dbgFornecedorDrawColumnCell(canvas, rect, column);
+                                             TColumn& column, TGridDrawState state) {
+        dbgFornecedorDrawColumnCell(canvas, rect, column,
+                                    state.testFlag(TGridDrawStateFlag::gdSelected));
     };
     data.cdsProduto.AfterScroll = [this](TClientDataSet&) { cdsProdutoAfterScroll(); };
     data.cdsFornecedor.AfterScroll = [this](TClientDataSet&) { cdsFornecedorAfterScroll(); };

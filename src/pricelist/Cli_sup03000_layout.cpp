@@ -347,8 +347,10 @@ void TfrmConsListPrec::buildViews()
 
     auto addColumns = [](TDBGrid* grid, const auto& cols) {
         const QFontMetrics titles(grid->horizontalHeader()->font());
+        // Room for the sort arrow beside the title, so that sorting never cuts it.
         const int titleMargin =
-            2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 8;
+            3 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) +
+            grid->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, grid) + 8;
         QFont bold = grid->font();
         bold.setBold(true);
         const QFontMetrics cells(bold); // agreements are drawn in bold

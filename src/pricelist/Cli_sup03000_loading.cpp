@@ -57,7 +57,8 @@ void TfrmConsListPrec::AbreQuerys()
 
     const TView view = shownView();
     platform::TDataSource* source = view == TView::Produto ? &dtsPadrao : &data.dtsFornecedor;
-    if (!viewTable(data, view).Active()) {
+    const bool loading = !viewTable(data, view).Active();
+    if (loading) {
         const QString method = QString::fromLatin1(loadMethod(view));
         // The outer animation stays up through the copy of the reduction; the call's own one
         // nests inside it.
@@ -67,10 +68,12 @@ void TfrmConsListPrec::AbreQuerys()
                       const QString m = QString::fromStdString(name);
                       return CallServer(*netConsListPrec, waitOptions(m), m, remoteArgs(a));
                   });
-        compareAfterLoad(viewTable(data, view));
     }
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})
         edit->SetDataSource(source);
+    // The comparison is added work: it runs once the load is complete and cannot undo it.
+    if (loading)
+        compareAfterLoad(viewTable(data, view));
     showPriceBreakdown(viewTable(data, view));
 }

@@ -240,7 +240,7 @@ void TfrmConsListPrec::revertOrderPrice()
 void TfrmConsListPrec::sbtCancelarClick()
 {
     TfrmPadraoSimples::sbtCancelarClick();
-    if (pgcPadrao->currentWidget() == tshProduto)
+    if (shownView() == TView::Produto)
         revertOrderPrice();
     ControlaBotoes();
 }

@@ -8,6 +8,7 @@
 #include "tdbgridmodel.h"
 #include "tdbgridsort.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -194,6 +195,82 @@ private slots:
         QCOMPARE(GridRowsText(*m_grid, {0, 2, 9}),
                  QString("Código\tNome\tPreço\t%\tData\n03\tAÇÚCAR\t\t7,0 %\t21/12/2025\n"
                          "01\tCAFÉ TORRADO\t1.234,50\t12,5 %\t19/12/2025\n"));
+    }
+
+    void percentPointsAndOwnTextsReadAsValuesInBothFiles()
+    {
+        TGridExportOptions o = options();
+        o.percentFields = {"PERC"};
+        o.fieldTexts["CODIGO"] = [](const TField& f) {
+            return QString::fromStdString("Item " + f.AsString());
+        };
+        const QString csv = m_dir.filePath("perc.csv");
+        QVERIFY(ExportGrid(*m_grid, csv, o));
+        const QStringList lines = QString::fromUtf8(readBytes(csv).mid(3)).split("\r\n");
+        // A plain number with the decimal comma: a spreadsheet reads it as 12,5, not as text.
+        QCOMPARE(lines.value(5), QString("Item 01;CAFÉ TORRADO;1.234,50;12,5;19/12/2025;"));
+        QCOMPARE(lines.value(7), QString("Item 03;AÇÚCAR;;7,0;21/12/2025;Sim"));
+
+        const QString soffice = QStandardPaths::findExecutable("soffice");
+        if (soffice.isEmpty())
+            QSKIP("soffice (libreoffice-calc-nogui, see scripts/install-deps) is not installed");
+        const QString xlsx = m_dir.filePath("perc.xlsx");
+        QVERIFY(ExportGrid(*m_grid, xlsx, o));
+        QProcess convert;
+        convert.start(soffice,
+                      {"--headless", "-env:UserInstallation=file://" + m_dir.filePath("lo"),
+                       "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76,1", "--outdir",
+                       m_dir.filePath("lido"), xlsx});
+        QVERIFY(convert.waitForFinished(120000));
+        QCOMPARE(convert.exitCode(), 0);
+        const QStringList read = readUtf8(m_dir.filePath("lido/perc.csv")).split('\n');
+        // The fraction under a percent format, shown as the grid shows it.
+        QCOMPARE(read.value(5).section(';', 3, 3), QString("12.5%"));
+        QCOMPARE(read.value(5).section(';', 0, 0), QString("\"Item 01\""));
+    }
+
+    void marksChooseTheRowsToCopyWithoutMovingTheCurrentRow()
+    {
+        m_table->SetRecNo(1);
+        QApplication::processEvents();
+        auto rowPoint = [this](int row) {
+            return m_grid->visualRect(m_grid->model().index(row, 1)).center();
+        };
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+        QCOMPARE(m_table->RecNo(), 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        const QString heads("Código\tNome\tPreço\t%\tData\tMelhor\n");
+        const QString row1("01\tCAFÉ TORRADO\t1.234,50\t12,5 %\t19/12/2025\t\n");
+        const QString row2("02\tARROZ; TIPO \"1\"\t3,25\t0,0 %\t20/12/2025 12:00:00\t\n");
+        const QString row3("03\tAÇÚCAR\t\t7,0 %\t21/12/2025\tSim\n");
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row3);
+        // Ctrl+click again unmarks; Shift+Down stretches from the current row, which stays.
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+        QTest::keyClick(m_grid.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(m_table->RecNo(), 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2);
+        // Shift+click marks from the current row to the clicked one.
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(2));
+        QCOMPARE(m_table->RecNo(), 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2 + row3);
+        // A right click (the context menu) keeps the marks and the current row.
+        QTest::mousePress(m_grid->viewport(), Qt::RightButton, {}, rowPoint(1));
+        QTest::mouseRelease(m_grid->viewport(), Qt::RightButton, {}, rowPoint(1));
+        QCOMPARE(m_table->RecNo(), 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2 + row3);
+        // A plain click moves the current row and ends the marks.
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(m_table->RecNo(), 2);
+        QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), heads + row2);
+        // "Copiar tudo": the whole view, from the grid's menu.
+        auto* all = m_grid->findChild<QAction*>(QStringLiteral("actCopiarTudo"));
+        QVERIFY(m_grid->actions().contains(all));
+        all->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), heads + row1 + row2 + row3);
     }
 
     void movedColumnsGoInTheOrderShown()

@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -229,6 +230,45 @@ private slots:
         m_grid->horizontalHeader()->viewport()->repaint();
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), 1);
+    }
+
+    void scrollingSidewaysStopsWhereAColumnBeginsBesideTheFrozenOnes()
+    {
+        const int widths[] = {60, 90, 130, 170};
+        for (std::size_t c = 0; c < m_grid->Columns().size(); ++c)
+            m_grid->Columns()[c]->SetWidth(widths[c]);
+        m_grid->resize(330, 200);
+        auto* frozen = new TDBGridFrozenColumns(*m_grid, 2);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QScrollBar* sideways = m_grid->horizontalScrollBar();
+        const QHeaderView* header = m_grid->horizontalHeader();
+        const int edge = frozen->CoveredWidth(); // the first pixel of the grid's own part
+        QSet<int> reached;
+        auto besideTheFrozenOnes = [&] {
+            // Begins right after the frozen view's border (the first one under it).
+            const int column = header->logicalIndexAt(edge);
+            const int at = m_grid->columnViewportPosition(column);
+            return (at == edge || at == edge - 1) && !frozen->IsFrozen(column);
+        };
+        // Every move, by a pixel or by a page, either way, ends at a column's beginning.
+        for (int step : {1, 37, -1, -23}) {
+            const int from = step > 0 ? sideways->minimum() : sideways->maximum();
+            sideways->setValue(from);
+            for (int tries = 0; tries < 400; ++tries) {
+                const int before = sideways->value();
+                sideways->setValue(before + step);
+                QVERIFY2(besideTheFrozenOnes(), qPrintable(QString::number(sideways->value())));
+                reached << header->logicalIndexAt(edge);
+                if (sideways->value() == before)
+                    break;
+            }
+        }
+        // Both columns after the frozen ones come to the edge; the last shows whole.
+        QCOMPARE(reached, (QSet<int>{2, 3}));
+        sideways->setValue(sideways->maximum());
+        QVERIFY(m_grid->columnViewportPosition(3) + m_grid->columnWidth(3) <=
+                m_grid->viewport()->width());
     }
 
     void frozenColumnsAreTheFirstPlacesWhenTheUserMovesColumns()

@@ -1,5 +1,6 @@
 // Takes the documentation's pictures of the consultation screen: both views loaded from the demo
-// data, rendered offscreen. Usage: pricelist_screenshots OUTPUT_DIR (docs/screenshots).
+// data (and the comparison tools shown), rendered offscreen. Usage: pricelist_screenshots
+// OUTPUT_DIR (docs/screenshots).
 #include "Cli_sup03000_form.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
@@ -9,6 +10,7 @@
 #include "serverfixture.h"
 #include "tbtnpesquisa.h"
 #include "tdbgrid.h"
+#include "tdbgridmodel.h"
 #include "tmaskedit.h"
 #include "uiservice.h"
 
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -84,7 +87,19 @@ int main(int argc, char** argv)
         const bool produto = save(*screen, dir + QStringLiteral("/produto.png"));
         screen->mnuFornecedor->trigger();
         const bool fornecedor = save(*screen, dir + QStringLiteral("/fornecedor.png"));
-        result = produto && fornecedor && screen->data.cdsProduto.RecordCount() > 0 ? 0 : 1;
+        // The comparison tools: the added columns shown, the grid scrolled to the prices, on a
+        // product with several suppliers.
+        screen->mnuProduto->trigger();
+        screen->actCompararPrecos->trigger();
+        TDBGrid& grid = *screen->dbgProduto;
+        screen->data.cdsProduto.SetRecNo(std::min(3, screen->data.cdsProduto.RecordCount()));
+        grid.setFocus();
+        grid.scrollTo(grid.model().index(grid.currentIndex().row(),
+                                         grid.IndexOfColumn(grid.ColumnByField("VRPRECAVISTA"))));
+        const bool comparacao = save(*screen, dir + QStringLiteral("/comparacao.png"));
+        result = produto && fornecedor && comparacao && screen->data.cdsProduto.RecordCount() > 0
+                     ? 0
+                     : 1;
         THostApplication::instance().destroyScreens();
     }
     SetUiService(nullptr);

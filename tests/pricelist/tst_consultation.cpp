@@ -1622,9 +1622,10 @@ private slots:
                                       << "medCdRegiao";
         QTest::newRow("unknown region") << "9" << false << "Região não cadastrada."
                                         << "medCdRegiao";
+        // The price-list lookup, a stop of the tab chain, takes the focus for the period.
         QTest::newRow("no price list")
             << "001" << false << "Data de validade inicial deve ser informada."
-            << "chbOrdPrPI";
+            << "btpValidade";
     }
 
     void leavingThePanelChecks()

@@ -201,6 +201,13 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     }
 }
 
+void TDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (auto* frozen = findChild<TDBGridFrozenColumns*>(QString(), Qt::FindDirectChildrenOnly))
+        frozen->fitScrollRange();
+}
+
 void TDBGrid::SetDataSource(platform::TDataSource* dataSource)
 {
     if (m_defaultColumns) {

@@ -37,6 +37,9 @@ public:
     //! Title text; the field's label when none was set.
     QString Title() const;
     void SetTitle(const QString& title);
+    //! The title's tooltip (what a short title stands for); none when empty.
+    const QString& TitleHint() const { return m_titleHint; }
+    void SetTitleHint(const QString& hint) { m_titleHint = hint; }
     //! Width in pixels of the design; the width that follows from the field when none was set.
     //! The grid shows the user's width where the user resized the column.
     int Width() const;
@@ -56,6 +59,7 @@ private:
     std::string m_fieldName;
     QString m_title;
     bool m_hasTitle = false;
+    QString m_titleHint;
     int m_width = -1;
     Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment m_alignment;
@@ -171,6 +175,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void applyOptions();

@@ -1,9 +1,12 @@
 // The column menu of a TDBGrid: the context menu of the column titles lists, beside the grid's
 // own entries, the columns a screen lets the user show or hide, each checked while it is shown.
+// What the user shows or hides is kept per user in the settings file under
+// "gridcolumns/<screen>/<grid>" and put back when the grid is first shown.
 #pragma once
 
 #include "hostexport.h"
 
+#include <QList>
 #include <QObject>
 #include <functional>
 
@@ -20,9 +23,22 @@ public:
 
     //! Lists a column of the grid in the titles' menu; its entry is named "actColuna<FIELD>".
     QAction* AddOptional(TColumn& column);
-    //! Runs after the user has shown or hidden a column.
+    //! The entries of the listed columns, in the order they were listed.
+    const QList<QAction*>& Optional() const { return m_optional; }
+    //! Runs after the user (or the kept choice, at the first show) has shown or hidden a column.
     std::function<void(TColumn& column, bool visible)> OnToggled;
 
+    //! The column menu of a grid, nullptr when it has none.
+    static TDBGridColumnMenu* of(const TDBGrid& grid);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void restore();
+    void keep(const TColumn& column, bool visible) const;
+
     TDBGrid& m_grid;
+    QList<QAction*> m_optional;
+    bool m_restored = false;
 };

@@ -1,10 +1,13 @@
 #include "tdbgridexport.h"
 
 #include "clientdataset.h"
+#include "format.h"
+#include "hostapplication.h"
 #include "hostevents.h"
 #include "sheetwriter.h"
 #include "tdbgrid.h"
 #include "tdbgridmodel.h"
+#include "tdbgridrowmarks.h"
 #include "uiservice.h"
 
 #include <QAction>
@@ -12,9 +15,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cmath>
 #include <set>
@@ -25,6 +30,7 @@ using platform::TFieldType;
 namespace {
 
 constexpr int kProgressStep = 500;
+const QString kLastFolder = QStringLiteral("export/folder");
 
 //! The grid's visible columns (indexes in Columns()), in the order shown: the user may have
 //! moved them.
@@ -73,6 +79,17 @@ void writeCell(TSheetWriter& out, int column, const TField* field, const std::st
     out.text(column, shownText(field));
 }
 
+//! A field of percentage points: the fraction under a percent format, or the plain number.
+void writePercent(TSheetWriter& out, int column, const TField* field)
+{
+    if (!field || field->IsNull())
+        return;
+    const double points = field->AsFloat();
+    out.number(column, points / 100, "0.0%",
+               out.numbersAsText() ? QString::fromStdString(platform::FormatFloat("0.0###", points))
+                                   : QString());
+}
+
 QString oneLine(QString text)
 {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -84,7 +101,7 @@ QString oneLine(QString text)
 } // namespace
 
 bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& options,
-                const TExportProgress& progress)
+                const TExportProgress& progress, const std::vector<int>& onlyRows)
 {
     TDBGridModel& model = grid.model();
     platform::TClientDataSet* table = model.dataSet();
@@ -117,21 +134,38 @@ bool ExportGrid(TDBGrid& grid, const QString& path, const TGridExportOptions& op
         // Fields and formats once per export, not once per cell.
         std::vector<const TField*> fields;
         std::vector<std::string> formats;
+        std::vector<const std::function<QString(const TField&)>*> texts;
+        std::vector<bool> percents;
         for (const int column : columns) {
             const TField* field = grid.Columns()[static_cast<std::size_t>(column)]->Field();
             fields.push_back(field);
+            const std::string name = field ? field->FieldName() : std::string();
+            const auto text = options.fieldTexts.find(name);
+            texts.push_back(text == options.fieldTexts.end() ? nullptr : &text->second);
+            percents.push_back(options.percentFields.count(name) > 0);
             formats.push_back(ExcelNumberFormat(
                 !field || field->DisplayFormat.empty() ? "General" : field->DisplayFormat));
         }
-        const int rows = table && table->Active() ? model.rowCount() : 0;
-        for (int row = 0; row < rows; ++row) {
-            if (progress && row % kProgressStep == 0 && !progress(row, rows)) {
+        const int shown = table && table->Active() ? model.rowCount() : 0;
+        const int rows = onlyRows.empty() ? shown : static_cast<int>(onlyRows.size());
+        for (int i = 0; i < rows; ++i) {
+            if (progress && i % kProgressStep == 0 && !progress(i, rows)) {
                 out->discard();
                 return false;
             }
+            const int row = onlyRows.empty() ? i : onlyRows[static_cast<std::size_t>(i)];
+            if (row < 0 || row >= shown)
+                continue;
             auto scope = table->ReadRecord(model.recNoOf(row));
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                writeCell(*out, static_cast<int>(i), fields[i], formats[i]);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const int at = static_cast<int>(i);
+                if (texts[i] && fields[i])
+                    out->text(at, (*texts[i])(*fields[i]));
+                else if (percents[i])
+                    writePercent(*out, at, fields[i]);
+                else
+                    writeCell(*out, at, fields[i], formats[i]);
+            }
             c = static_cast<int>(fields.size());
             for (const TGridExtraColumn& extra : options.extraColumns)
                 out->text(c++, extra.value());
@@ -180,13 +214,19 @@ QString GridRowsText(TDBGrid& grid, const std::vector<int>& rows,
 }
 
 TDBGridExport::TDBGridExport(TDBGrid& grid)
-    : QObject(&grid), m_grid(grid), m_action(new QAction(QStringLiteral("Exportar..."), &grid))
+    : QObject(&grid), m_grid(grid), m_action(new QAction(QStringLiteral("Exportar..."), &grid)),
+      m_copyAll(new QAction(QStringLiteral("Copiar tudo"), &grid)),
+      m_marks(new TDBGridRowMarks(grid))
 {
     setObjectName(QStringLiteral("gridExport"));
     m_action->setObjectName(QStringLiteral("actExportar"));
     connect(m_action, &QAction::triggered, this,
             [this] { HostEvents::fireFromSignal([this] { Export(); }, &m_grid); });
-    // The grid's context menu lists its actions, this one beside the grid's own.
+    m_copyAll->setObjectName(QStringLiteral("actCopiarTudo"));
+    connect(m_copyAll, &QAction::triggered, this,
+            [this] { HostEvents::fireFromSignal([this] { CopyAll(); }, &m_grid); });
+    // The grid's context menu lists its actions, these beside the grid's own.
+    grid.addAction(m_copyAll);
     grid.addAction(m_action);
     grid.setContextMenuPolicy(Qt::ActionsContextMenu);
     grid.installEventFilter(this);
@@ -209,14 +249,17 @@ bool TDBGridExport::eventFilter(QObject* watched, QEvent* event)
 
 void TDBGridExport::CopySelection()
 {
-    std::set<int> rows;
-    for (const QModelIndex& index : m_grid.selectionModel()->selectedIndexes())
-        rows.insert(index.row());
-    if (rows.empty() && m_grid.currentIndex().isValid())
-        rows.insert(m_grid.currentIndex().row());
     const TGridExportOptions options = Options ? Options() : TGridExportOptions{};
-    QApplication::clipboard()->setText(
-        GridRowsText(m_grid, std::vector<int>(rows.begin(), rows.end()), options.extraColumns));
+    QApplication::clipboard()->setText(GridRowsText(m_grid, m_marks->Rows(), options.extraColumns));
+}
+
+void TDBGridExport::CopyAll()
+{
+    std::vector<int> rows(static_cast<std::size_t>(m_grid.model().rowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    const TGridExportOptions options = Options ? Options() : TGridExportOptions{};
+    QApplication::clipboard()->setText(GridRowsText(m_grid, rows, options.extraColumns));
 }
 
 void TDBGridExport::Export()
@@ -233,24 +276,40 @@ void TDBGridExport::Export()
         dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
     const TGridExportOptions offered = Options ? Options() : TGridExportOptions{};
-    // Without a documents folder the dialog would open wherever the program was started.
+    // The folder of the user's last export; else the documents folder, without which the
+    // dialog would open wherever the program was started.
+    QSettings* settings = THostApplication::instance().settings();
+    const QString last = settings ? settings->value(kLastFolder).toString() : QString();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    dialog.setDirectory(!last.isEmpty() && QDir(last).exists() ? last
+                        : QDir(documents).exists()             ? documents
+                                                               : QDir::homePath());
     if (!offered.fileName.isEmpty())
         dialog.selectFile(offered.fileName + QStringLiteral(".xlsx"));
     if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
 
-    const int rows = m_grid.model().rowCount();
+    // Several rows marked: those; else the whole view.
+    std::vector<int> marked = m_marks->Rows();
+    if (marked.size() < 2)
+        marked.clear();
+    const int rows = marked.empty() ? m_grid.model().rowCount() : static_cast<int>(marked.size());
     QProgressDialog progress(QStringLiteral("Exportando %1 linhas...").arg(rows),
                              QStringLiteral("Cancelar"), 0, std::max(rows, 1), m_grid.window());
     progress.setObjectName(QStringLiteral("dlgExportando"));
     progress.setWindowTitle(QStringLiteral("Exportar"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    ExportGrid(m_grid, path, Options ? Options() : TGridExportOptions{}, [&](int done, int) {
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    if (settings)
+        settings->setValue(kLastFolder, QFileInfo(path).absolutePath());
+    const bool written = ExportGrid(
+        m_grid, path, Options ? Options() : TGridExportOptions{},
+        [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        },
+        marked);
+    if (written && OnExported)
+        OnExported(path, rows);
 }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
     : QObject(&grid), m_grid(grid), m_count(count), m_view(new QTableView(&grid))
@@ -41,6 +42,13 @@ TDBGridFrozenColumns::TDBGridFrozenColumns(TDBGrid& grid, int count)
             &QScrollBar::setValue);
     connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
             &QScrollBar::setValue);
+    grid.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(grid.horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { snapToStop(value); });
+    // After a reload the grid may scroll to its current row before this view has laid out the
+    // new rows, which clamps its position: once it knows them, it takes the grid's place.
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { m_view->verticalScrollBar()->setValue(m_grid.verticalScrollBar()->value()); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
     connect(grid.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
     connect(&grid.model(), &QAbstractItemModel::modelReset, this, [this] { syncColumns(); });
@@ -143,6 +151,57 @@ void TDBGridFrozenColumns::syncGeometry()
     m_view->setGeometry(m_grid.frameWidth(), m_grid.frameWidth(), width + 1,
                         m_grid.viewport()->height() + header);
     m_view->verticalScrollBar()->setValue(m_grid.verticalScrollBar()->value());
+}
+
+std::vector<int> TDBGridFrozenColumns::stops() const
+{
+    const QHeaderView* header = m_grid.horizontalHeader();
+    std::vector<int> stops;
+    if (m_count >= header->count())
+        return stops;
+    // The first column after the frozen ones begins under the frozen view's border at 0; each
+    // later one right after the border.
+    const int covered = CoveredWidth();
+    for (int visual = m_count; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            stops.push_back(std::max(stops.empty() ? 0 : stops.back(),
+                                     header->sectionPosition(logical) - covered));
+    }
+    if (!stops.empty())
+        stops.front() = 0;
+    return stops;
+}
+
+void TDBGridFrozenColumns::fitScrollRange()
+{
+    const std::vector<int> at = stops();
+    if (!m_view || at.empty())
+        return;
+    // The first stop at or past the toolkit's end: the last column may then show whole with
+    // room after it rather than cut at the frozen view.
+    QScrollBar* sideways = m_grid.horizontalScrollBar();
+    const auto end = std::lower_bound(at.begin(), at.end(), sideways->maximum());
+    sideways->setRange(0, end == at.end() ? at.back() : *end);
+    snapToStop(sideways->value());
+}
+
+void TDBGridFrozenColumns::snapToStop(int value)
+{
+    const std::vector<int> at = stops();
+    if (m_snapping || !m_view || at.empty())
+        return;
+    // A move goes on to the next stop in its direction.
+    auto next = std::lower_bound(at.begin(), at.end(), value);
+    int stop = next == at.end() ? at.back() : *next;
+    if (value < m_sideways && stop != value && next != at.begin())
+        stop = *std::prev(next);
+    m_sideways = stop;
+    if (stop != value) {
+        m_snapping = true;
+        m_grid.horizontalScrollBar()->setValue(stop);
+        m_snapping = false;
+    }
 }
 
 void TDBGridFrozenColumns::syncSortIndicator()

@@ -18,20 +18,25 @@ QString Key(const std::string& fieldName)
 }
 } // namespace
 
-TDBGridLayout::TDBGridLayout(TDBGrid& grid) : m_grid(grid) {}
-
-QString TDBGridLayout::settingsGroup() const
+QString GridSettingsGroup(const TDBGrid& grid, const QString& root)
 {
     // The screen is the window the grid is in, or the widget an MDI frame holds.
-    const QWidget* screen = &m_grid;
+    const QWidget* screen = &grid;
     while (!screen->isWindow() && screen->parentWidget() &&
            !qobject_cast<const QMdiSubWindow*>(screen->parentWidget())) {
         screen = screen->parentWidget();
     }
-    if (m_grid.objectName().isEmpty() || screen->objectName().isEmpty()) {
+    if (grid.objectName().isEmpty() || screen->objectName().isEmpty()) {
         return {};
     }
-    return QStringLiteral("grids/%1/%2").arg(screen->objectName(), m_grid.objectName());
+    return QStringLiteral("%1/%2/%3").arg(root, screen->objectName(), grid.objectName());
+}
+
+TDBGridLayout::TDBGridLayout(TDBGrid& grid) : m_grid(grid) {}
+
+QString TDBGridLayout::settingsGroup() const
+{
+    return GridSettingsGroup(m_grid, QStringLiteral("grids"));
 }
 
 std::vector<QString> TDBGridLayout::designFields() const

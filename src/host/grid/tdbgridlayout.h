@@ -11,6 +11,10 @@
 
 class TDBGrid;
 
+//! "<root>/<screen>/<grid>": where a grid's kept choices live in the user's settings file; empty
+//! when the grid or its screen has no name, and nothing is kept.
+QString GridSettingsGroup(const TDBGrid& grid, const QString& root);
+
 class TDBGridLayout
 {
 public:
@@ -50,8 +54,7 @@ public:
     int userWidth(const std::string& fieldName) const;
 
 private:
-    //! The settings group of the grid ("grids/<screen>/<grid>"); empty when the grid or its
-    //! screen has no name, and nothing is kept.
+    //! The settings group of the grid ("grids/<screen>/<grid>").
     QString settingsGroup() const;
     void save() const;
     //! The field names of the grid's columns in design order.

@@ -120,6 +120,8 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
         return col.Title();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(col.TitleAlignment());
+    case Qt::ToolTipRole:
+        return col.TitleHint().isEmpty() ? QVariant() : QVariant(col.TitleHint());
     default:
         return {};
     }

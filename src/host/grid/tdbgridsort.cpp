@@ -1,12 +1,15 @@
 #include "tdbgridsort.h"
 
 #include "clientdataset.h"
+#include "hostapplication.h"
 #include "hostevents.h"
 #include "sortindex.h"
 #include "tdbgrid.h"
+#include "tdbgridlayout.h"
 #include "tdbgridmodel.h"
 
 #include <QHeaderView>
+#include <QSettings>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +17,10 @@ using platform::TClientDataSet;
 using platform::TSortIndex;
 
 namespace {
+
+const QString kRoot = QStringLiteral("gridsort");
+const QString kField = QStringLiteral("field");
+const QString kDescending = QStringLiteral("descending");
 
 //! Keys of a calculated field read row by row through the table: the general case, paid only
 //! for fields that no provider covers.
@@ -70,6 +77,41 @@ void TDBGridSort::headerClicked(int section)
                                                       : Direction::Ascending;
     }
     SortBy(section, next);
+    keep();
+}
+
+void TDBGridSort::keep() const
+{
+    QSettings* settings = THostApplication::instance().settings();
+    const QString group = GridSettingsGroup(m_grid, kRoot);
+    if (!settings || group.isEmpty())
+        return;
+    if (m_direction == Direction::None) {
+        settings->remove(group);
+        return;
+    }
+    settings->beginGroup(group);
+    settings->setValue(
+        kField,
+        QString::fromStdString(m_grid.Columns()[static_cast<std::size_t>(m_column)]->FieldName()));
+    settings->setValue(kDescending, m_direction == Direction::Descending);
+    settings->endGroup();
+}
+
+void TDBGridSort::RestoreKept()
+{
+    QSettings* settings = THostApplication::instance().settings();
+    const QString group = GridSettingsGroup(m_grid, kRoot);
+    if (m_restored || !settings || group.isEmpty())
+        return;
+    m_restored = true;
+    settings->beginGroup(group);
+    const std::string field = settings->value(kField).toString().toStdString();
+    const bool descending = settings->value(kDescending).toBool();
+    settings->endGroup();
+    const int column = field.empty() ? -1 : m_grid.IndexOfColumn(m_grid.ColumnByField(field));
+    if (column >= 0)
+        SortBy(column, descending ? Direction::Descending : Direction::Ascending);
 }
 
 void TDBGridSort::SortBy(int column, Direction direction)

@@ -2,6 +2,7 @@
 // second click on it sorts descending, a third brings back the table's own index order. The sort
 // is a second index over the table's active index (platform::TSortIndex), not a copy of the rows:
 // the table keeps its order, its cursor and its Locate; only the rows the grid shows are mapped.
+// The user's last sort is kept per user in the settings file under "gridsort/<screen>/<grid>".
 #pragma once
 
 #include "hostexport.h"
@@ -43,14 +44,21 @@ public:
 
     KeyProvider CalculatedKeys;
 
+    //! Sorts by the user's kept sort, once in the grid's life: for the first load after the
+    //! screen opens (call it once the rows are in). Nothing when no sort is kept or its column
+    //! is gone.
+    void RestoreKept();
+
     //! The sort helper of a grid, nullptr when the grid has none.
     static TDBGridSort* of(const TDBGrid& grid);
 
 private:
     void headerClicked(int section);
     void showIndicator();
+    void keep() const;
 
     TDBGrid& m_grid;
     int m_column = -1;
     Direction m_direction = Direction::None;
+    bool m_restored = false;
 };

@@ -1,0 +1,112 @@
+// The keyboard road through the consultation screen, beside the mouse's: F2 or Alt+Down in an
+// edit of the filter panel opens its lookup, F9 in a grid opens the payment terms where their
+// button is shown, Ctrl+Tab switches the views and Ctrl+F goes to the shown view's search box.
+// The screen's shortcuts live while the focus is inside it, so that in the host's frame only the
+// active screen's answer.
+#include "Cli_sup03000_form.h"
+#include "hostevents.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tdbgrid.h"
+#include "tdbgridmodel.h"
+#include "tmaskedit.h"
+#include "tspinedit.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString kFirstHint = QStringLiteral("Escolha a região, a data e a lista de preço (F2)");
+
+//! Sends a key of the watched control to a button, as a click would.
+class KeyToButton : public QObject
+{
+public:
+    KeyToButton(QWidget& control, QAbstractButton& button, std::function<bool(QKeyEvent&)> matches)
+        : QObject(&control), m_button(button), m_matches(std::move(matches))
+    {
+        control.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_matches(*static_cast<QKeyEvent*>(event)))
+            return QObject::eventFilter(watched, event);
+        if (m_button.isEnabled() && m_button.isVisibleTo(m_button.window()))
+            m_button.click();
+        return true;
+    }
+
+private:
+    QAbstractButton& m_button;
+    std::function<bool(QKeyEvent&)> m_matches;
+};
+
+bool opensLookup(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_F2 && key.modifiers() == Qt::NoModifier) ||
+           (key.key() == Qt::Key_Down && key.modifiers() == Qt::AltModifier);
+}
+
+} // namespace
+
+void TfrmConsListPrec::connectKeyboard()
+{
+    const std::pair<QWidget*, QAbstractButton*> lookups[] = {
+        {medCdRegiao, btpRegiao},      {medFilial, btpFilial},       {speValidadeCol, btpValidade},
+        {depValidadeCol, btpValidade}, {speValInicial, btpValidade}, {depValInicial, btpValidade},
+        {speValFinal, btpValidade},    {depValFinal, btpValidade},
+    };
+    for (const auto& [edit, button] : lookups)
+        new KeyToButton(*edit, *button, opensLookup);
+    // The lookup buttons are stops of the tab chain, each after its edit.
+    for (QAbstractButton* button : {btpRegiao, btpValidade, btpFilial})
+        button->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(medCdRegiao, btpRegiao);
+    QWidget::setTabOrder(btpRegiao, speValidadeCol);
+    QWidget::setTabOrder(depValidadeCol, btpValidade);
+    QWidget::setTabOrder(btpValidade, speValInicial);
+    QWidget::setTabOrder(medFilial, btpFilial);
+    QWidget::setTabOrder(btpFilial, rbtTodos);
+
+    // F9, whatever the shift keys, as in the payment form's edit.
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        new KeyToButton(*grid, *sbtFormPgto,
+                        [](const QKeyEvent& key) { return key.key() == Qt::Key_F9; });
+
+    auto* switchViews = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    switchViews->setObjectName(QStringLiteral("shcTrocarVisao"));
+    switchViews->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(switchViews, &QShortcut::activated, this, [this] {
+        (shownView() == Cli_sup03000::TView::Produto ? mnuFornecedor : mnuProduto)->trigger();
+    });
+    auto* search = new QShortcut(QKeySequence::Find, this);
+    search->setObjectName(QStringLiteral("shcPesquisar"));
+    search->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(search, &QShortcut::activated, this, [this] {
+        HostEvents::fire(
+            [this] {
+                (shownView() == Cli_sup03000::TView::Produto ? medProduto : medFornecedor)
+                    ->setFocus(Qt::ShortcutFocusReason);
+            },
+            this);
+    });
+
+    // Where to begin, until a view is loaded.
+    stbStatus->showMessage(kFirstHint);
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        connect(&grid->model(), &QAbstractItemModel::modelReset, stbStatus, [this] {
+            if (stbStatus->currentMessage() == kFirstHint &&
+                (data.cdsProduto.Active() || data.cdsFornecedor.Active()))
+                stbStatus->clearMessage();
+        });
+}
