@@ -212,7 +212,7 @@ void TfrmConsListPrec::connectComparison()
                 return best.valueKeys(scan);
             if (field == "PCACIMAMELHOR")
                 return best.percentKeys(scan);
-            return std::optional<std::vector<double>>();
+            return spreadKeys(best, field, scan);
         };
         // Product code and product stay in place (in the supplier view behind the supplier).
         new TDBGridFrozenColumns(*grid, grid == dbgProduto ? 2 : 3);

@@ -1,6 +1,7 @@
 #include "Cli_sup03000_datasets.h"
 
 #include "Cli_sup03000_bestprice.h"
+#include "Cli_sup03000_spread.h"
 
 #include <algorithm>
 
@@ -326,6 +327,7 @@ ConsListPrecData::ConsListPrecData()
 {
     defineFields(cdsProduto, itemRecordFields());
     defineFields(cdsProduto, comparisonFields());
+    defineFields(cdsProduto, spreadFields());
     cdsProduto.AddIndex(
         {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
@@ -333,6 +335,7 @@ ConsListPrecData::ConsListPrecData()
     const std::vector<FieldDef> other = itemRecordOtherOrder();
     defineFields(cdsFornecedor, other);
     defineFields(cdsFornecedor, comparisonFields());
+    defineFields(cdsFornecedor, spreadFields());
     cdsFornecedor.AddIndex({.name = "ORDERNA",
                             .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA",
                             .descFields = ""});

@@ -297,6 +297,7 @@ void TfrmConsListPrec::cdsProdutoCalcFields()
 {
     calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsProduto, bestProduto);
+    calculateSpread(data.cdsProduto, bestProduto);
     calculatePresentValue(data.cdsProduto, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -305,6 +306,7 @@ void TfrmConsListPrec::cdsFornecedorCalcFields()
 {
     calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsFornecedor, bestFornecedor);
+    calculateSpread(data.cdsFornecedor, bestFornecedor);
     calculatePresentValue(data.cdsFornecedor, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -449,6 +451,7 @@ void TfrmConsListPrec::connectHandlers()
     connectPaymentTerms();
     connectSearch();
     connectComparison();
+    connectSpread();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -32,6 +32,7 @@ class TBtnPesquisa;
 class TColumn;
 class TDBEdit;
 class TDBGrid;
+class TDBGridColumnMenu;
 class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
@@ -283,6 +284,14 @@ private:
                         const std::string& field);
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
+
+    // Analysis columns, panels and filters (Cli_sup03000_spread*, _scorecard*, _history*).
+    //! Adds a read-only column after the design's ones, hidden, listed in menu; its width fits
+    //! the title and the sample.
+    TColumn& addAnalysisColumn(TDBGrid& grid, TDBGridColumnMenu& menu, const char* field,
+                               const QString& sample);
+    void connectSpread();
+
     //! The payment mode and the price line of the current row of the view shown (nothing while
     //! that view is not loaded).
     void showDetailOfShownView();

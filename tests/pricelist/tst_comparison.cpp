@@ -237,11 +237,11 @@ private slots:
         TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
         TColumn* column = s.dbgProduto->ColumnByField("VRPRECAVISTA");
         QVERIFY(!column->Visible());
-        // The titles' menu: the grid's own entry, then the optional column.
+        // The titles' menu: the grid's own entry, then the optional columns, this one first.
         const QList<QAction*> titles = s.dbgProduto->horizontalHeader()->actions();
-        QCOMPARE(titles.size(), 2);
+        QVERIFY(titles.size() >= 2);
         QCOMPARE(titles.first()->objectName(), QStringLiteral("actRestaurarColunas"));
-        QAction* show = titles.last();
+        QAction* show = titles[1];
         QCOMPARE(show->objectName(), QStringLiteral("actColunaVRPRECAVISTA"));
         QCOMPARE(show->text(), QStringLiteral("Preço a vista equiv."));
         QVERIFY(!show->isChecked());
