@@ -229,18 +229,24 @@ void TClientDataSet::SetRowFilter(std::vector<std::uint8_t> shown)
     TRecordIndex index = makeIndex(s.store, m_indexName);
     index.build(s.liveRows());
     s.index = std::move(index);
-    notifyDataSet();
+    // The cursor is settled before anyone hears of the new rows: a listener reads RecNo.
+    const std::int64_t previous = s.current;
     if (s.current >= 0 && !s.hidden(static_cast<std::size_t>(s.current))) {
         s.bof = s.eof = false;
-        moveTo(s.current, s.index.positionOf(static_cast<std::uint32_t>(s.current)));
-        return;
-    }
-    s.bof = true;
-    s.eof = s.index.size() == 0;
-    if (s.eof) {
-        moveTo(-1, 0);
+        s.cachedPos = s.index.positionOf(static_cast<std::uint32_t>(s.current));
     } else {
-        moveTo(s.index.rowAt(0), 0);
+        s.bof = true;
+        s.eof = s.index.size() == 0;
+        s.current = s.eof ? -1 : static_cast<std::int64_t>(s.index.rowAt(0));
+        s.cachedPos = 0;
+    }
+    s.cachedVersion = s.index.version();
+    notifyDataSet();
+    if (s.current != previous) {
+        notifyScrolled();
+        if (AfterScroll) {
+            AfterScroll(*this);
+        }
     }
 }
 

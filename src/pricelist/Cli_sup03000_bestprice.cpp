@@ -221,6 +221,17 @@ std::optional<std::vector<double>> BestPrices::percentKeys(const platform::TTabl
     return keys;
 }
 
+std::vector<std::uint8_t> BestPrices::bestRows(const platform::TTableScan& scan) const
+{
+    std::vector<std::uint8_t> best(scan.storedRows(), 0);
+    if (scan.storedRows() != m_rows)
+        return best;
+    forEachRow(scan, false,
+               [&](std::size_t row, std::string_view product, std::optional<double> payable,
+                   double) { best[row] = bestPriceMark(payable, bestOf(product)).best ? 1 : 0; });
+    return best;
+}
+
 std::optional<std::vector<double>>
 BestPrices::productKeys(const platform::TTableScan& scan,
                         double (*figure)(const QuoteSpread&)) const

@@ -55,6 +55,7 @@ void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
         return;
     }
     bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
+    filterAfterLoad(table);
     TDBGrid* grid = &table == &data.cdsProduto ? dbgProduto : dbgFornecedor;
     if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible())
         ensurePaymentTerms();

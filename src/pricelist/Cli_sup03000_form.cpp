@@ -452,6 +452,7 @@ void TfrmConsListPrec::connectHandlers()
     connectSearch();
     connectComparison();
     connectSpread();
+    connectViewFilters();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -7,6 +7,7 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_presentvalue.h"
+#include "Cli_sup03000_viewfilter.h"
 #include "tfrmpadraosimples.h"
 
 #include <functional>
@@ -123,6 +124,13 @@ public:
     //! Fetches the payment terms of the loaded selection unless they are at hand.
     void ensurePaymentTerms();
 
+    // View filters (Cli_sup03000_viewfilterscreen.cpp): one filter over both views.
+    //! Shows the rows of one supplier (CDFORNECED, name for the status line) in both views.
+    void filterBySupplier(const std::string& code, const std::string& name);
+    void clearViewFilters();
+    //! Filters every loaded view by viewFilter and tells so in the status bar.
+    void applyViewFilters();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -233,6 +241,10 @@ public:
     // Payment terms of every item of the load, fetched when "Preço a vista equiv." is shown.
     platform::TClientDataSet cdsPrazoPgtoLista{"cdsPrazoPgtoLista"};
     Cli_sup03000::PaymentTerms paymentTerms;
+    // The rows the buyer narrowed the views to, and the status line that lists the criteria.
+    Cli_sup03000::ViewFilter viewFilter;
+    QLabel* lblFiltros = nullptr;
+    QToolButton* sbtLimparFiltros = nullptr;
 
     //! The outcome of the last order price post, under the detail panel.
     QStatusBar* stbStatus = nullptr;
@@ -291,6 +303,14 @@ private:
     TColumn& addAnalysisColumn(TDBGrid& grid, TDBGridColumnMenu& menu, const char* field,
                                const QString& sample);
     void connectSpread();
+    void connectViewFilters();
+    platform::TClientDataSet& tableOf(const TDBGrid& grid);
+    //! Asks the text the column (index in the grid's Columns()) must contain.
+    void askColumnFilter(TDBGrid& grid, int columnIndex);
+    void applyViewFilter(TDBGrid& grid);
+    void showViewFilters();
+    //! A view just loaded shows what the filter lets through.
+    void filterAfterLoad(platform::TClientDataSet& table);
 
     //! The payment mode and the price line of the current row of the view shown (nothing while
     //! that view is not loaded).

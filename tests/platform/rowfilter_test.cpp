@@ -15,6 +15,19 @@ const std::vector<TPacketField> kFields = {{"ID", TFieldType::String, 4},
                                            {"NAME", TFieldType::String, 10},
                                            {"PRICE", TFieldType::Float, 0}};
 
+//! A bound control: reads the current row whenever it hears of a change, as a grid does.
+class RecNoReader : public TDataLink
+{
+public:
+    explicit RecNoReader(TClientDataSet& table) : m_table(table) {}
+    void dataSetChanged() override { recNos.push_back(m_table.RecNo()); }
+    void dataSetScrolled() override { recNos.push_back(m_table.RecNo()); }
+    std::vector<int> recNos;
+
+private:
+    TClientDataSet& m_table;
+};
+
 //! Stored rows 0..4 are A..E; the index orders them by NAME: E D C B A.
 class RowFilter : public testing::Test
 {
@@ -31,7 +44,10 @@ protected:
                                               {std::string("D"), std::string("b"), 4.0},
                                               {std::string("E"), std::string("a"), 5.0}}));
         t.AfterScroll = [this](TClientDataSet&) { ++scrolls; };
+        source.SetDataSet(&t);
+        source.addLink(&reader);
     }
+    void TearDown() override { source.removeLink(&reader); }
 
     //! IDs in navigation order.
     std::string shown()
@@ -43,6 +59,8 @@ protected:
     }
 
     TClientDataSet t{"cdsTeste"};
+    TDataSource source{"dtsTeste"};
+    RecNoReader reader{t};
     int scrolls = 0;
 };
 
@@ -72,17 +90,22 @@ TEST_F(RowFilter, KeepsAShownCurrentRowAndLeavesAHiddenOne)
     ASSERT_TRUE(t.Locate("ID", {std::string("C")}));
     ASSERT_EQ(t.RecNo(), 3);
     scrolls = 0;
+    reader.recNos.clear();
     t.SetRowFilter({1, 0, 1, 1, 0}); // D C A
     EXPECT_EQ(t.FieldByName("ID").AsString(), "C");
     EXPECT_EQ(t.RecNo(), 2);
     EXPECT_EQ(scrolls, 0);
-    t.SetRowFilter({1, 1, 0, 0, 0}); // B A: C is hidden, the first row shown is current
+    EXPECT_EQ(reader.recNos, std::vector<int>({2}));
+    // B A: C is hidden, the first row shown is current, and a listener already sees it there.
+    t.SetRowFilter({1, 1, 0, 0, 0});
     EXPECT_EQ(t.FieldByName("ID").AsString(), "B");
     EXPECT_EQ(t.RecNo(), 1);
     EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(reader.recNos, std::vector<int>({2, 1, 1}));
     t.SetRowFilter({0, 0, 0, 0, 0});
     EXPECT_TRUE(t.IsEmpty());
     EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(reader.recNos.back(), 0);
     t.Verify();
 }
 

@@ -1,0 +1,291 @@
+// The buyer's analysis tools on the real consultation screen, against the application server on
+// demo data: the quote-spread columns, the view filters combined with sort and search, and the
+// status line that lists and clears them.
+#include "Cli_sup03000.h"
+#include "Cli_sup03000_form.h"
+#include "brimora.h"
+#include "dtmdbgeral.h"
+#include "hostapplication.h"
+#include "hostclock.h"
+#include "recordinguiservice.h"
+#include "screencreation.h"
+#include "serverfixture.h"
+#include "tablescan.h"
+#include "tbtnpesquisa.h"
+#include "tdateeditplus.h"
+#include "tdbgrid.h"
+#include "tdbgridmodel.h"
+#include "tdbgridsort.h"
+#include "tmaskedit.h"
+#include "tspinedit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <map>
+
+using pricelisttest::RecordingUiService;
+using pricelisttest::ServerFixture;
+
+namespace {
+
+const QDate kToday(2026, 12, 16);
+
+platform::TDateTime processingDate(const QString& branch)
+{
+    return FromQDate(QDate(2026, 12, 1)) + branch.toInt();
+}
+
+} // namespace
+
+class TstAnalysis : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerFixture> m_server;
+    std::unique_ptr<RecordingUiService> m_ui;
+    TfrmConsListPrec* m_screen = nullptr;
+
+    TfrmConsListPrec& openAndLoad(const QString& branch, bool branchMode)
+    {
+        Brimora::TSession& s = Brimora::Session();
+        s.filiProc = branch;
+        s.moduFili = branchMode;
+        s.productPicture = QStringLiteral("99.99.9999;0;_");
+        s.webUrl = QStringLiteral("127.0.0.1");
+        s.webPort = m_server->port();
+        s.processingDate = processingDate;
+        s.monthlyRate = 1;
+        m_ui->clear();
+        m_screen = CreateScreen<TfrmConsListPrec>();
+        Cli_sup03000::frmConsListPrec = m_screen;
+        THostApplication::instance().showChild(m_screen);
+        m_screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_screen))
+            qWarning("screen window did not become active");
+        TfrmConsListPrec& screen = *m_screen;
+        if (!branchMode) {
+            screen.medCdRegiao->setFocus();
+            QTest::keyClicks(screen.medCdRegiao, QStringLiteral("002"));
+            screen.chbOrdPrPI->setFocus();
+        }
+        m_ui->answer = [](QDialog&) { return QDialog::Accepted; };
+        QTest::mouseClick(screen.btpValidade, Qt::LeftButton);
+        m_ui->answer = nullptr;
+        screen.dbgProduto->setFocus();
+        QApplication::processEvents();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
+        if (!m_server->ok())
+            QFAIL(qPrintable(m_server->error()));
+        dtmDBGeral::open(m_server->database());
+        HostClock::SetClock([] { return FromQDate(kToday); });
+        m_ui = std::make_unique<RecordingUiService>();
+    }
+
+    void cleanup()
+    {
+        if (m_screen) {
+            QPointer<TfrmConsListPrec> screen = m_screen;
+            m_screen->close();
+            QTRY_VERIFY(screen.isNull());
+            m_screen = nullptr;
+        }
+        Cli_sup03000::frmConsListPrec = nullptr;
+        m_server->clearFaults();
+        m_server->proxy().clearRequests();
+    }
+
+    void cleanupTestCase()
+    {
+        m_ui.reset();
+        dtmDBGeral::close();
+        HostClock::SetClock({});
+        m_server.reset();
+    }
+
+    //! Triggers an entry of the grid's row menu.
+    static void rowMenu(TDBGrid& grid, const char* name)
+    {
+        QAction* action = grid.findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY2(action, name);
+        QVERIFY(grid.actions().contains(action));
+        action->trigger();
+    }
+
+    //! Opens the titles' menu on a column as a buyer does and picks "Filtrar esta coluna..."
+    //! with text typed into its dialog.
+    void filterColumn(TDBGrid& grid, const char* field, const QString& text)
+    {
+        QHeaderView* header = grid.horizontalHeader();
+        const int section = grid.IndexOfColumn(grid.ColumnByField(field));
+        grid.scrollTo(grid.model().index(0, section));
+        const QPoint at(header->sectionViewportPosition(section) + 4, header->height() / 2);
+        QTimer::singleShot(0, [] {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header, &event);
+        m_ui->answer = [text](QDialog& dialog) {
+            static_cast<QInputDialog&>(dialog).setTextValue(text);
+            return QDialog::Accepted;
+        };
+        QAction* action = grid.findChild<QAction*>(QStringLiteral("actFiltrarColuna"));
+        QVERIFY(header->actions().contains(action));
+        action->trigger();
+        m_ui->answer = nullptr;
+    }
+
+    void spreadColumnsStartHiddenAndSummariseTheProduct()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        struct Quotes
+        {
+            int count = 0;
+            double lowest = 1e300, sum = 0, highest = 0;
+        };
+        std::map<std::string, Quotes> byProduct;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const double v = t.FieldByName("VRPRECAJUST").AsFloat();
+            if (t.FieldByName("VRPRECUNIITM").IsNull() || !(v > 0))
+                continue;
+            Quotes& q = byProduct[t.FieldByName("CDPRODUTO").AsString()];
+            ++q.count;
+            q.lowest = std::min(q.lowest, v);
+            q.highest = std::max(q.highest, v);
+            q.sum += v;
+        }
+        QVERIFY(!byProduct.empty());
+        for (const char* field : {"QTCOTACOES", "VRPRECMINIMO", "VRPRECMEDIO", "VRPRECMAXIMO"}) {
+            for (TDBGrid* grid : {s.dbgProduto, s.dbgFornecedor}) {
+                TColumn* column = grid->ColumnByField(field);
+                QVERIFY2(column, field);
+                QVERIFY(!column->Visible());
+                QAction* show = grid->findChild<QAction*>(QStringLiteral("actColuna") + field);
+                QVERIFY(show && grid->horizontalHeader()->actions().contains(show));
+            }
+        }
+        QCOMPARE(s.dbgProduto->ColumnByField("QTCOTACOES")->Title(), QStringLiteral("Cotações"));
+        s.dbgProduto->findChild<QAction*>(QStringLiteral("actColunaVRPRECMEDIO"))->trigger();
+        QVERIFY(s.dbgProduto->ColumnByField("VRPRECMEDIO")->Visible());
+        for (t.First(); !t.Eof(); t.Next()) {
+            const auto it = byProduct.find(t.FieldByName("CDPRODUTO").AsString());
+            if (it == byProduct.end()) {
+                QVERIFY(t.FieldByName("QTCOTACOES").IsNull());
+                continue;
+            }
+            const Quotes& q = it->second;
+            QCOMPARE(t.FieldByName("QTCOTACOES").AsInteger(), q.count);
+            QVERIFY(std::abs(t.FieldByName("VRPRECMINIMO").AsFloat() - q.lowest) < 1e-9);
+            QVERIFY(std::abs(t.FieldByName("VRPRECMEDIO").AsFloat() - q.sum / q.count) < 1e-9);
+            QVERIFY(std::abs(t.FieldByName("VRPRECMAXIMO").AsFloat() - q.highest) < 1e-9);
+        }
+    }
+
+    void filtersCombineWithSortSearchAndTheOtherView()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        TDBGrid& grid = *s.dbgProduto;
+        const int total = t.RecordCount();
+        QVERIFY(total > 0);
+        QVERIFY(!s.lblFiltros->isVisible());
+
+        // Sorted by price, highest first, before any filter.
+        TDBGridSort* sort = TDBGridSort::of(grid);
+        const int price = grid.IndexOfColumn(grid.ColumnByField("VRPRECAJUST"));
+        sort->SortBy(price, TDBGridSort::Direction::Descending);
+
+        rowMenu(grid, "actSoMelhores");
+        const int best = t.RecordCount();
+        QVERIFY(best > 0 && best < total);
+        for (t.First(); !t.Eof(); t.Next())
+            QVERIFY(s.bestProduto.markOfRecord(t).best);
+        QVERIFY(s.lblFiltros->isVisible());
+        QVERIFY(s.lblFiltros->text().contains(QStringLiteral("Só melhores preços")));
+        QVERIFY(s.lblFiltros->text().contains(QStringLiteral("de %1 itens").arg(total)));
+
+        // The supplier of the first shown row on top of it; the sort stays.
+        t.First();
+        const std::string supplier = t.FieldByName("CDFORNECED").AsString();
+        rowMenu(grid, "actFiltrarFornecedor");
+        QVERIFY(t.RecordCount() > 0 && t.RecordCount() <= best);
+        for (t.First(); !t.Eof(); t.Next()) {
+            QCOMPARE(t.FieldByName("CDFORNECED").AsString(), supplier);
+            QVERIFY(s.bestProduto.markOfRecord(t).best);
+        }
+        QCOMPARE(sort->SortColumn(), price);
+        QCOMPARE(sort->SortDirection(), TDBGridSort::Direction::Descending);
+        double previous = 1e300;
+        for (int row = 0; row < grid.model().rowCount(); ++row) {
+            auto scope = t.ReadRecord(grid.model().recNoOf(row));
+            const double v = t.FieldByName("VRPRECAJUST").AsFloat();
+            QVERIFY(v <= previous);
+            previous = v;
+        }
+        QCOMPARE(grid.model().rowCount(), t.RecordCount());
+
+        // A column text narrows further: the first shown product's name.
+        t.First();
+        const QString name = QString::fromStdString(t.FieldByName("NMPRODUTO").AsString());
+        filterColumn(grid, "NMPRODUTO", name.left(5).toLower());
+        QVERIFY(t.RecordCount() > 0);
+        for (t.First(); !t.Eof(); t.Next()) {
+            QVERIFY(QString::fromStdString(t.FieldByName("NMPRODUTO").AsString())
+                        .startsWith(name.left(5), Qt::CaseInsensitive));
+            QCOMPARE(t.FieldByName("CDFORNECED").AsString(), supplier);
+        }
+        QVERIFY(s.lblFiltros->text().contains(QStringLiteral("contém")));
+
+        // A search finds only shown rows.
+        s.medProduto->setFocus();
+        QTest::keyClicks(s.medProduto, name.left(3));
+        QTRY_COMPARE(s.inContPesquisa > 3, true);
+        QCOMPARE(t.FieldByName("CDFORNECED").AsString(), supplier);
+
+        // The other view loads filtered.
+        s.mnuFornecedorClick();
+        platform::TClientDataSet& f = s.data.cdsFornecedor;
+        QVERIFY(f.Active() && f.Filtered());
+        for (f.First(); !f.Eof(); f.Next())
+            QCOMPARE(f.FieldByName("CDFORNECED").AsString(), supplier);
+
+        // Cleared from the status bar: every row comes back in both views.
+        QTest::mouseClick(s.sbtLimparFiltros, Qt::LeftButton);
+        QCOMPARE(t.RecordCount(), total);
+        QVERIFY(!t.Filtered() && !f.Filtered());
+        QVERIFY(!s.lblFiltros->isVisible());
+        QVERIFY(!grid.findChild<QAction*>(QStringLiteral("actSoMelhores"))->isChecked());
+    }
+
+    // A filter that lets nothing through leaves an empty view and says so.
+    void filterWithoutMatchesEmptiesTheView()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        filterColumn(*s.dbgProduto, "VRPRECAJUST", QStringLiteral("não é um preço"));
+        QVERIFY(s.data.cdsProduto.IsEmpty());
+        QVERIFY(s.lblFiltros->text().contains(QStringLiteral("(0 de ")));
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstAnalysis)
+#include "tst_analysis.moc"
