@@ -221,6 +221,19 @@ std::optional<std::vector<double>> BestPrices::percentKeys(const platform::TTabl
     return keys;
 }
 
+std::optional<std::vector<double>> BestPrices::payableKeys(const platform::TTableScan& scan) const
+{
+    if (scan.storedRows() != m_rows)
+        return std::nullopt;
+    std::vector<double> keys(scan.positionCount());
+    if (!forEachRow(scan, true,
+                    [&](std::size_t pos, std::string_view, std::optional<double> payable, double) {
+                        keys[pos] = payable.value_or(kNoValue);
+                    }))
+        return std::nullopt;
+    return keys;
+}
+
 std::vector<std::uint8_t> BestPrices::bestRows(const platform::TTableScan& scan) const
 {
     std::vector<std::uint8_t> best(scan.storedRows(), 0);

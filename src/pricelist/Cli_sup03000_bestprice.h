@@ -71,6 +71,9 @@ public:
     //! empty); nullopt when the scan's table is not the one computed.
     std::optional<std::vector<double>> valueKeys(const platform::TTableScan& scan) const;
     std::optional<std::vector<double>> percentKeys(const platform::TTableScan& scan) const;
+    //! The payable price of each position of the scan (NaN: none); nullopt when the scan's table
+    //! is not the one computed.
+    std::optional<std::vector<double>> payableKeys(const platform::TTableScan& scan) const;
     //! Per stored row of the scan's table: 1 where the row holds its product's best price (none
     //! marked when the table is not the one computed).
     std::vector<std::uint8_t> bestRows(const platform::TTableScan& scan) const;

@@ -177,6 +177,9 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
         {QStringLiteral("Data da exportação"),
          QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
+    if (!viewFilter.empty())
+        options.header.emplace_back(QStringLiteral("Filtro"),
+                                    QString::fromStdString(viewFilter.describe()));
     options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
                                  return bestPricesOf(table).markOfRecord(table).best
                                             ? QStringLiteral("Sim")

@@ -453,6 +453,7 @@ void TfrmConsListPrec::connectHandlers()
     connectComparison();
     connectSpread();
     connectViewFilters();
+    connectScorecard();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

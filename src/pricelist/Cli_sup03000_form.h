@@ -38,6 +38,7 @@ class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
+class TfrmPlacarForn;
 struct TGridExportOptions;
 struct TWaitOptions;
 
@@ -131,6 +132,9 @@ public:
     //! Filters every loaded view by viewFilter and tells so in the status bar.
     void applyViewFilters();
 
+    // Supplier scorecard (Cli_sup03000_scorecardscreen.cpp).
+    void mnuPlacarFornClick();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -171,6 +175,8 @@ public:
     QAction* mnuProduto = nullptr;
     QAction* mnuFornecedor = nullptr;
     QAction* mnuExportar = nullptr;
+    QAction* mnuPlacarForn = nullptr;
+    TfrmPlacarForn* frmPlacarForn = nullptr; //!< created at its first opening
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -304,6 +310,9 @@ private:
                                const QString& sample);
     void connectSpread();
     void connectViewFilters();
+    void connectScorecard();
+    //! Scores the view shown into the open scorecard window.
+    void showScorecard();
     platform::TClientDataSet& tableOf(const TDBGrid& grid);
     //! Asks the text the column (index in the grid's Columns()) must contain.
     void askColumnFilter(TDBGrid& grid, int columnIndex);

@@ -3,6 +3,7 @@
 // status line that lists and clears them.
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03000_scorecarddialog.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
@@ -24,15 +25,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <set>
 
 using pricelisttest::RecordingUiService;
 using pricelisttest::ServerFixture;
@@ -284,6 +291,87 @@ private slots:
         QVERIFY(s.data.cdsProduto.IsEmpty());
         QVERIFY(s.lblFiltros->text().contains(QStringLiteral("(0 de ")));
         QVERIFY(m_ui->messages.isEmpty());
+    }
+
+    void scorecardScoresTheViewExportsAndFiltersBySupplier()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        // Worked from the rows: the products each supplier quotes and those where it is best.
+        std::map<std::string, std::set<std::string>> quoted, bestOf;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const double v = t.FieldByName("VRPRECAJUST").AsFloat();
+            if (t.FieldByName("VRPRECUNIITM").IsNull() || !(v > 0))
+                continue;
+            const std::string supplier = t.FieldByName("CDFORNECED").AsString();
+            quoted[supplier].insert(t.FieldByName("CDPRODUTO").AsString());
+            if (s.bestProduto.markOfRecord(t).best)
+                bestOf[supplier].insert(t.FieldByName("CDPRODUTO").AsString());
+        }
+        QVERIFY(quoted.size() > 1);
+        QVERIFY(s.mnuOperacao->actions().contains(s.mnuPlacarForn));
+        s.mnuPlacarForn->trigger();
+        TfrmPlacarForn* card = s.frmPlacarForn;
+        QVERIFY(card && card->isVisible());
+        platform::TClientDataSet& c = card->cdsPlacarForn;
+        QCOMPARE(c.RecordCount(), static_cast<int>(quoted.size()));
+        for (c.First(); !c.Eof(); c.Next()) {
+            const std::string supplier = c.FieldByName("CDFORNECED").AsString();
+            QCOMPARE(c.FieldByName("QTPRODUTOS").AsInteger(),
+                     static_cast<long long>(quoted[supplier].size()));
+            QCOMPARE(c.FieldByName("QTMELHOR").AsInteger(),
+                     static_cast<long long>(bestOf[supplier].size()));
+        }
+        QVERIFY(card->lblFornecedorUnico->text().startsWith(
+            QStringLiteral("Fornecedor único mais barato: ")));
+
+        // Sorted by "Vezes melhor", most first, and exported as shown.
+        TDBGrid& grid = *card->dbgPlacarForn;
+        const int timesBest = grid.IndexOfColumn(grid.ColumnByField("QTMELHOR"));
+        TDBGridSort::of(grid)->SortBy(timesBest, TDBGridSort::Direction::Descending);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("placar.csv");
+        m_ui->answer = [&](QDialog& d) {
+            auto* files = qobject_cast<QFileDialog*>(&d);
+            if (!files || d.objectName() != QLatin1String("dlgExportar"))
+                return int(QDialog::Rejected);
+            files->selectFile(path);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("btnExportar")),
+                          Qt::LeftButton);
+        m_ui->answer = nullptr;
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split("\r\n");
+        QCOMPARE(lines.value(0), QStringLiteral("Placar dos fornecedores - por Produto"));
+        QVERIFY(lines.contains(card->lblMelhorCompra->text().replace(": ", ";")));
+        const int head = static_cast<int>(lines.indexOf(QRegularExpression("^Fornecedor;.*")));
+        QVERIFY(head > 0);
+        QCOMPARE(lines.value(head).split(';').value(2), QStringLiteral("Vezes melhor"));
+        QVERIFY(!lines.value(head).contains(QStringLiteral("Melhor;")));
+        long long previous = 1LL << 40;
+        for (int row = 0; row < c.RecordCount(); ++row) {
+            const long long n = lines.value(head + 1 + row).split(';').value(2).toLongLong();
+            QVERIFY(n <= previous);
+            previous = n;
+        }
+
+        // A double click on the first supplier shown filters both views to it.
+        const QModelIndex first = grid.model().index(0, 0);
+        std::string code;
+        {
+            auto scope = c.ReadRecord(grid.model().recNoOf(0));
+            code = c.FieldByName("CDFORNECED").AsString();
+        }
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(first).center());
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(first).center());
+        QVERIFY(t.Filtered());
+        QVERIFY(t.RecordCount() > 0);
+        for (t.First(); !t.Eof(); t.Next())
+            QCOMPARE(t.FieldByName("CDFORNECED").AsString(), code);
+        QVERIFY(s.lblFiltros->text().contains(QStringLiteral("Fornecedor: ")));
     }
 };
 
