@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "answercache.h"
+#include "methods_history.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -324,6 +325,8 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
         return getMovopItemCot(db, call);
     case Method::GetPrazoPgtoLista:
         return GetPrazoPgtoLista(db, call);
+    case Method::GetHistoricoPreco:
+        return GetHistoricoPreco(db, call);
     }
     throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
 }

@@ -48,9 +48,9 @@ std::vector<ArgRule> withPrice(const std::vector<ArgRule>& key)
     return s;
 }
 
-const std::array<MethodEntry, 8>& methods()
+const std::array<MethodEntry, 9>& methods()
 {
-    static const std::array<MethodEntry, 8> table = {{
+    static const std::array<MethodEntry, 9> table = {{
         {Method::GetParaSupri, "GetParaSupri", {kBranch}},
         {Method::GetPesqListas,
          "GetPesqListas",
@@ -68,6 +68,13 @@ const std::array<MethodEntry, 8>& methods()
           {"DTINIVALITM", "A data de validade inicial", ArgKind::Date},
           {"DTFINVALITM", "A data de validade final", ArgKind::Date},
           {"CDOPERADOR", "O comprador", ArgKind::Text, 12}}},
+        {Method::GetHistoricoPreco,
+         "GetHistoricoPreco",
+         {kRegion,
+          {"CDOPERADOR", "O comprador", ArgKind::Text, 12},
+          kProduct,
+          {"DTINIVALCOLE", "A data de validade da lista", ArgKind::Date},
+          kBranch}},
     }};
     return table;
 }

@@ -20,7 +20,8 @@ enum class Method
     GetPrazoPgto,
     SetItemCole,
     GetMovopItemCot,
-    GetPrazoPgtoLista
+    GetPrazoPgtoLista,
+    GetHistoricoPreco
 };
 
 enum class ArgKind

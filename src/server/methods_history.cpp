@@ -1,0 +1,81 @@
+#include "methods_history.h"
+
+#include "packets.h"
+#include "serviceerror.h"
+#include "sqldates.h"
+
+#include <array>
+#include <string>
+
+namespace server {
+
+namespace {
+
+// A price list is a validity period of one buyer's collections in a region, as the lookup of
+// GetPesqListas lists them; the history takes the newest kHistoryLists of them.
+const std::string kHistoryQuery = R"SQL(
+WITH LISTAS AS (
+  SELECT DISTINCT C.DTINIVALCOLE, C.DTFINVALCOLE
+    FROM COLEPRECO C
+   WHERE C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?) AND C.DTINIVALCOLE <= ?
+   ORDER BY C.DTINIVALCOLE DESC, C.DTFINVALCOLE DESC
+   LIMIT )SQL" + std::to_string(kHistoryLists) +
+                                  R"SQL(
+)
+SELECT L.DTINIVALCOLE, L.DTFINVALCOLE, I.CDFORNECED, F.NMFANTFORN, I.CDMARCA, I.VRPRECUNIITM,
+       F.VRPERPIFORN, A.VRPERAJTFORNFIL, A.IDCONSPERPIAJPR
+  FROM LISTAS L
+  JOIN COLEPRECO C ON C.DTINIVALCOLE = L.DTINIVALCOLE AND C.DTFINVALCOLE = L.DTFINVALCOLE
+                  AND C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?)
+  JOIN ITEMCOLEPRECO I ON I.CDFILIAL = C.CDFILIAL AND I.NRCOLEPRECO = C.NRCOLEPRECO
+                      AND I.CDREGIAO = C.CDREGIAO AND I.CDPRODUTO = ?
+  JOIN FORNECEDOR F ON F.CDFORNECED = I.CDFORNECED
+  LEFT JOIN AJPRFORFIL A ON A.CDFILIAL = ? AND A.CDFORNECED = I.CDFORNECED
+                        AND A.DTINIAJPRFORFIL = (
+      SELECT MAX(B.DTINIAJPRFORFIL) FROM AJPRFORFIL B
+       WHERE B.CDFILIAL = A.CDFILIAL AND B.CDFORNECED = A.CDFORNECED
+         AND B.DTINIAJPRFORFIL <= L.DTFINVALCOLE AND B.DTFINAJPRFORFIL >= L.DTINIVALCOLE)
+ ORDER BY L.DTINIVALCOLE DESC, L.DTFINVALCOLE DESC, I.CDFORNECED, I.CDMARCA, C.CDFILIAL,
+          C.NRCOLEPRECO
+)SQL";
+
+} // namespace
+
+const std::vector<platform::TPacketField>& HistoryFields()
+{
+    using platform::TFieldType;
+    static const std::vector<platform::TPacketField> fields = {
+        {"DTINIVALCOLE", TFieldType::DateTime, 0}, {"DTFINVALCOLE", TFieldType::DateTime, 0},
+        {"CDFORNECED", TFieldType::String, 21},    {"NMFANTFORN", TFieldType::String, 40},
+        {"CDMARCA", TFieldType::String, 5},        {"VRPRECUNIITM", TFieldType::Float, 0},
+        {"VRPERPIFORN", TFieldType::Float, 0},     {"VRPERAJTFORNFIL", TFieldType::Float, 0},
+        {"IDCONSPERPIAJPR", TFieldType::String, 1}};
+    return fields;
+}
+
+MethodResult GetHistoricoPreco(SqlConnection& db, const MethodCall& call)
+{
+    const std::string& region = call.text(0);
+    const std::string& buyer = call.text(1);
+    const std::string& product = call.text(2);
+    const std::string newest = IsoDate(call.number(3));
+    const std::string& branch = call.text(4);
+    if (region.empty()) {
+        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
+    }
+    if (product.empty()) {
+        throw BadRequest("PRODUTO_NAO_INFORMADO", "Produto deve ser informado.");
+    }
+    std::array<SqlParam, 9> params{region, buyer, buyer,   newest, region,
+                                   buyer,  buyer, product, branch};
+    auto rows = db.query(kHistoryQuery, params);
+    std::string out = "{\"result\":";
+    platform::TPacketWriter packet(out, HistoryFields());
+    RowNotes notes;
+    const std::size_t n = WriteRows(packet, *rows, &notes);
+    packet.finish();
+    out += '}';
+    return {std::move(out), n, std::move(notes)};
+}
+
+} // namespace server
