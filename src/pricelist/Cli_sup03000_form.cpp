@@ -90,6 +90,7 @@ TfrmConsListPrec::~TfrmConsListPrec()
 {
     // The controls observe tables and data sources that die before the base class deletes them.
     UnbindDataControls(*this);
+    disconnectHistory();
 }
 
 void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook)
@@ -454,6 +455,7 @@ void TfrmConsListPrec::connectHandlers()
     connectSpread();
     connectViewFilters();
     connectScorecard();
+    connectHistory();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -6,6 +6,7 @@
 
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_presentvalue.h"
 #include "Cli_sup03000_viewfilter.h"
 #include "tfrmpadraosimples.h"
@@ -38,6 +39,7 @@ class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
+class TfrmHistoricoPreco;
 class TfrmPlacarForn;
 struct TGridExportOptions;
 struct TWaitOptions;
@@ -135,6 +137,12 @@ public:
     // Supplier scorecard (Cli_sup03000_scorecardscreen.cpp).
     void mnuPlacarFornClick();
 
+    // Price history (Cli_sup03000_historyscreen.cpp).
+    void mnuHistoricoPrecoClick();
+    //! Draws the history of the current row's product in the open window, asking the server
+    //! when the product or the selection changed.
+    void followHistory();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -176,7 +184,11 @@ public:
     QAction* mnuFornecedor = nullptr;
     QAction* mnuExportar = nullptr;
     QAction* mnuPlacarForn = nullptr;
-    TfrmPlacarForn* frmPlacarForn = nullptr; //!< created at its first opening
+    QAction* mnuHistoricoPreco = nullptr;            //!< F11
+    TfrmPlacarForn* frmPlacarForn = nullptr;         //!< created at its first opening
+    TfrmHistoricoPreco* frmHistoricoPreco = nullptr; //!< created at its first opening
+    platform::TClientDataSet cdsHistoricoPreco{"cdsHistoricoPreco"};
+    QTimer* tmrHistorico = nullptr; //!< the pause before the window follows a moved row
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -311,6 +323,14 @@ private:
     void connectSpread();
     void connectViewFilters();
     void connectScorecard();
+    class HistoryLink;
+    void connectHistory();
+    void disconnectHistory();
+    void historyRowMoved();
+    std::vector<std::unique_ptr<platform::TDataLink>>
+        m_historyLinks;                   //!< dtsPadrao's, dtsFornecedor's
+    Cli_sup03000::PriceHistory m_history; //!< of the product drawn
+    std::string m_historyKey;             //!< selection and product of m_history
     //! Scores the view shown into the open scorecard window.
     void showScorecard();
     platform::TClientDataSet& tableOf(const TDBGrid& grid);

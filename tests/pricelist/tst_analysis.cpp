@@ -3,6 +3,7 @@
 // status line that lists and clears them.
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03000_historychart.h"
 #include "Cli_sup03000_scorecarddialog.h"
 #include "brimora.h"
 #include "dtmdbgeral.h"
@@ -22,6 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -30,6 +34,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -39,6 +44,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 using pricelisttest::RecordingUiService;
@@ -372,6 +378,92 @@ private slots:
         for (t.First(); !t.Eof(); t.Next())
             QCOMPARE(t.FieldByName("CDFORNECED").AsString(), code);
         QVERIFY(s.lblFiltros->text().contains(QStringLiteral("Fornecedor: ")));
+    }
+
+    void historyOpensWithF11AndFollowsTheCurrentRow()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        QVERIFY(t.RecordCount() > 1);
+        t.First();
+        const std::string first = t.FieldByName("CDPRODUTO").AsString();
+        QVERIFY(s.dbgProduto->actions().contains(s.mnuHistoricoPreco));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+        TfrmHistoricoPreco* window = s.frmHistoricoPreco;
+        QVERIFY(window && window->isVisible());
+        auto calls = m_server->argsOf("GetHistoricoPreco");
+        QCOMPARE(calls.size(), std::size_t(1));
+        auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args[0].get<std::string>(), std::string("002"));
+        QCOMPARE(args[1].get<std::string>(), s.stCdOperador.toStdString());
+        QCOMPARE(args[2].get<std::string>(), first);
+        QCOMPARE(args[3].get<double>(), s.depValInicial->GetDate());
+        QCOMPARE(args[4].get<std::string>(), std::string("0001"));
+
+        // One line per supplier of the answer, the band of the best prices, and what the
+        // label says follows from the lists the answer holds.
+        auto check = [&] {
+            platform::TClientDataSet& h = s.cdsHistoricoPreco;
+            std::set<std::string> suppliers;
+            std::set<double> lists;
+            for (h.First(); !h.Eof(); h.Next()) {
+                suppliers.insert(h.FieldByName("CDFORNECED").AsString());
+                lists.insert(h.FieldByName("DTINIVALCOLE").AsDateTime());
+            }
+            QVERIFY(!lists.empty());
+            QCOMPARE(*lists.rbegin(), s.depValInicial->GetDate());
+            const QList<QAbstractSeries*> series = window->chvHistorico->chart()->series();
+            int lines = 0, bands = 0;
+            for (QAbstractSeries* one : series) {
+                lines += one->type() == QAbstractSeries::SeriesTypeLine ? 1 : 0;
+                bands += one->type() == QAbstractSeries::SeriesTypeArea ? 1 : 0;
+            }
+            QCOMPARE(lines, static_cast<int>(suppliers.size()));
+            QCOMPARE(bands, 1);
+            QCOMPARE(
+                window->lblHistorico->text().startsWith(QStringLiteral("Sem listas anteriores")),
+                lists.size() == 1);
+        };
+        check();
+        QCOMPARE(window->chvHistorico->chart()->title(),
+                 QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()));
+
+        // A row of another product: after the pause, its history.
+        s.dbgProduto->setFocus();
+        while (!t.Eof() && t.FieldByName("CDPRODUTO").AsString() == first)
+            QTest::keyClick(s.dbgProduto, Qt::Key_Down);
+        QVERIFY(!t.Eof());
+        const std::string second = t.FieldByName("CDPRODUTO").AsString();
+        QTRY_COMPARE(m_server->argsOf("GetHistoricoPreco").size(), std::size_t(2));
+        args = nlohmann::json::parse(m_server->argsOf("GetHistoricoPreco")[1]);
+        QCOMPARE(args[2].get<std::string>(), second);
+        QTRY_COMPARE(window->chvHistorico->chart()->title(),
+                     QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()));
+        check();
+        // Another row of the same product asks nothing more.
+        int twin = 0;
+        for (int r = 1; r < t.RecordCount() && !twin; ++r) {
+            std::string a, b;
+            {
+                auto scope = t.ReadRecord(r);
+                a = t.FieldByName("CDPRODUTO").AsString();
+            }
+            {
+                auto scope = t.ReadRecord(r + 1);
+                b = t.FieldByName("CDPRODUTO").AsString();
+            }
+            twin = a == b ? r : 0;
+        }
+        QVERIFY2(twin > 0, "the demo list quotes some product twice");
+        t.SetRecNo(twin);
+        QTRY_COMPARE(window->chvHistorico->chart()->title(),
+                     QString::fromStdString(t.FieldByName("NMPRODUTO").AsString()));
+        QTest::qWait(300);
+        const std::size_t asked = m_server->argsOf("GetHistoricoPreco").size();
+        QTest::keyClick(s.dbgProduto, Qt::Key_Down);
+        QCOMPARE(t.RecNo(), twin + 1);
+        QTest::qWait(300);
+        QCOMPARE(m_server->argsOf("GetHistoricoPreco").size(), asked);
     }
 };
 
