@@ -56,6 +56,7 @@ void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
     }
     bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
     filterAfterLoad(table);
+    previousListAfterLoad(table);
     TDBGrid* grid = &table == &data.cdsProduto ? dbgProduto : dbgFornecedor;
     if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible())
         ensurePaymentTerms();

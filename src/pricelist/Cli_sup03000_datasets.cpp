@@ -1,6 +1,7 @@
 #include "Cli_sup03000_datasets.h"
 
 #include "Cli_sup03000_bestprice.h"
+#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_spread.h"
 
 #include <algorithm>
@@ -328,6 +329,7 @@ ConsListPrecData::ConsListPrecData()
     defineFields(cdsProduto, itemRecordFields());
     defineFields(cdsProduto, comparisonFields());
     defineFields(cdsProduto, spreadFields());
+    defineFields(cdsProduto, previousListFields());
     cdsProduto.AddIndex(
         {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
@@ -336,6 +338,7 @@ ConsListPrecData::ConsListPrecData()
     defineFields(cdsFornecedor, other);
     defineFields(cdsFornecedor, comparisonFields());
     defineFields(cdsFornecedor, spreadFields());
+    defineFields(cdsFornecedor, previousListFields());
     cdsFornecedor.AddIndex({.name = "ORDERNA",
                             .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA",
                             .descFields = ""});

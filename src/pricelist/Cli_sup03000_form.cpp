@@ -299,6 +299,7 @@ void TfrmConsListPrec::cdsProdutoCalcFields()
     calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsProduto, bestProduto);
     calculateSpread(data.cdsProduto, bestProduto);
+    calculateChangeOnPreviousList(data.cdsProduto, previousListPrices);
     calculatePresentValue(data.cdsProduto, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -308,6 +309,7 @@ void TfrmConsListPrec::cdsFornecedorCalcFields()
     calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsFornecedor, bestFornecedor);
     calculateSpread(data.cdsFornecedor, bestFornecedor);
+    calculateChangeOnPreviousList(data.cdsFornecedor, previousListPrices);
     calculatePresentValue(data.cdsFornecedor, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -456,6 +458,7 @@ void TfrmConsListPrec::connectHandlers()
     connectViewFilters();
     connectScorecard();
     connectHistory();
+    connectPreviousListColumn();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -142,6 +142,8 @@ public:
     //! Draws the history of the current row's product in the open window, asking the server
     //! when the product or the selection changed.
     void followHistory();
+    //! Fetches the prices of the list before the loaded one unless they are at hand.
+    void ensurePreviousListPrices();
 
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
@@ -187,6 +189,9 @@ public:
     QAction* mnuHistoricoPreco = nullptr;            //!< F11
     TfrmPlacarForn* frmPlacarForn = nullptr;         //!< created at its first opening
     TfrmHistoricoPreco* frmHistoricoPreco = nullptr; //!< created at its first opening
+    // Prices of the list before, fetched when "Var. % lista anterior" is shown.
+    platform::TClientDataSet cdsVarListaAnt{"cdsVarListaAnt"};
+    Cli_sup03000::PreviousListPrices previousListPrices;
     platform::TClientDataSet cdsHistoricoPreco{"cdsHistoricoPreco"};
     QTimer* tmrHistorico = nullptr; //!< the pause before the window follows a moved row
 
@@ -326,6 +331,9 @@ private:
     class HistoryLink;
     void connectHistory();
     void disconnectHistory();
+    void connectPreviousListColumn();
+    //! A view just loaded with "Var. % lista anterior" shown gets the prices of the list before.
+    void previousListAfterLoad(platform::TClientDataSet& table);
     void historyRowMoved();
     std::vector<std::unique_ptr<platform::TDataLink>>
         m_historyLinks;                   //!< dtsPadrao's, dtsFornecedor's

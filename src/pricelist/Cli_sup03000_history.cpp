@@ -15,6 +15,7 @@ const std::vector<FieldDef>& historyFields()
     static const std::vector<FieldDef> fields = {
         {.name = "DTINIVALCOLE", .type = TFieldType::DateTime},
         {.name = "DTFINVALCOLE", .type = TFieldType::DateTime},
+        {.name = "CDPRODUTO", .type = TFieldType::String, .size = 10},
         {.name = "CDFORNECED", .type = TFieldType::String, .size = 21},
         {.name = "NMFANTFORN", .type = TFieldType::String, .size = 40},
         {.name = "CDMARCA", .type = TFieldType::String, .size = 5},
@@ -101,6 +102,96 @@ std::optional<double> changeOnPreviousList(const PriceHistory& history, const st
     if (!previous || !(*previous > 0))
         return std::nullopt;
     return (price / *previous - 1) * 100;
+}
+
+const std::vector<FieldDef>& previousListFields()
+{
+    static const std::vector<FieldDef> fields = {
+        {.name = "PCVARLISTAANT",
+         .type = TFieldType::Float,
+         .kind = platform::TFieldKind::Calculated,
+         .label = "Var. % lista anterior",
+         .displayFormat = "0.0 %"},
+    };
+    return fields;
+}
+
+namespace {
+
+std::string offerKey(std::string_view product, std::string_view supplier)
+{
+    std::string key(product);
+    key += '|';
+    key += supplier;
+    return key;
+}
+
+} // namespace
+
+void PreviousListPrices::clear()
+{
+    m_prices.clear();
+    m_selection.clear();
+}
+
+void PreviousListPrices::load(platform::TClientDataSet& history, platform::TDateTime current,
+                              const std::string& selection)
+{
+    clear();
+    m_selection = selection;
+    const platform::TField& start = history.FieldByName("DTINIVALCOLE");
+    const platform::TField& end = history.FieldByName("DTFINVALCOLE");
+    const platform::TField& product = history.FieldByName("CDPRODUTO");
+    const platform::TField& supplier = history.FieldByName("CDFORNECED");
+    const platform::TField& unitPrice = history.FieldByName("VRPRECUNIITM");
+    const platform::TField& pi = history.FieldByName("VRPERPIFORN");
+    const platform::TField& percent = history.FieldByName("VRPERAJTFORNFIL");
+    const platform::TField& mode = history.FieldByName("IDCONSPERPIAJPR");
+    // The list before is the newest one that begins before the screen's (rows newest first).
+    std::optional<std::pair<double, double>> previous;
+    for (history.First(); !history.Eof(); history.Next()) {
+        const std::pair<double, double> period{start.AsDateTime(), end.AsDateTime()};
+        if (std::floor(period.first) >= std::floor(current))
+            continue;
+        if (!previous)
+            previous = period;
+        if (period != *previous)
+            break;
+        const std::optional<PriceAdjustment> adjustment =
+            percent.IsNull() ? std::nullopt
+                             : std::optional(PriceAdjustment{percent.AsFloat(), mode.AsString()});
+        const std::optional<double> payable = payablePrice(
+            unitPrice.IsNull(), adjustedPrice(unitPrice.AsFloat(), pi.AsFloat(), adjustment));
+        if (!payable)
+            continue;
+        const auto [it, added] =
+            m_prices.try_emplace(offerKey(product.AsString(), supplier.AsString()), *payable);
+        if (!added && *payable < it->second)
+            it->second = *payable;
+    }
+}
+
+std::optional<double> PreviousListPrices::of(std::string_view product,
+                                             std::string_view supplier) const
+{
+    const auto it = m_prices.find(offerKey(product, supplier));
+    if (it == m_prices.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void calculateChangeOnPreviousList(platform::TClientDataSet& items,
+                                   const PreviousListPrices& previous)
+{
+    platform::TField& change = items.FieldByName("PCVARLISTAANT");
+    const std::optional<double> price = payablePrice(items.FieldByName("VRPRECUNIITM").IsNull(),
+                                                     items.FieldByName("VRPRECAJUST").AsFloat());
+    const std::optional<double> before = previous.of(items.FieldByName("CDPRODUTO").AsString(),
+                                                     items.FieldByName("CDFORNECED").AsString());
+    if (price && before)
+        change.SetAsFloat((*price / *before - 1) * 100);
+    else
+        change.Clear();
 }
 
 } // namespace Cli_sup03000

@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Cli_sup03000 {
@@ -50,5 +52,33 @@ PriceHistory readHistory(platform::TClientDataSet& history);
 //! beginning at start, in percent; none when the supplier quoted no price there.
 std::optional<double> changeOnPreviousList(const PriceHistory& history, const std::string& supplier,
                                            platform::TDateTime start, double price);
+
+//! The calculated field both views carry for the comparison with the list before: PCVARLISTAANT
+//! ("Var. % lista anterior").
+const std::vector<FieldDef>& previousListFields();
+
+//! The lowest payable price of every product and supplier in the list before the screen's, from
+//! a GetHistoricoPreco answer for every product (the newest two lists).
+class PreviousListPrices
+{
+public:
+    //! Reads an open cdsHistoricoPreco; current: the start of the screen's list, selection: what
+    //! it was asked for.
+    void load(platform::TClientDataSet& history, platform::TDateTime current,
+              const std::string& selection);
+    void clear();
+    const std::string& selection() const { return m_selection; }
+    //! None when the supplier quoted the product with no price in the list before, or not at all.
+    std::optional<double> of(std::string_view product, std::string_view supplier) const;
+
+private:
+    std::unordered_map<std::string, double> m_prices; //!< product, '|', supplier
+    std::string m_selection;
+};
+
+//! Writes PCVARLISTAANT of the row being calculated in items (after calculateItemPrices): how far
+//! its payable price lies above (or below) its supplier's price of the product in the list before.
+void calculateChangeOnPreviousList(platform::TClientDataSet& items,
+                                   const PreviousListPrices& previous);
 
 } // namespace Cli_sup03000

@@ -19,24 +19,25 @@ WITH LISTAS AS (
     FROM COLEPRECO C
    WHERE C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?) AND C.DTINIVALCOLE <= ?
    ORDER BY C.DTINIVALCOLE DESC, C.DTFINVALCOLE DESC
-   LIMIT )SQL" + std::to_string(kHistoryLists) +
-                                  R"SQL(
+   LIMIT CASE WHEN ? = '' THEN 2 ELSE )SQL" +
+                                  std::to_string(kHistoryLists) + R"SQL( END
 )
-SELECT L.DTINIVALCOLE, L.DTFINVALCOLE, I.CDFORNECED, F.NMFANTFORN, I.CDMARCA, I.VRPRECUNIITM,
+SELECT L.DTINIVALCOLE, L.DTFINVALCOLE, I.CDPRODUTO, I.CDFORNECED, F.NMFANTFORN, I.CDMARCA,
+       I.VRPRECUNIITM,
        F.VRPERPIFORN, A.VRPERAJTFORNFIL, A.IDCONSPERPIAJPR
   FROM LISTAS L
   JOIN COLEPRECO C ON C.DTINIVALCOLE = L.DTINIVALCOLE AND C.DTFINVALCOLE = L.DTFINVALCOLE
                   AND C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?)
   JOIN ITEMCOLEPRECO I ON I.CDFILIAL = C.CDFILIAL AND I.NRCOLEPRECO = C.NRCOLEPRECO
-                      AND I.CDREGIAO = C.CDREGIAO AND I.CDPRODUTO = ?
+                      AND I.CDREGIAO = C.CDREGIAO AND (? = '' OR I.CDPRODUTO = ?)
   JOIN FORNECEDOR F ON F.CDFORNECED = I.CDFORNECED
   LEFT JOIN AJPRFORFIL A ON A.CDFILIAL = ? AND A.CDFORNECED = I.CDFORNECED
                         AND A.DTINIAJPRFORFIL = (
       SELECT MAX(B.DTINIAJPRFORFIL) FROM AJPRFORFIL B
        WHERE B.CDFILIAL = A.CDFILIAL AND B.CDFORNECED = A.CDFORNECED
          AND B.DTINIAJPRFORFIL <= L.DTFINVALCOLE AND B.DTFINAJPRFORFIL >= L.DTINIVALCOLE)
- ORDER BY L.DTINIVALCOLE DESC, L.DTFINVALCOLE DESC, I.CDFORNECED, I.CDMARCA, C.CDFILIAL,
-          C.NRCOLEPRECO
+ ORDER BY L.DTINIVALCOLE DESC, L.DTFINVALCOLE DESC, I.CDPRODUTO, I.CDFORNECED, I.CDMARCA,
+          C.CDFILIAL, C.NRCOLEPRECO
 )SQL";
 
 } // namespace
@@ -46,10 +47,10 @@ const std::vector<platform::TPacketField>& HistoryFields()
     using platform::TFieldType;
     static const std::vector<platform::TPacketField> fields = {
         {"DTINIVALCOLE", TFieldType::DateTime, 0}, {"DTFINVALCOLE", TFieldType::DateTime, 0},
-        {"CDFORNECED", TFieldType::String, 21},    {"NMFANTFORN", TFieldType::String, 40},
-        {"CDMARCA", TFieldType::String, 5},        {"VRPRECUNIITM", TFieldType::Float, 0},
-        {"VRPERPIFORN", TFieldType::Float, 0},     {"VRPERAJTFORNFIL", TFieldType::Float, 0},
-        {"IDCONSPERPIAJPR", TFieldType::String, 1}};
+        {"CDPRODUTO", TFieldType::String, 10},     {"CDFORNECED", TFieldType::String, 21},
+        {"NMFANTFORN", TFieldType::String, 40},    {"CDMARCA", TFieldType::String, 5},
+        {"VRPRECUNIITM", TFieldType::Float, 0},    {"VRPERPIFORN", TFieldType::Float, 0},
+        {"VRPERAJTFORNFIL", TFieldType::Float, 0}, {"IDCONSPERPIAJPR", TFieldType::String, 1}};
     return fields;
 }
 
@@ -63,11 +64,8 @@ MethodResult GetHistoricoPreco(SqlConnection& db, const MethodCall& call)
     if (region.empty()) {
         throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
     }
-    if (product.empty()) {
-        throw BadRequest("PRODUTO_NAO_INFORMADO", "Produto deve ser informado.");
-    }
-    std::array<SqlParam, 9> params{region, buyer, buyer,   newest, region,
-                                   buyer,  buyer, product, branch};
+    std::array<SqlParam, 11> params{region, buyer, buyer,   newest,  product, region,
+                                    buyer,  buyer, product, product, branch};
     auto rows = db.query(kHistoryQuery, params);
     std::string out = "{\"result\":";
     platform::TPacketWriter packet(out, HistoryFields());

@@ -1,5 +1,6 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_spread.h"
 #include "errors.h"
 #include "itempacket.h"
@@ -56,7 +57,9 @@ TEST(ConsListPrecData, ItemPacketLoadsIntoEveryItemTable)
         // The two views carry the comparison and spread fields beside the 46 of the record.
         const bool view = table == &data.cdsProduto || table == &data.cdsFornecedor;
         EXPECT_EQ(static_cast<std::size_t>(table->FieldCount()),
-                  46 + (view ? comparisonFields().size() + spreadFields().size() : 0));
+                  46 + (view ? comparisonFields().size() + spreadFields().size() +
+                                   previousListFields().size()
+                             : 0));
         EXPECT_EQ(table->FieldByName("NMPRODUTOOL").AsString(), std::string(50, 'X'));
         EXPECT_DOUBLE_EQ(table->FieldByName("DTINIVALITM").AsDateTime(), 46000.0);
         EXPECT_DOUBLE_EQ(table->FieldByName("VRPRECOVNDORDEM").AsFloat(), 12.5);

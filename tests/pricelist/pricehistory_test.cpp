@@ -10,10 +10,12 @@ using pricelisttest::Value;
 namespace {
 
 ItemRow row(double start, const char* supplier, const char* brand, std::optional<double> price,
-            std::optional<double> adjustment = std::nullopt, const char* mode = "N", double pi = 0)
+            std::optional<double> adjustment = std::nullopt, const char* mode = "N", double pi = 0,
+            const char* product = "P1")
 {
     ItemRow r{{"DTINIVALCOLE", start},
               {"DTFINVALCOLE", start + 6},
+              {"CDPRODUTO", std::string(product)},
               {"CDFORNECED", std::string(supplier)},
               {"NMFANTFORN", std::string("Forn ") + supplier},
               {"CDMARCA", std::string(brand)},
@@ -95,4 +97,31 @@ TEST(PriceHistory, AProductOfTheCurrentListAloneHasNoEarlierList)
     EXPECT_FALSE(h.hasEarlierList());
     table.LoadFromPacket(pricelisttest::packetOf(historyFields(), {}));
     EXPECT_TRUE(readHistory(table).periods.empty());
+}
+
+// The list before the screen's, for every product: each supplier's lowest payable price there.
+TEST(PreviousListPrices, TheListBeforeTheScreensOnly)
+{
+    platform::TClientDataSet table("cdsVarListaAnt");
+    defineFields(table, historyFields());
+    table.LoadFromPacket(pricelisttest::packetOf(
+        historyFields(), {
+                             row(46369, "X", "M1", 50.0, {}, "N", 0, "P2"),   // the screen's list
+                             row(46362, "X", "M1", 10.0, 10.0, "N", 0, "P1"), // 11
+                             row(46362, "X", "M2", 9.0, {}, "N", 0, "P1"),    // X's lowest
+                             row(46362, "Y", "M1", std::nullopt, {}, "N", 0, "P1"),
+                             row(46362, "X", "M1", 20.0, {}, "N", 0, "P2"),
+                             row(46355, "Y", "M1", 7.0, {}, "N", 0, "P1"), // two lists back
+                         }));
+    PreviousListPrices previous;
+    previous.load(table, 46369, "selection");
+    EXPECT_EQ(previous.selection(), "selection");
+    EXPECT_NEAR(*previous.of("P1", "X"), 9.0, 1e-9);
+    EXPECT_NEAR(*previous.of("P2", "X"), 20.0, 1e-9);
+    EXPECT_FALSE(previous.of("P1", "Y").has_value());
+    EXPECT_FALSE(previous.of("P3", "X").has_value());
+    // Seen from the list before, the one before it is the previous.
+    previous.load(table, 46362, "older");
+    EXPECT_NEAR(*previous.of("P1", "Y"), 7.0, 1e-9);
+    EXPECT_FALSE(previous.of("P1", "X").has_value());
 }

@@ -38,6 +38,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +102,36 @@ private:
         screen.dbgProduto->setFocus();
         QApplication::processEvents();
         return screen;
+    }
+
+private:
+    //! Copies the collections of region 002 of the list the screen picks (next week's, the newest)
+    //! into the week before it, at 80 % of their prices, so that the demo data has pairs to
+    //! compare.
+    void quoteTheScreensListTheWeekBefore()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("semanaAnterior"));
+            db.setDatabaseName(m_server->database().mid(7));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* sql :
+                 {"CREATE TEMP TABLE C1 AS SELECT * FROM COLEPRECO WHERE CDREGIAO = '002'"
+                  " AND DTINIVALCOLE = '2026-12-20'",
+                  "CREATE TEMP TABLE I1 AS SELECT I.* FROM ITEMCOLEPRECO I JOIN C1"
+                  " ON C1.CDFILIAL = I.CDFILIAL AND C1.NRCOLEPRECO = I.NRCOLEPRECO",
+                  "UPDATE C1 SET NRCOLEPRECO = 'H' || substr(NRCOLEPRECO, 2),"
+                  " DTINIVALCOLE = '2026-12-13', DTFINVALCOLE = '2026-12-19'",
+                  "UPDATE I1 SET NRCOLEPRECO = 'H' || substr(NRCOLEPRECO, 2),"
+                  " VRPRECUNIITM = VRPRECUNIITM * 0.8,"
+                  " DTINIVALITM = '2026-12-13', DTFINVALITM = '2026-12-19'",
+                  "INSERT INTO COLEPRECO SELECT * FROM C1",
+                  "INSERT INTO ITEMCOLEPRECO SELECT * FROM I1"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)),
+                         qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("semanaAnterior"));
     }
 
 private slots:
@@ -464,6 +497,53 @@ private slots:
         QCOMPARE(t.RecNo(), twin + 1);
         QTest::qWait(300);
         QCOMPARE(m_server->argsOf("GetHistoricoPreco").size(), asked);
+    }
+
+    void previousListColumnComparesWithTheListBefore()
+    {
+        quoteTheScreensListTheWeekBefore();
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        TColumn* column = s.dbgProduto->ColumnByField("PCVARLISTAANT");
+        QVERIFY(column && !column->Visible());
+        QCOMPARE(column->Title(), QStringLiteral("Var. % lista anterior"));
+        QVERIFY(m_server->argsOf("GetHistoricoPreco").empty());
+        s.dbgProduto->findChild<QAction*>(QStringLiteral("actColunaPCVARLISTAANT"))->trigger();
+        QVERIFY(column->Visible());
+        const auto calls = m_server->argsOf("GetHistoricoPreco");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const auto args = nlohmann::json::parse(calls[0]);
+        QCOMPARE(args[2].get<std::string>(), std::string()); // every product
+        QCOMPARE(args[3].get<double>(), s.depValInicial->GetDate());
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        int compared = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const platform::TField& change = t.FieldByName("PCVARLISTAANT");
+            const std::optional<double> before = s.previousListPrices.of(
+                t.FieldByName("CDPRODUTO").AsString(), t.FieldByName("CDFORNECED").AsString());
+            const double v = t.FieldByName("VRPRECAJUST").AsFloat();
+            const bool priced = !t.FieldByName("VRPRECUNIITM").IsNull() && v > 0;
+            QCOMPARE(change.IsNull(), !(before && priced));
+            if (!change.IsNull()) {
+                QVERIFY(std::abs(change.AsFloat() - (v / *before - 1) * 100) < 1e-9);
+                ++compared;
+            }
+        }
+        QVERIFY2(compared > 0, "the copies of the week before are compared");
+    }
+
+    void failedPreviousListCallLeavesTheColumnEmpty()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        m_server->setFault("GetHistoricoPreco",
+                           {500, R"({"error":{"code":"x","message":"Servidor em falha."}})"});
+        s.dbgProduto->findChild<QAction*>(QStringLiteral("actColunaPCVARLISTAANT"))->trigger();
+        QVERIFY(m_ui->messages.join('|').contains(QStringLiteral("Servidor em falha.")));
+        platform::TClientDataSet& t = s.data.cdsProduto;
+        for (t.First(); !t.Eof(); t.Next())
+            QVERIFY(t.FieldByName("PCVARLISTAANT").IsNull());
+        m_server->clearFaults();
+        s.ensurePreviousListPrices();
+        QCOMPARE(m_server->argsOf("GetHistoricoPreco").size(), std::size_t(2));
     }
 };
 

@@ -62,9 +62,9 @@ TEST_P(HistoryTest, GivesEveryEarlierListOfTheProductNewestFirst)
     const std::string product = productWithPeriods("COUNT(DISTINCT C.DTINIVALCOLE) > 1");
     ASSERT_FALSE(product.empty()) << "the demo data quotes some products in several weeks";
     const json packet = call(json::array({"002", "", product, kCurrentList, "0001"}));
-    const std::vector<std::string> names = {"DTINIVALCOLE", "DTFINVALCOLE",    "CDFORNECED",
-                                            "NMFANTFORN",   "CDMARCA",         "VRPRECUNIITM",
-                                            "VRPERPIFORN",  "VRPERAJTFORNFIL", "IDCONSPERPIAJPR"};
+    const std::vector<std::string> names = {
+        "DTINIVALCOLE", "DTFINVALCOLE", "CDPRODUTO",   "CDFORNECED",      "NMFANTFORN",
+        "CDMARCA",      "VRPRECUNIITM", "VRPERPIFORN", "VRPERAJTFORNFIL", "IDCONSPERPIAJPR"};
     ASSERT_EQ(packet["fields"].size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(packet["fields"][i]["name"], names[i]);
@@ -77,8 +77,9 @@ TEST_P(HistoryTest, GivesEveryEarlierListOfTheProductNewestFirst)
         EXPECT_LE(start, rows[i][1].get<double>());
         if (i > 0)
             EXPECT_LE(start, rows[i - 1][0].get<double>()) << "newest period first";
-        EXPECT_FALSE(rows[i][2].get<std::string>().empty());
-        EXPECT_FALSE(rows[i][3].get<std::string>().empty()) << "the supplier's name";
+        EXPECT_EQ(rows[i][2].get<std::string>(), product);
+        EXPECT_FALSE(rows[i][3].get<std::string>().empty());
+        EXPECT_FALSE(rows[i][4].get<std::string>().empty()) << "the supplier's name";
         periods.insert(start);
     }
     EXPECT_GT(periods.size(), 1u);
@@ -98,7 +99,7 @@ TEST_P(HistoryTest, OnlyTheBuyersListsAndAProductNeverQuotedBefore)
               call(json::array({"002", "", product, kCurrentList, ""}))["rows"].size());
     // Without a branch no adjustment applies.
     for (const json& row : one["rows"])
-        EXPECT_TRUE(row[7].is_null());
+        EXPECT_TRUE(row[8].is_null());
 
     // Quoted in the current week alone: the history holds that list only.
     const std::string once =
@@ -140,16 +141,32 @@ TEST_P(HistoryTest, CarriesTheAdjustmentOfTheBranchWhosePeriodMeetsTheList)
     bool found = false;
     const json history = call(json::array({"002", "", product, kCurrentList, "0001"}));
     for (const json& row : history["rows"]) {
-        if (row[0].get<double>() != kCurrentList || row[2].get<std::string>() != supplier)
+        if (row[0].get<double>() != kCurrentList || row[3].get<std::string>() != supplier)
             continue;
         found = true;
-        ASSERT_FALSE(row[7].is_null());
-        EXPECT_DOUBLE_EQ(row[7].get<double>(), std::stod(percent));
+        ASSERT_FALSE(row[8].is_null());
+        EXPECT_DOUBLE_EQ(row[8].get<double>(), std::stod(percent));
     }
     EXPECT_TRUE(found);
 }
 
-TEST_P(HistoryTest, RefusesAMissingRegionOrProductAndBadArguments)
+// Every product of the current list and the one before it, for the column that compares them.
+TEST_P(HistoryTest, AnEmptyProductGivesEveryProductOfTheLastTwoLists)
+{
+    const json packet = call(json::array({"002", "", "", kCurrentList, ""}));
+    const int stored = std::stoi(QueryText(
+        m_server->storage(), "SELECT COUNT(*) FROM ITEMCOLEPRECO I JOIN COLEPRECO C"
+                             "    ON C.CDFILIAL = I.CDFILIAL AND C.NRCOLEPRECO = I.NRCOLEPRECO"
+                             " WHERE I.CDREGIAO = '002' AND C.DTINIVALCOLE IN ('2026-12-13',"
+                             " '2026-12-06')"));
+    EXPECT_EQ(static_cast<int>(packet["rows"].size()), stored);
+    std::set<double> lists;
+    for (const json& row : packet["rows"])
+        lists.insert(row[0].get<double>());
+    EXPECT_EQ(lists, (std::set<double>{kCurrentList - 7, kCurrentList}));
+}
+
+TEST_P(HistoryTest, RefusesAMissingRegionAndBadArguments)
 {
     struct Case
     {
@@ -158,7 +175,6 @@ TEST_P(HistoryTest, RefusesAMissingRegionOrProductAndBadArguments)
     };
     for (const Case& c :
          {Case{json::array({"", "", "P1", kCurrentList, ""}), "REGIAO_NAO_INFORMADA"},
-          Case{json::array({"002", "", "", kCurrentList, ""}), "PRODUTO_NAO_INFORMADO"},
           Case{json::array({"002", "", "P1", kCurrentList}), "NUMERO_DE_ARGUMENTOS"},
           Case{json::array({"002", "", "P1", "hoje", ""}), "ARGUMENTO_INVALIDO"}}) {
         HttpResult r = CallArgs(port(), "GetHistoricoPreco", c.args);
