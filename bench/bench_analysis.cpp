@@ -156,11 +156,12 @@ void BM_Scorecard(benchmark::State& state)
 {
     View& v = view();
     const double seconds = bench::TimedLoop(state, [&] {
-        const Cli_sup03000::Scorecard card = Cli_sup03000::scoreSuppliers(v.data.cdsProduto, v.best);
+        const Cli_sup03000::Scorecard card =
+            Cli_sup03000::scoreSuppliers(v.data.cdsProduto, v.best);
         benchmark::DoNotOptimize(card.bestTotal);
     });
-    state.counters["suppliers"] =
-        static_cast<double>(Cli_sup03000::scoreSuppliers(v.data.cdsProduto, v.best).suppliers.size());
+    state.counters["suppliers"] = static_cast<double>(
+        Cli_sup03000::scoreSuppliers(v.data.cdsProduto, v.best).suppliers.size());
     setRatio(state, "sum_by_supplier", seconds);
 }
 
@@ -193,7 +194,8 @@ void BM_FilterApply(benchmark::State& state)
         v.data.cdsProduto.SetRowFilter({});
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        v.data.cdsProduto.SetRowFilter(Cli_sup03000::rowsPassing(v.data.cdsProduto, v.best, filter));
+        v.data.cdsProduto.SetRowFilter(
+            Cli_sup03000::rowsPassing(v.data.cdsProduto, v.best, filter));
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double seconds = total / static_cast<double>(state.iterations());

@@ -90,9 +90,9 @@ void BM_ItemsOfTheProductSql(benchmark::State& state)
 void BM_GetHistoricoPreco(benchmark::State& state)
 {
     Database& d = database();
-    const server::MethodCall call{server::Method::GetHistoricoPreco,
-                                  {std::string("002"), std::string(""), d.product, kCurrentList,
-                                   std::string("0001")}};
+    const server::MethodCall call{
+        server::Method::GetHistoricoPreco,
+        {std::string("002"), std::string(""), d.product, kCurrentList, std::string("0001")}};
     std::size_t rows = 0;
     const double seconds = bench::TimedLoop(state, [&] {
         const server::MethodResult r = server::RunMethod(*d.storage, call);
@@ -110,9 +110,8 @@ Cli_sup03000::PriceHistory bigHistory()
     for (int p = 0; p < 52; ++p)
         h.periods.push_back({kCurrentList - 7.0 * p, kCurrentList - 7.0 * p + 6, 10.0});
     for (int s = 0; s < 12; ++s) {
-        Cli_sup03000::SupplierHistory supplier{"F" + std::to_string(s), "Fornecedor " +
-                                                                            std::to_string(s),
-                                               {}};
+        Cli_sup03000::SupplierHistory supplier{
+            "F" + std::to_string(s), "Fornecedor " + std::to_string(s), {}};
         for (int p = 0; p < 52; ++p)
             supplier.prices.push_back((p + s) % 7 == 0 ? std::nullopt
                                                        : std::optional(10.0 + s + (p % 5) * 0.3));

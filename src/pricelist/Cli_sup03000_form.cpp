@@ -455,10 +455,10 @@ void TfrmConsListPrec::connectHandlers()
     connectSearch();
     connectComparison();
     connectSpread();
+    connectPreviousListColumn();
     connectViewFilters();
     connectScorecard();
     connectHistory();
-    connectPreviousListColumn();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -119,6 +119,7 @@ void TfrmPlacarForn::showScorecard(const Scorecard& scorecard, const QString& vi
     m_viewTitle = viewTitle;
     setWindowTitle(QStringLiteral("Placar dos fornecedores - ") + viewTitle);
     cdsPlacarForn.LoadFromPacket(scorecardPacket(scorecard));
+    dbgPlacarForn->FitColumnsToContent(280);
     m_bestTotal =
         QStringLiteral("%1 (%2)").arg(money(scorecard.bestTotal), products(scorecard.products));
     if (scorecard.cheapestSingle) {

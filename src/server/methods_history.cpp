@@ -4,32 +4,35 @@
 #include "serviceerror.h"
 #include "sqldates.h"
 
-#include <array>
 #include <string>
+#include <vector>
 
 namespace server {
 
 namespace {
 
 // A price list is a validity period of one buyer's collections in a region, as the lookup of
-// GetPesqListas lists them; the history takes the newest kHistoryLists of them.
-const std::string kHistoryQuery = R"SQL(
+// GetPesqListas lists them; the history takes the newest `lists` of them. The product is a plain
+// equality when given, so that the product's index drives the query.
+std::string historyQuery(bool oneProduct)
+{
+    return std::string(R"SQL(
 WITH LISTAS AS (
   SELECT DISTINCT C.DTINIVALCOLE, C.DTFINVALCOLE
     FROM COLEPRECO C
    WHERE C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?) AND C.DTINIVALCOLE <= ?
    ORDER BY C.DTINIVALCOLE DESC, C.DTFINVALCOLE DESC
-   LIMIT CASE WHEN ? = '' THEN 2 ELSE )SQL" +
-                                  std::to_string(kHistoryLists) + R"SQL( END
+   LIMIT )SQL") +
+           std::to_string(oneProduct ? kHistoryLists : 2) + R"SQL(
 )
 SELECT L.DTINIVALCOLE, L.DTFINVALCOLE, I.CDPRODUTO, I.CDFORNECED, F.NMFANTFORN, I.CDMARCA,
-       I.VRPRECUNIITM,
-       F.VRPERPIFORN, A.VRPERAJTFORNFIL, A.IDCONSPERPIAJPR
+       I.VRPRECUNIITM, F.VRPERPIFORN, A.VRPERAJTFORNFIL, A.IDCONSPERPIAJPR
   FROM LISTAS L
   JOIN COLEPRECO C ON C.DTINIVALCOLE = L.DTINIVALCOLE AND C.DTFINVALCOLE = L.DTFINVALCOLE
                   AND C.CDREGIAO = ? AND (? = '' OR C.CDOPERADOR = ?)
   JOIN ITEMCOLEPRECO I ON I.CDFILIAL = C.CDFILIAL AND I.NRCOLEPRECO = C.NRCOLEPRECO
-                      AND I.CDREGIAO = C.CDREGIAO AND (? = '' OR I.CDPRODUTO = ?)
+                      AND I.CDREGIAO = C.CDREGIAO)SQL" +
+           (oneProduct ? " AND I.CDPRODUTO = ?" : "") + R"SQL(
   JOIN FORNECEDOR F ON F.CDFORNECED = I.CDFORNECED
   LEFT JOIN AJPRFORFIL A ON A.CDFILIAL = ? AND A.CDFORNECED = I.CDFORNECED
                         AND A.DTINIAJPRFORFIL = (
@@ -39,6 +42,7 @@ SELECT L.DTINIVALCOLE, L.DTFINVALCOLE, I.CDPRODUTO, I.CDFORNECED, F.NMFANTFORN, 
  ORDER BY L.DTINIVALCOLE DESC, L.DTFINVALCOLE DESC, I.CDPRODUTO, I.CDFORNECED, I.CDMARCA,
           C.CDFILIAL, C.NRCOLEPRECO
 )SQL";
+}
 
 } // namespace
 
@@ -64,9 +68,11 @@ MethodResult GetHistoricoPreco(SqlConnection& db, const MethodCall& call)
     if (region.empty()) {
         throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
     }
-    std::array<SqlParam, 11> params{region, buyer, buyer,   newest,  product, region,
-                                    buyer,  buyer, product, product, branch};
-    auto rows = db.query(kHistoryQuery, params);
+    std::vector<SqlParam> params{region, buyer, buyer, newest, region, buyer, buyer};
+    if (!product.empty())
+        params.emplace_back(product);
+    params.emplace_back(branch);
+    auto rows = db.query(historyQuery(!product.empty()), params);
     std::string out = "{\"result\":";
     platform::TPacketWriter packet(out, HistoryFields());
     RowNotes notes;
