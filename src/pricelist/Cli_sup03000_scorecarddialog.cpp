@@ -106,7 +106,7 @@ TfrmPlacarForn::TfrmPlacarForn(QWidget* parent) : QDialog(parent)
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
-    resize(860, 420);
+    resize(1060, 440);
 }
 
 TfrmPlacarForn::~TfrmPlacarForn()
