@@ -93,7 +93,7 @@ std::vector<std::uint32_t> TClientDataSet::Storage::liveRows() const
     std::vector<std::uint32_t> rows;
     rows.reserve(store.rowCount());
     for (std::size_t r = 0; r < store.rowCount(); ++r) {
-        if (!deleted[r]) {
+        if (!deleted[r] && !hidden(r)) {
             rows.push_back(static_cast<std::uint32_t>(r));
         }
     }
@@ -218,6 +218,41 @@ void TClientDataSet::SetIndexName(std::string_view name)
     s.index = std::move(index);
     m_indexName = std::string(name);
     notifyDataSet();
+}
+
+void TClientDataSet::SetRowFilter(std::vector<std::uint8_t> shown)
+{
+    checkActive();
+    postIfEditing();
+    Storage& s = *m_storage;
+    s.shown = std::move(shown);
+    TRecordIndex index = makeIndex(s.store, m_indexName);
+    index.build(s.liveRows());
+    s.index = std::move(index);
+    // The cursor is settled before anyone hears of the new rows: a listener reads RecNo.
+    const std::int64_t previous = s.current;
+    if (s.current >= 0 && !s.hidden(static_cast<std::size_t>(s.current))) {
+        s.bof = s.eof = false;
+        s.cachedPos = s.index.positionOf(static_cast<std::uint32_t>(s.current));
+    } else {
+        s.bof = true;
+        s.eof = s.index.size() == 0;
+        s.current = s.eof ? -1 : static_cast<std::int64_t>(s.index.rowAt(0));
+        s.cachedPos = 0;
+    }
+    s.cachedVersion = s.index.version();
+    notifyDataSet();
+    if (s.current != previous) {
+        notifyScrolled();
+        if (AfterScroll) {
+            AfterScroll(*this);
+        }
+    }
+}
+
+bool TClientDataSet::Filtered() const
+{
+    return Active() && !m_storage->shown.empty();
 }
 
 // ---- Opening and closing ----------------------------------------------------------------------
@@ -843,24 +878,34 @@ void TClientDataSet::CancelUpdates()
     Storage& s = *m_storage;
     s.index.settle();
     for (auto& [row, change] : s.changes) {
+        // A row the filter hides is not in the index.
+        const bool indexed = !s.hidden(row);
         switch (change.kind) {
         case TRowChange::Inserted:
-            s.index.remove(row);
+            if (indexed) {
+                s.index.remove(row);
+            }
             s.deleted[row] = 1;
             break;
         case TRowChange::Modified:
-            s.index.remove(row);
+            if (indexed) {
+                s.index.remove(row);
+            }
             for (std::size_t c = 0; c < change.original.size(); ++c) {
                 s.store.setValue(static_cast<int>(c), row, change.original[c]);
             }
-            s.index.insert(row);
+            if (indexed) {
+                s.index.insert(row);
+            }
             break;
         case TRowChange::Deleted:
             for (std::size_t c = 0; c < change.original.size(); ++c) {
                 s.store.setValue(static_cast<int>(c), row, change.original[c]);
             }
             s.deleted[row] = 0;
-            s.index.insert(row);
+            if (indexed) {
+                s.index.insert(row);
+            }
             break;
         }
     }

@@ -8,6 +8,7 @@
 //   Close                                 : BeforeClose, rows dropped, state -> Inactive, AfterClose
 //   LoadFromPacket / CreateDataSet on an open table: the Close events first, then the open ones
 //   First / Next / Prior / Last / RecNo / Locate / Delete : AfterScroll, only when the row changes
+//   SetRowFilter                          : AfterScroll, only when the current row is hidden
 //   Edit                                  : state -> Edit
 //   Append / Insert                       : state -> Insert (a new empty row is current)
 //   Post                                  : BeforePost, row stored, state -> Browse, AfterPost
@@ -222,6 +223,15 @@ public:
     void SetIndexName(std::string_view name); //!< empty: no index
     const std::string& IndexName() const { return m_indexName; }
     const std::vector<TIndexDef>& IndexDefs() const { return m_indexDefs; }
+
+    // Row filter. The table shows a subset of its stored rows: navigation, RecNo, RecordCount,
+    // Locate and the positions of a TTableScan see only the rows shown, in the active index order;
+    // the rows themselves stay where they are. An edited row stays shown until the filter is set
+    // again. Loading, creating or closing the table shows every row again.
+    //! shown: one flag per stored row (as TTableScan numbers them), rows beyond it shown; empty:
+    //! every row. The current row stays when it is shown, else the first row shown is current.
+    void SetRowFilter(std::vector<std::uint8_t> shown);
+    bool Filtered() const;
 
     // Opening and closing.
     bool Active() const { return m_state != TDataSetState::Inactive; }

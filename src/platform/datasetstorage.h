@@ -43,6 +43,7 @@ struct TClientDataSet::Storage
 {
     TColumnStore store;
     std::vector<std::uint8_t> deleted; //!< per stored row
+    std::vector<std::uint8_t> shown;   //!< per stored row under a row filter; empty: no filter
     TRecordIndex index;                //!< active index (no keys: row order)
     bool filledByCreate = false;       //!< last filled by CreateDataSet (Open may recreate)
     bool fieldsFromPacket = false;     //!< data fields were taken from the last packet
@@ -77,7 +78,9 @@ struct TClientDataSet::Storage
     //! Computes the calculated fields of row r unless they are cached.
     void ensureCalc(TClientDataSet& ds, TRowRef r);
     void invalidateCalc() { calcValid = false; }
+    //! The rows the index holds: not deleted and shown by the row filter.
     std::vector<std::uint32_t> liveRows() const;
+    bool hidden(std::size_t row) const { return row < shown.size() && shown[row] == 0; }
 };
 
 } // namespace platform

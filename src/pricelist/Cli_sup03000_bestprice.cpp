@@ -107,7 +107,7 @@ const std::optional<PriceAdjustment>& AdjustmentIndex::find(std::string_view sup
 void BestPrices::clear()
 {
     m_products.reset(0);
-    m_bestOfProduct.clear();
+    m_ofProduct.clear();
     m_adjustments.reset();
     m_rows = 0;
 }
@@ -162,19 +162,26 @@ void BestPrices::compute(const TClientDataSet& items, TClientDataSet& periods,
             bool added = false;
             const std::uint32_t id = m_products.idOf(product, added);
             if (added)
-                m_bestOfProduct.push_back(kNoValue);
-            double& best = m_bestOfProduct[id];
-            if (payable && (std::isnan(best) || *payable < best))
-                best = *payable;
+                m_ofProduct.emplace_back();
+            if (payable)
+                m_ofProduct[id].add(*payable);
         });
 }
 
 std::optional<double> BestPrices::bestOf(std::string_view product) const
 {
     const std::uint32_t id = m_products.find(product);
-    if (id == TextIds::kNone || std::isnan(m_bestOfProduct[id]))
+    if (id == TextIds::kNone || m_ofProduct[id].count == 0)
         return std::nullopt;
-    return m_bestOfProduct[id];
+    return m_ofProduct[id].lowest;
+}
+
+std::optional<QuoteSpread> BestPrices::spreadOf(std::string_view product) const
+{
+    const std::uint32_t id = m_products.find(product);
+    if (id == TextIds::kNone)
+        return std::nullopt;
+    return m_ofProduct[id].spread();
 }
 
 BestPriceMark BestPrices::markOfRecord(const TClientDataSet& items) const
@@ -210,6 +217,46 @@ std::optional<std::vector<double>> BestPrices::percentKeys(const platform::TTabl
                 // The best rows show no percentage but sort as 0, ahead of the dearer.
                 keys[pos] = mark.best ? 0 : mark.percentAbove.value_or(kNoValue);
             }))
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<std::vector<double>> BestPrices::payableKeys(const platform::TTableScan& scan) const
+{
+    if (scan.storedRows() != m_rows)
+        return std::nullopt;
+    std::vector<double> keys(scan.positionCount());
+    if (!forEachRow(scan, true,
+                    [&](std::size_t pos, std::string_view, std::optional<double> payable, double) {
+                        keys[pos] = payable.value_or(kNoValue);
+                    }))
+        return std::nullopt;
+    return keys;
+}
+
+std::vector<std::uint8_t> BestPrices::bestRows(const platform::TTableScan& scan) const
+{
+    std::vector<std::uint8_t> best(scan.storedRows(), 0);
+    if (scan.storedRows() != m_rows)
+        return best;
+    forEachRow(scan, false,
+               [&](std::size_t row, std::string_view product, std::optional<double> payable,
+                   double) { best[row] = bestPriceMark(payable, bestOf(product)).best ? 1 : 0; });
+    return best;
+}
+
+std::optional<std::vector<double>>
+BestPrices::productKeys(const platform::TTableScan& scan,
+                        double (*figure)(const QuoteSpread&)) const
+{
+    if (scan.storedRows() != m_rows)
+        return std::nullopt;
+    std::vector<double> keys(scan.positionCount());
+    if (!forEachRow(scan, true,
+                    [&](std::size_t pos, std::string_view product, std::optional<double>, double) {
+                        const std::optional<QuoteSpread> spread = spreadOf(product);
+                        keys[pos] = spread ? figure(*spread) : kNoValue;
+                    }))
         return std::nullopt;
     return keys;
 }

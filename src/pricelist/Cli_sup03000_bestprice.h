@@ -5,6 +5,7 @@
 
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "Cli_sup03000_spread.h"
 #include "Cli_sup03000_textids.h"
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
 
     //! The best price of a product; none when none of its rows has a price.
     std::optional<double> bestOf(std::string_view product) const;
+    //! The spread of a product's prices; none when none of its rows has a price.
+    std::optional<QuoteSpread> spreadOf(std::string_view product) const;
     //! The mark of the row being read in items (its VRPRECAJUST computed).
     BestPriceMark markOfRecord(const platform::TClientDataSet& items) const;
 
@@ -68,6 +71,15 @@ public:
     //! empty); nullopt when the scan's table is not the one computed.
     std::optional<std::vector<double>> valueKeys(const platform::TTableScan& scan) const;
     std::optional<std::vector<double>> percentKeys(const platform::TTableScan& scan) const;
+    //! The payable price of each position of the scan (NaN: none); nullopt when the scan's table
+    //! is not the one computed.
+    std::optional<std::vector<double>> payableKeys(const platform::TTableScan& scan) const;
+    //! Per stored row of the scan's table: 1 where the row holds its product's best price (none
+    //! marked when the table is not the one computed).
+    std::vector<std::uint8_t> bestRows(const platform::TTableScan& scan) const;
+    //! A figure of the spread of each position's product (NaN where it has no price).
+    std::optional<std::vector<double>> productKeys(const platform::TTableScan& scan,
+                                                   double (*figure)(const QuoteSpread&)) const;
 
 private:
     //! Calls visit(i, product, payable price, V) for every live stored row (i: the row) or
@@ -76,8 +88,8 @@ private:
     template <typename F>
     bool forEachRow(const platform::TTableScan& scan, bool byPosition, F&& visit) const;
 
-    TextIds m_products;                  //!< CDPRODUTO -> index in m_bestOfProduct
-    std::vector<double> m_bestOfProduct; //!< NaN: no price
+    TextIds m_products;                     //!< CDPRODUTO -> index in m_ofProduct
+    std::vector<ProductQuotes> m_ofProduct; //!< the lowest is the best
     std::optional<AdjustmentIndex> m_adjustments;
     std::size_t m_rows = 0; //!< stored rows of the table computed
 };

@@ -69,6 +69,8 @@ void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
         bestPricesOf(table).clear();
     else
         bestPricesOf(table).compute(table, data.cdsPerAjusteForn, adjustmentBranch());
+    if (table.Active())
+        filterAfterLoad(table);
     TDBGridSort::of(*grid)->RestoreKept();
     if (TColumn* column = grid->ColumnByField("VRPRECAVISTA"); column && column->Visible()) {
         try {
@@ -78,6 +80,8 @@ void TfrmConsListPrec::compareAfterLoad(TClientDataSet& table)
                                        .arg(QString::fromUtf8(e.what())));
         }
     }
+    if (table.Active())
+        previousListAfterLoad(table);
 }
 
 bool TfrmConsListPrec::comparesPrices() const
@@ -223,6 +227,9 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
         {QStringLiteral("Data da exportação"),
          QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
+    if (!viewFilter.empty())
+        options.header.emplace_back(QStringLiteral("Filtro"),
+                                    QString::fromStdString(viewFilter.describe()));
     if (comparesPrices())
         options.extraColumns = {{QStringLiteral("Melhor"), [this, &table] {
                                      return bestPricesOf(table).markOfRecord(table).best
@@ -272,7 +279,7 @@ void TfrmConsListPrec::connectComparison()
                 return best.valueKeys(scan);
             if (field == "PCACIMAMELHOR")
                 return best.percentKeys(scan);
-            return std::optional<std::vector<double>>();
+            return spreadKeys(best, field, scan);
         };
         // Product and its supplier stay in place, in the supplier view behind the supplier.
         new TDBGridFrozenColumns(*grid, 3);

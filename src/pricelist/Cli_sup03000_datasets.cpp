@@ -2,6 +2,8 @@
 
 #include "Cli_sup03000_bestprice.h"
 #include "itemrecord.h"
+#include "Cli_sup03000_history.h"
+#include "Cli_sup03000_spread.h"
 
 #include <algorithm>
 
@@ -251,6 +253,8 @@ ConsListPrecData::ConsListPrecData()
 {
     defineFields(cdsProduto, itemRecordFields());
     defineFields(cdsProduto, comparisonFields());
+    defineFields(cdsProduto, spreadFields());
+    defineFields(cdsProduto, previousListFields());
     cdsProduto.AddIndex(
         {.name = "ORDENA", .fields = "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", .descFields = ""});
     cdsProduto.SetIndexName("ORDENA");
@@ -258,6 +262,8 @@ ConsListPrecData::ConsListPrecData()
     const std::vector<FieldDef> other = itemRecordOtherOrder();
     defineFields(cdsFornecedor, other);
     defineFields(cdsFornecedor, comparisonFields());
+    defineFields(cdsFornecedor, spreadFields());
+    defineFields(cdsFornecedor, previousListFields());
     cdsFornecedor.AddIndex({.name = "ORDERNA",
                             .fields = "NMFANTFORN;NMPRODUTO;CDARVPROD;PRECO;CDMARCA",
                             .descFields = ""});

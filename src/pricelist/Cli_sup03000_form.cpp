@@ -92,6 +92,7 @@ TfrmConsListPrec::~TfrmConsListPrec()
 {
     // The controls observe tables and data sources that die before the base class deletes them.
     UnbindDataControls(*this);
+    disconnectHistory();
 }
 
 void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook)
@@ -298,6 +299,8 @@ void TfrmConsListPrec::cdsProdutoCalcFields()
 {
     calculateItemPrices(data.cdsProduto, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsProduto, bestProduto);
+    calculateSpread(data.cdsProduto, bestProduto);
+    calculateChangeOnPreviousList(data.cdsProduto, previousListPrices);
     calculatePresentValue(data.cdsProduto, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -306,6 +309,8 @@ void TfrmConsListPrec::cdsFornecedorCalcFields()
 {
     calculateItemPrices(data.cdsFornecedor, data.cdsPerAjusteForn, adjustmentBranch());
     calculateComparison(data.cdsFornecedor, bestFornecedor);
+    calculateSpread(data.cdsFornecedor, bestFornecedor);
+    calculateChangeOnPreviousList(data.cdsFornecedor, previousListPrices);
     calculatePresentValue(data.cdsFornecedor, paymentTerms, HostClock::Today(),
                           Brimora::Session().monthlyRate);
 }
@@ -459,6 +464,11 @@ void TfrmConsListPrec::connectHandlers()
     connectSearch();
     connectComparison();
     connectKeyboard();
+    connectSpread();
+    connectPreviousListColumn();
+    connectViewFilters();
+    connectScorecard();
+    connectHistory();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);
     };

@@ -8,7 +8,9 @@
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_itemload.h"
 #include "Cli_sup03000_pendingprices.h"
+#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_presentvalue.h"
+#include "Cli_sup03000_viewfilter.h"
 #include "tfrmpadraosimples.h"
 
 #include <functional>
@@ -34,10 +36,13 @@ class TBtnPesquisa;
 class TColumn;
 class TDBEdit;
 class TDBGrid;
+class TDBGridColumnMenu;
 class TDateEditPlus;
 class TMaskEdit;
 class TNetConnection;
 class TSpinEdit;
+class TfrmHistoricoPreco;
+class TfrmPlacarForn;
 struct TGridExportOptions;
 struct TWaitOptions;
 
@@ -136,6 +141,24 @@ public:
     //! Fetches the payment terms of the loaded selection unless they are at hand.
     void ensurePaymentTerms();
 
+    // View filters (Cli_sup03000_viewfilterscreen.cpp): one filter over both views.
+    //! Shows the rows of one supplier (CDFORNECED, name for the status line) in both views.
+    void filterBySupplier(const std::string& code, const std::string& name);
+    void clearViewFilters();
+    //! Filters every loaded view by viewFilter and tells so in the status bar.
+    void applyViewFilters();
+
+    // Supplier scorecard (Cli_sup03000_scorecardscreen.cpp).
+    void mnuPlacarFornClick();
+
+    // Price history (Cli_sup03000_historyscreen.cpp).
+    void mnuHistoricoPrecoClick();
+    //! Draws the history of the current row's product in the open window, asking the server
+    //! when the product or the selection changed.
+    void followHistory();
+    //! Fetches the prices of the list before the loaded one unless they are at hand.
+    void ensurePreviousListPrices();
+
     // Filter panel (Cli_sup03000_filters.cpp).
     void Vd_Regiao(bool Obrigatorio);
     void Vd_Filial();
@@ -178,6 +201,15 @@ public:
     QAction* mnuExportar = nullptr;
     QAction* mnuGravarPendentes = nullptr;
     QAction* actCompararPrecos = nullptr; //!< shows the added columns of both views together
+    QAction* mnuPlacarForn = nullptr;
+    QAction* mnuHistoricoPreco = nullptr;            //!< F11
+    TfrmPlacarForn* frmPlacarForn = nullptr;         //!< created at its first opening
+    TfrmHistoricoPreco* frmHistoricoPreco = nullptr; //!< created at its first opening
+    // Prices of the list before, fetched when "Var. % lista anterior" is shown.
+    platform::TClientDataSet cdsVarListaAnt{"cdsVarListaAnt"};
+    Cli_sup03000::PreviousListPrices previousListPrices;
+    platform::TClientDataSet cdsHistoricoPreco{"cdsHistoricoPreco"};
+    QTimer* tmrHistorico = nullptr; //!< the pause before the window follows a moved row
 
     // Filter panel.
     QFrame* panLista = nullptr;
@@ -248,6 +280,10 @@ public:
     // Payment terms of every item of the load, fetched when "Preço a vista equiv." is shown.
     platform::TClientDataSet cdsPrazoPgtoLista{"cdsPrazoPgtoLista"};
     Cli_sup03000::PaymentTerms paymentTerms;
+    // The rows the buyer narrowed the views to, and the status line that lists the criteria.
+    Cli_sup03000::ViewFilter viewFilter;
+    QLabel* lblFiltros = nullptr;
+    QToolButton* sbtLimparFiltros = nullptr;
 
     //! The outcome of the last order price post, under the detail panel.
     QStatusBar* stbStatus = nullptr;
@@ -335,6 +371,36 @@ private:
     void showComparisonChoice();
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
     TGridExportOptions exportOptions(platform::TClientDataSet& table);
+
+    // Analysis columns, panels and filters (Cli_sup03000_spread*, _scorecard*, _history*).
+    //! Adds a read-only column after the design's ones, hidden, listed in menu; its width fits
+    //! the title and the sample.
+    TColumn& addAnalysisColumn(TDBGrid& grid, TDBGridColumnMenu& menu, const char* field,
+                               const QString& sample);
+    void connectSpread();
+    void connectViewFilters();
+    void connectScorecard();
+    class HistoryLink;
+    void connectHistory();
+    void disconnectHistory();
+    void connectPreviousListColumn();
+    //! A view just loaded with "Var. % lista anterior" shown gets the prices of the list before.
+    void previousListAfterLoad(platform::TClientDataSet& table);
+    void historyRowMoved();
+    std::vector<std::unique_ptr<platform::TDataLink>>
+        m_historyLinks;                   //!< dtsPadrao's, dtsFornecedor's
+    Cli_sup03000::PriceHistory m_history; //!< of the product drawn
+    std::string m_historyKey;             //!< selection and product of m_history
+    //! Scores the view shown into the open scorecard window.
+    void showScorecard();
+    platform::TClientDataSet& tableOf(const TDBGrid& grid);
+    //! Asks the text the column (index in the grid's Columns()) must contain.
+    void askColumnFilter(TDBGrid& grid, int columnIndex);
+    void applyViewFilter(TDBGrid& grid);
+    void showViewFilters();
+    //! A view just loaded shows what the filter lets through.
+    void filterAfterLoad(platform::TClientDataSet& table);
+
     //! The payment mode and the price line of the current row of the view shown (nothing while
     //! that view is not loaded).
     void showDetailOfShownView();

@@ -4,6 +4,7 @@
 #include "itemrecord.h"
 #include "methods_itemkey.h"
 #include "methods_orderprice.h"
+#include "methods_history.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -288,6 +289,8 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
         return getMovopItemCot(db, call);
     case Method::GetPrazoPgtoLista:
         return GetPrazoPgtoLista(db, call);
+    case Method::GetHistoricoPreco:
+        return GetHistoricoPreco(db, call);
     }
     throw ServiceError(500, "ERRO_INTERNO", "Método sem implementação.");
 }

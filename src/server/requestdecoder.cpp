@@ -57,9 +57,9 @@ std::vector<ArgRule> withOptional(std::vector<ArgRule> args, const ArgRule& last
     return args;
 }
 
-const std::array<MethodEntry, 10>& methods()
+const std::array<MethodEntry, 11>& methods()
 {
-    static const std::array<MethodEntry, 10> table = {{
+    static const std::array<MethodEntry, 11> table = {{
         {Method::GetParaSupri, "GetParaSupri", {kBranch}},
         {Method::GetPesqListas,
          "GetPesqListas",
@@ -81,6 +81,13 @@ const std::array<MethodEntry, 10>& methods()
           {"CDOPERADOR", "O comprador", ArgKind::Text, 12}}},
         {Method::GetItemCole, "GetItemCole", withOptional(kItemKey, kAttempt)},
         {Method::GetHistPrecoOrdem, "GetHistPrecoOrdem", kItemKey},
+        {Method::GetHistoricoPreco,
+         "GetHistoricoPreco",
+         {kRegion,
+          {"CDOPERADOR", "O comprador", ArgKind::Text, 12},
+          kProduct,
+          {"DTINIVALCOLE", "A data de validade da lista", ArgKind::Date},
+          kBranch}},
     }};
     return table;
 }

@@ -23,7 +23,8 @@ enum class Method
     GetMovopItemCot,
     GetPrazoPgtoLista,
     GetItemCole,
-    GetHistPrecoOrdem
+    GetHistPrecoOrdem,
+    GetHistoricoPreco
 };
 
 enum class ArgKind

@@ -1,5 +1,7 @@
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_history.h"
+#include "Cli_sup03000_spread.h"
 #include "errors.h"
 #include "itempacket.h"
 
@@ -52,10 +54,13 @@ TEST(ConsListPrecData, ItemPacketLoadsIntoEveryItemTable)
         ASSERT_NO_THROW(table->LoadFromPacket(packet));
         ASSERT_EQ(table->RecordCount(), 2);
         table->Verify();
-        // The two views carry the comparison fields beside those of the record.
+        // The two views carry the comparison and spread fields beside those of the record.
         const bool view = table == &data.cdsProduto || table == &data.cdsFornecedor;
         EXPECT_EQ(static_cast<std::size_t>(table->FieldCount()),
-                  itemRecordFields().size() + (view ? comparisonFields().size() : 0));
+                  itemRecordFields().size() + (view ? comparisonFields().size() +
+                                                          spreadFields().size() +
+                                                          previousListFields().size()
+                                                    : 0));
         EXPECT_EQ(table->FieldByName("NMPRODUTOOL").AsString(), std::string(50, 'X'));
         EXPECT_DOUBLE_EQ(table->FieldByName("DTINIVALITM").AsDateTime(), 46000.0);
         EXPECT_DOUBLE_EQ(table->FieldByName("VRPRECOVNDORDEM").AsFloat(), 12.5);

@@ -310,7 +310,10 @@ private slots:
         for (const QAction* action : s.dbgProduto->horizontalHeader()->actions())
             names << action->objectName();
         QCOMPARE(names, (QStringList{"actRestaurarColunas", "actColunaPCACIMAMELHOR",
-                                     "actColunaVRPRECAVISTA", "actCompararPrecos"}));
+                                     "actColunaVRPRECAVISTA", "actCompararPrecos",
+                                     "actColunaQTCOTACOES", "actColunaVRPRECMINIMO",
+                                     "actColunaVRPRECMEDIO", "actColunaVRPRECMAXIMO",
+                                     "actColunaPCVARLISTAANT", "actFiltrarColuna"}));
         QAction* show = s.dbgProduto->horizontalHeader()->actions()[2];
         QCOMPARE(show->text(), QStringLiteral("Preço a vista equiv."));
         QVERIFY(!show->isChecked());
