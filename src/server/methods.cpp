@@ -35,12 +35,14 @@ SELECT I.CDFILIAL, I.NRCOLEPRECO, I.CDREGIAO, I.CDFORNECED, I.CDPRODUTO, I.CDMAR
   JOIN REGIAO R ON R.CDREGIAO = I.CDREGIAO
   LEFT JOIN FORMPGTO FP ON FP.CDFORMPGTO = I.CDFORMPGTO
  WHERE I.CDREGIAO = ?
-   AND I.DTINIVALITM >= ? AND I.DTFINVALITM <= ?
+)SQL";
+
+// After the period: the buyer, the validity on the processing date and the product scope.
+constexpr const char* kItemFilters = R"SQL(
    AND (? = '' OR C.CDOPERADOR = ?)
    AND (? = 0 OR I.DTFINVALITM >= ?)
    AND (? = 'T' OR EXISTS (SELECT 1 FROM PRODCOMPFILIAL PC
                             WHERE PC.CDFILIAL = ? AND PC.CDPRODUTO = I.CDPRODUTO))
- ORDER BY I.CDPRODUTO, PRECO NULLS LAST, I.CDMARCA, I.CDFORNECED, I.CDFILIAL, I.NRCOLEPRECO
 )SQL";
 
 constexpr const char* kAdjustmentQuery = R"SQL(
@@ -58,6 +60,20 @@ SELECT C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
  GROUP BY C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
  ORDER BY C.DTINIVALCOLE DESC, C.CDOPERADOR
 )SQL";
+
+// The rows of a product together, cheapest first (the one-row-per-product reduction keeps the
+// first of each run), read in that order from index ITEMCOLEPRECO_ORDEM_PRECO or _PI without
+// a sort step: the whole list waits for no sort and its first rows leave at once.
+std::string buildItemQuery(SqlDialect dialect, bool byPiPrice)
+{
+    // The unary plus keeps SQLite from reading the period through ITEMCOLEPRECO_REGIAO_VALIDADE,
+    // whose rows would then need sorting; the ordered index holds the dates to filter on.
+    const std::string period = dialect == SqlDialect::Sqlite ? "+I." : "I.";
+    const std::string price = byPiPrice ? "I.VRPRECOITMPI" : "I.VRPRECUNIITM";
+    return std::string(kItemQuery) + "   AND " + period + "DTINIVALITM >= ? AND " + period +
+           "DTFINVALITM <= ?" + kItemFilters + " ORDER BY I.CDPRODUTO, " + price + " IS NULL, " +
+           price + ", I.CDMARCA, I.CDFORNECED, I.CDFILIAL, I.NRCOLEPRECO\n";
+}
 
 constexpr const char* kItemKeyCondition =
     " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ? AND CDREGIAO = ?"
@@ -201,7 +217,8 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     RowNotes notes;
     std::size_t n;
     {
-        auto rows = db.query(kItemQuery, params);
+        PrepareItemQuery(db);
+        auto rows = db.query(ItemQuery(db.dialect(), byPiPrice), params);
         TPacketWriter packet(out, ItemFields());
         n = WriteRows(packet, *rows, &notes);
         packet.finish();
@@ -347,6 +364,24 @@ std::string cacheKey(const MethodCall& call)
 }
 
 } // namespace
+
+const std::string& ItemQuery(SqlDialect dialect, bool byPiPrice)
+{
+    static const std::array<std::string, 4> queries = {
+        buildItemQuery(SqlDialect::Sqlite, false), buildItemQuery(SqlDialect::Sqlite, true),
+        buildItemQuery(SqlDialect::Postgres, false), buildItemQuery(SqlDialect::Postgres, true)};
+    return queries[(dialect == SqlDialect::Sqlite ? 0 : 2) + (byPiPrice ? 1 : 0)];
+}
+
+void PrepareItemQuery(SqlConnection& db)
+{
+    // PostgreSQL's planner does not know that a hash join keeps the order of its outer rows,
+    // so it would sort; without sort paths it takes the ordered index and joins the small
+    // tables by nested loops. For this transaction only.
+    if (db.dialect() == SqlDialect::Postgres) {
+        db.execute("SET LOCAL enable_sort = off");
+    }
+}
 
 MethodResult RunMethod(Storage& storage, const MethodCall& call)
 {

@@ -21,6 +21,14 @@ struct MethodResult
 //! 503 when storage is unavailable, 500 for faults).
 MethodResult RunMethod(Storage& storage, const MethodCall& call);
 
+//! The statement of the items of GetProduto and GetFornecedor. Parameters: the PI-price flag
+//! (1/0), region, first and last validity day, buyer twice, processing-date flag (1/0) and
+//! processing day, product scope, branch. Rows grouped by product, cheapest first by the
+//! price of the flag, then brand, supplier, branch and collection; no sort step.
+const std::string& ItemQuery(SqlDialect dialect, bool byPiPrice);
+//! Readies the session's open transaction for ItemQuery (the plan that needs no sort).
+void PrepareItemQuery(SqlConnection& db);
+
 class AnswerCache;
 //! The same, answering a read from the cache when it holds the call at the data version the
 //! session sees now, and keeping what it reads there.

@@ -4,6 +4,18 @@
 
 namespace server {
 
+// One index per price the list can be ordered by (unit price, PI price): the rows of a region
+// by product, priced rows first and cheapest first, then the rest of the key. The validity
+// dates at the end let the period be checked in the index before a row is read.
+extern const char* const kItemOrderMigration = R"SQL(
+CREATE INDEX ITEMCOLEPRECO_ORDEM_PRECO ON ITEMCOLEPRECO
+    (CDREGIAO, CDPRODUTO, (VRPRECUNIITM IS NULL), VRPRECUNIITM, CDMARCA, CDFORNECED, CDFILIAL,
+     NRCOLEPRECO, DTINIVALITM, DTFINVALITM);
+CREATE INDEX ITEMCOLEPRECO_ORDEM_PRECO_PI ON ITEMCOLEPRECO
+    (CDREGIAO, CDPRODUTO, (VRPRECOITMPI IS NULL), VRPRECOITMPI, CDMARCA, CDFORNECED, CDFILIAL,
+     NRCOLEPRECO, DTINIVALITM, DTFINVALITM);
+)SQL";
+
 void MigrateSchema(SqlConnection& db)
 {
     InTransaction(db, true, [&] {
@@ -34,6 +46,10 @@ void MigrateSchema(SqlConnection& db)
                 db.executeScript(kPostgresMigration3);
             }
             db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (3)");
+        }
+        if (version < 4) {
+            db.executeScript(kItemOrderMigration);
+            db.execute("INSERT INTO SUPSCHEMA (VERSAO) VALUES (4)");
         }
     });
 }

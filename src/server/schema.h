@@ -13,7 +13,10 @@ extern const char* const kPostgresMigration2;
 //! The data version's commits notified to listening servers (LISTEN sup_versao_dados).
 extern const char* const kPostgresMigration3;
 
-constexpr int kSchemaVersion = 3;
+//! Both dialects: the indexes that give the item query its order without a sort step.
+extern const char* const kItemOrderMigration;
+
+constexpr int kSchemaVersion = 4;
 
 //! Creates the tables that are missing, in one write transaction; a database at the newest
 //! version is left as it is. Raises StorageFault for a database newer than this server.

@@ -1,7 +1,10 @@
 // The seven methods through real HTTP on both back ends: rows, field types, the grouping order
 // that the one-row-per-product reduction relies on, filters, and the order-price round trip.
+#include "methods.h"
 #include "serverfixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -208,6 +211,103 @@ TEST_P(MethodsTest, ItemPacketsCarryTheRecordAndComeGroupedCheapestFirst)
                                           "suppliers";
         }
     }
+}
+
+// Lists large enough, with fresh statistics, that a planner weighs a sort against reading an
+// index in order.
+class ItemOrderTest : public MethodsTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.demoItems = 4000;
+        return s;
+    }
+};
+
+// The order above comes from an index, not from a sort step that would hold back the first
+// row until every row is read; an item without a price still comes last of its product.
+TEST_P(ItemOrderTest, ItemRowsComeInIndexOrderWithoutASortStep)
+{
+    if (GetParam() == BackendKind::Postgres) { // as autovacuum keeps them; SQLite has none
+        m_server->storage().acquire()->executeScript("ANALYZE");
+    }
+    for (bool byPi : {false, true}) {
+        auto db = m_server->storage().acquire();
+        std::vector<server::SqlParam> params = {byPi ? 1LL : 0LL,
+                                                std::string("002"),
+                                                std::string("2026-12-13"),
+                                                std::string("2026-12-19"),
+                                                std::string(),
+                                                std::string(),
+                                                0LL,
+                                                std::string("2026-12-16"),
+                                                std::string("T"),
+                                                std::string("0001")};
+        bool sqlite = GetParam() == BackendKind::Sqlite;
+        std::string plan = server::InTransaction(*db, false, [&] {
+            server::PrepareItemQuery(*db);
+            auto rows = db->query((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
+                                      server::ItemQuery(db->dialect(), byPi),
+                                  params);
+            std::string text;
+            while (rows->next()) {
+                text += std::string(rows->text(sqlite ? 3 : 0)) + "\n";
+            }
+            return text;
+        });
+        std::string upper = plan;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        EXPECT_NE(upper.find(byPi ? "ITEMCOLEPRECO_ORDEM_PRECO_PI" : "ITEMCOLEPRECO_ORDEM_PRECO"),
+                  std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+    }
+
+    json rows = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false))[0];
+    int product = column(rows, "CDPRODUTO"), price = column(rows, "VRPRECUNIITM");
+    std::size_t first = 0;
+    while (first + 1 < rows["rows"].size() &&
+           rows["rows"][first][product] != rows["rows"][first + 1][product]) {
+        ++first;
+    }
+    ASSERT_LT(first + 1, rows["rows"].size()) << "no product with two items";
+    const json cheapest = rows["rows"][first];
+    auto key = [&](const json& row) {
+        std::string k;
+        for (const char* name :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+            k += row[column(rows, name)].get<std::string>() + "/";
+        }
+        return k;
+    };
+    {
+        auto db = m_server->storage().acquire();
+        std::vector<server::SqlParam> k;
+        for (const char* name :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+            k.emplace_back(cheapest[column(rows, name)].get<std::string>());
+        }
+        server::InTransaction(*db, true, [&] {
+            EXPECT_EQ(db->execute("UPDATE ITEMCOLEPRECO SET VRPRECUNIITM = NULL"
+                                  " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ?"
+                                  " AND CDREGIAO = ? AND CDFORNECED = ? AND CDPRODUTO = ?",
+                                  k),
+                      1);
+        });
+    }
+    json after = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false))[0];
+    std::size_t last = first;
+    while (last + 1 < after["rows"].size() &&
+           after["rows"][last + 1][product] == cheapest[product]) {
+        ++last;
+    }
+    EXPECT_EQ(key(after["rows"][last]), key(cheapest));
+    EXPECT_TRUE(after["rows"][last][price].is_null());
+    EXPECT_FALSE(after["rows"][first][price].is_null());
 }
 
 TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
@@ -496,6 +596,9 @@ TEST_P(FittedRowsTest, ARowThatDoesNotFitItsFieldsIsServedFittedAndNotedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ItemOrderTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),
