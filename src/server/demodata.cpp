@@ -83,12 +83,15 @@ std::string money(double value)
     return "R$ " + s;
 }
 
-// Multi-row INSERTs: a round trip per 50 rows instead of one per row.
+// Multi-row INSERTs: a round trip per 50 rows instead of one per row, and never more than 50
+// rows held, however many are written.
 class BatchInsert
 {
 public:
-    BatchInsert(SqlConnection& db, std::string table, std::vector<std::string> columns)
-        : m_db(db), m_table(std::move(table)), m_columns(std::move(columns))
+    //! parent: the batch of the rows these refer to, written first whenever these are.
+    BatchInsert(SqlConnection& db, std::string table, std::vector<std::string> columns,
+                BatchInsert* parent = nullptr)
+        : m_db(db), m_table(std::move(table)), m_columns(std::move(columns)), m_parent(parent)
     {
     }
     ~BatchInsert() noexcept(false)
@@ -113,6 +116,9 @@ public:
         if (m_rows == 0) {
             return;
         }
+        if (m_parent) {
+            m_parent->flush();
+        }
         std::string sql = "INSERT INTO " + m_table + " (";
         std::string tuple = "(";
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -134,6 +140,7 @@ private:
     SqlConnection& m_db;
     std::string m_table;
     std::vector<std::string> m_columns;
+    BatchInsert* m_parent;
     std::vector<SqlParam> m_values;
     int m_rows = 0;
     long long m_total = 0;
@@ -385,14 +392,17 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                            "CDFORMPGTO",   "IDPRECALT",    "VRPRECOITMPI",    "NRSEQPRELIST",
                            "DTCOMPPREV",   "DSPREVLIST",   "IDACORDO",        "QTDISPPRODMARC",
                            "DTINIVALITM",  "DTFINVALITM",  "VRPRECOVNDORDEM", "QTDIASPRAZOEXPED"});
-        // Payment terms and change records refer to items, so they are written after them.
-        std::vector<std::vector<SqlParam>> termRows, changeRows;
-        const std::vector<std::string> termColumns = {"CDFILIAL",     "NRCOLEPRECO", "CDMARCA",
-                                                      "CDREGIAO",     "CDFORNECED",  "CDPRODUTO",
-                                                      "NRDIASPGTCOL", "VRPERCPGTCOL"};
-        const std::vector<std::string> changeColumns = {
-            "CDFILIAL",  "NRCOLEPRECO",   "CDMARCA",    "CDREGIAO",      "CDFORNECED",
-            "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT", "DSJUSTITMCOT"};
+        // Payment terms and change records refer to items: their batches write the items'
+        // batch first.
+        BatchInsert terms(db, "PZOPGTITMCOL",
+                          {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED",
+                           "CDPRODUTO", "NRDIASPGTCOL", "VRPERCPGTCOL"},
+                          &items);
+        BatchInsert changes(db, "MOVOPITEMCOT",
+                            {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED",
+                             "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT",
+                             "DSJUSTITMCOT"},
+                            &items);
         int sequence = 0;
         const double thisSunday = sundayOf(today);
         bool midnightWritten = false;
@@ -466,9 +476,8 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                 double share =
                                     t < parts - 1 ? std::floor(100.0 / parts)
                                                   : 100.0 - std::floor(100.0 / parts) * (parts - 1);
-                                termRows.push_back({branch, number, cdMarca, region.code, cdForn,
-                                                    cdProduto, static_cast<double>(28 * (t + 1)),
-                                                    share});
+                                terms.add({branch, number, cdMarca, region.code, cdForn, cdProduto,
+                                           static_cast<double>(28 * (t + 1)), share});
                             }
                         }
                         // Drawn changes come from the main generator, as they always have;
@@ -492,10 +501,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                                           : "Preço unitário alterado de " +
                                                                 money(before) + " para " +
                                                                 money(price) + ".";
-                                changeRows.push_back({branch, number, cdMarca, region.code, cdForn,
-                                                      cdProduto, IsoDateTime(when),
-                                                      region.buyers[r % 2], what,
-                                                      kChangeReasons[draw.below(4)]});
+                                changes.add({branch, number, cdMarca, region.code, cdForn,
+                                             cdProduto, IsoDateTime(when), region.buyers[r % 2],
+                                             what, kChangeReasons[draw.below(4)]});
                             }
                             listChanged = true;
                         }
@@ -504,17 +512,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
             }
         }
         items.flush();
-        {
-            BatchInsert terms(db, "PZOPGTITMCOL", termColumns);
-            for (auto& row : termRows) {
-                terms.add(std::move(row));
-            }
-            BatchInsert changes(db, "MOVOPITEMCOT", changeColumns);
-            for (auto& row : changeRows) {
-                changes.add(std::move(row));
-            }
-            summary.changeRecords = changes.total();
-        }
+        terms.flush();
+        changes.flush();
+        summary.changeRecords = changes.total();
         summary.collections = collections.total();
         summary.items = items.total();
 
