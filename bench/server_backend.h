@@ -18,6 +18,11 @@ struct DemoSettings
     std::string today;     //!< YYYY-MM-DD the demo data is dated around
 };
 
+//! The same connection settings with another dbname; works for key=value strings and URIs.
+std::string WithDatabase(const std::string& conninfo, const std::string& database);
+//! Runs one statement that returns no rows; raises std::runtime_error with the server's message.
+void RunAdmin(const std::string& conninfo, const std::string& sql);
+
 class Backend
 {
 public:

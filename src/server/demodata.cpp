@@ -83,7 +83,7 @@ std::string money(double value)
     return "R$ " + s;
 }
 
-// Multi-row INSERTs: a round trip per 50 rows instead of one per row, and never more than 50
+// Multi-row INSERTs: a round trip per 500 rows instead of one per row, and never more than 500
 // rows held, however many are written.
 class BatchInsert
 {
@@ -136,7 +136,7 @@ public:
     }
 
 private:
-    static constexpr int kRowsPerStatement = 50;
+    static constexpr int kRowsPerStatement = 500;
     SqlConnection& m_db;
     std::string m_table;
     std::vector<std::string> m_columns;
