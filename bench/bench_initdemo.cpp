@@ -1,8 +1,8 @@
 // Filling a new database with `appserver --init-demo --items N`, for several N on each back end:
-//   InitDemo/<db>/<N>   the whole program, timed from start to exit, three runs; counters
-//                       min_s and median_s, peak_MiB (the program's largest peak resident
-//                       memory of the runs, from the kernel at its exit) and us_per_item (the
-//                       median time per item of the current week of a region)
+//   InitDemo/<db>/<N>   the whole program, timed from start to exit, three runs (or
+//                       SUP_BENCH_DEMO_RUNS); counters min_s and median_s, peak_MiB (the program's
+//                       largest peak resident memory of the runs, from the kernel at its exit) and
+//                       us_per_item (the median time per item of the current week of a region)
 // Targets: the peak under kPeakTarget MiB at every N, and the time per item at the largest N
 // at most kLinearTarget times that at the smallest (time linear in N).
 // Settings: SUP_BENCH_DEMO_ITEMS (comma-separated N, default "50000,200000"), SUP_BENCH_PG
@@ -186,12 +186,14 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    const char* runsText = std::getenv("SUP_BENCH_DEMO_RUNS");
+    int runs = runsText && *runsText ? std::max(1, std::atoi(runsText)) : 3;
     for (const std::string& db : dbs) {
         for (int items : sizes()) {
             benchmark::RegisterBenchmark(("InitDemo/" + db + "/" + std::to_string(items)).c_str(),
                                          InitDemo, db, items)
                 ->UseManualTime()
-                ->Iterations(3)
+                ->Iterations(runs)
                 ->Unit(benchmark::kSecond);
         }
     }

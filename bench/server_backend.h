@@ -35,6 +35,8 @@ public:
     const std::string& name() const { return m_name; }
     //! The port appserver listens on.
     unsigned short port() const { return m_port; }
+    //! The process id of appserver.
+    pid_t serverPid() const { return m_server->pid(); }
     //! The same database through the server's storage code, in this process.
     server::Storage& storage() { return *m_storage; }
     //! A session straight on the database library.

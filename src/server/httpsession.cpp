@@ -434,6 +434,12 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
 
 void HttpSession::onWritten(beast::error_code ec, unsigned status)
 {
+    // A kept-alive connection may idle for long: the answer it wrote goes now, not when the
+    // next one replaces it. Assigning an empty message would keep the body's buffer (a short
+    // string is copied into it), so the buffer is swapped out.
+    bool keepAlive = m_response.keep_alive();
+    m_response = {};
+    std::string().swap(m_response.body());
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
             .count();
@@ -443,7 +449,7 @@ void HttpSession::onWritten(beast::error_code ec, unsigned status)
     }
     if (ec) {
         close();
-    } else if (!m_response.keep_alive()) {
+    } else if (!keepAlive) {
         linger();
     } else {
         waitForRequest();
