@@ -51,6 +51,7 @@ Filling runMeasured(const std::vector<std::string>& argv, const std::filesystem:
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
@@ -91,7 +92,7 @@ Backends& backends()
     return b;
 }
 
-void InitDemo(benchmark::State& state, std::string db, int items)
+void InitDemo(benchmark::State& state, const std::string& db, int items)
 {
     Backends& b = backends();
     TempDir dir("sup-bench-initdemo");
