@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,10 +272,43 @@ double sundayOf(double day)
     return std::floor(day) - weekday;
 }
 
+// SQLite's page cache raised to 64 MiB while the demo is written: the indexes of millions of
+// items then stay mostly in memory as they grow, and the filling slows down less with size. The
+// session's own size comes back at the end.
+class SqliteFillCache
+{
+public:
+    explicit SqliteFillCache(SqlConnection& db) : m_db(db)
+    {
+        if (db.dialect() != SqlDialect::Sqlite) {
+            return;
+        }
+        auto rows = db.query("PRAGMA cache_size");
+        m_before = rows->next() ? rows->integer(0) : 0;
+        db.execute("PRAGMA cache_size = -65536");
+    }
+    ~SqliteFillCache()
+    {
+        if (m_before) {
+            try {
+                m_db.execute("PRAGMA cache_size = " + std::to_string(*m_before));
+            } catch (const std::exception&) { // the session's cache just stays larger
+            }
+        }
+    }
+    SqliteFillCache(const SqliteFillCache&) = delete;
+    SqliteFillCache& operator=(const SqliteFillCache&) = delete;
+
+private:
+    SqlConnection& m_db;
+    std::optional<long long> m_before;
+};
+
 } // namespace
 
 DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
 {
+    SqliteFillCache cache(db);
     return InTransaction(db, true, [&] {
         if (db.query("SELECT 1 FROM REGIAO")->next()) {
             throw BadRequest("BANCO_NAO_VAZIO",
