@@ -176,7 +176,7 @@ MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-MethodResult getItems(SqlConnection& db, const MethodCall& call)
+MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sink)
 {
     double first = call.number(0), last = call.number(1), processing = call.number(2);
     const std::string& region = call.text(3);
@@ -213,14 +213,16 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     static std::atomic<std::size_t> lastBytes[2];
     std::atomic<std::size_t>& sizeHint = lastBytes[call.method == Method::GetProduto ? 0 : 1];
     std::string out = "{\"result\":[";
-    out.reserve(sizeHint.load(std::memory_order_relaxed) / 8 * 9);
+    // Sent in pieces, the list needs room for a piece or two only.
+    out.reserve(sink ? 2 * AnswerSink::kPieceBytes
+                     : sizeHint.load(std::memory_order_relaxed) / 8 * 9);
     RowNotes notes;
     std::size_t n;
     {
         PrepareItemQuery(db);
         auto rows = db.query(ItemQuery(db.dialect(), byPiPrice), params);
         TPacketWriter packet(out, ItemFields());
-        n = WriteRows(packet, *rows, &notes);
+        n = WriteRows(packet, *rows, &notes, sink);
         packet.finish();
     }
     out += ',';
@@ -230,7 +232,9 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     n += WriteRows(packet, *rows, &notes);
     packet.finish();
     out += "]}";
-    sizeHint.store(out.size(), std::memory_order_relaxed);
+    if (!sink || sink->sent() == 0) {
+        sizeHint.store(out.size(), std::memory_order_relaxed);
+    }
     return {std::move(out), n, std::move(notes)};
 }
 
@@ -322,7 +326,35 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-MethodResult runOn(SqlConnection& db, const MethodCall& call)
+// Passes the pieces of a long answer on and keeps a copy of them for the answer cache while
+// they fit there; one that outgrows it is dropped at once.
+class CopyingSink : public AnswerSink
+{
+public:
+    CopyingSink(AnswerSink& out, std::size_t limit) : m_out(out), m_limit(limit) {}
+    //! Every piece sent, or null when they outgrew the limit.
+    std::string* whole() { return m_fits ? &m_copy : nullptr; }
+
+protected:
+    void deliver(std::string_view bytes) override
+    {
+        if (m_fits && m_copy.size() + bytes.size() <= m_limit) {
+            m_copy.append(bytes);
+        } else if (m_fits) {
+            m_fits = false;
+            std::string().swap(m_copy);
+        }
+        m_out.write(bytes);
+    }
+
+private:
+    AnswerSink& m_out;
+    std::size_t m_limit;
+    std::string m_copy;
+    bool m_fits = true;
+};
+
+MethodResult runOn(SqlConnection& db, const MethodCall& call, AnswerSink* sink)
 {
     switch (call.method) {
     case Method::GetParaSupri:
@@ -332,7 +364,7 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
     case Method::GetProduto:
     case Method::GetFornecedor:
         // One snapshot for the items and the adjustment periods that go with them.
-        return InTransaction(db, false, [&] { return getItems(db, call); });
+        return InTransaction(db, false, [&] { return getItems(db, call, sink); });
     case Method::GetPrazoPgto:
         return getPrazoPgto(db, call);
     case Method::SetItemCole:
@@ -383,17 +415,18 @@ void PrepareItemQuery(SqlConnection& db)
     }
 }
 
-MethodResult RunMethod(Storage& storage, const MethodCall& call)
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerSink* sink)
 {
     Storage::Lease db = storage.acquire();
-    return runOn(*db, call);
+    return runOn(*db, call, sink);
 }
 
-MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache)
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
+                       AnswerSink* sink)
 {
     if (call.method == Method::SetItemCole) {
         Storage::Lease db = storage.acquire();
-        return runOn(*db, call);
+        return runOn(*db, call, nullptr);
     }
     // The version is read before the snapshot of the data begins, so an answer is never
     // labelled with a version newer than what it shows. Where the storage knows it without a
@@ -404,7 +437,7 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         db.emplace(storage.acquire());
         version = (*db)->dataVersion();
         if (!version) {
-            return runOn(**db, call);
+            return runOn(**db, call, sink);
         }
     }
     std::string key = cacheKey(call);
@@ -414,12 +447,21 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
     if (!db) {
         db.emplace(storage.acquire());
     }
-    MethodResult result = runOn(**db, call);
+    std::optional<CopyingSink> copy;
+    if (sink) {
+        copy.emplace(*sink, cache.entryLimit());
+    }
+    MethodResult result = runOn(**db, call, copy ? &*copy : nullptr);
     // The notes of fitted rows are logged once, by the call that read them, not by every
     // answer given again from the cache.
     RowNotes notes = std::move(result.notes);
     result.notes.clear();
-    cache.store(key, *version, result);
+    if (!copy || copy->sent() == 0) {
+        cache.store(key, *version, result);
+    } else if (std::string* sent = copy->whole()) {
+        sent->append(result.body);
+        cache.store(key, *version, {std::move(*sent), result.rows, {}});
+    }
     result.notes = std::move(notes);
     return result;
 }

@@ -18,8 +18,15 @@ struct MethodResult
 };
 
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,
-//! 503 when storage is unavailable, 500 for faults).
-MethodResult RunMethod(Storage& storage, const MethodCall& call);
+//! 503 when storage is unavailable, 500 for faults). With a sink, an item list sends its bytes
+//! there in pieces as they are written; when sink->sent() > 0 the result's body is the rest.
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerSink* sink = nullptr);
+
+class AnswerCache;
+//! The same, answering a read from the cache when it holds the call at the data version the
+//! session sees now, and keeping what it reads there (a list sent in pieces when it fits).
+MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
+                       AnswerSink* sink = nullptr);
 
 //! The statement of the items of GetProduto and GetFornecedor. Parameters: the PI-price flag
 //! (1/0), region, first and last validity day, buyer twice, processing-date flag (1/0) and
@@ -28,10 +35,5 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call);
 const std::string& ItemQuery(SqlDialect dialect, bool byPiPrice);
 //! Readies the session's open transaction for ItemQuery (the plan that needs no sort).
 void PrepareItemQuery(SqlConnection& db);
-
-class AnswerCache;
-//! The same, answering a read from the cache when it holds the call at the data version the
-//! session sees now, and keeping what it reads there.
-MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache);
 
 } // namespace server

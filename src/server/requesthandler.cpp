@@ -75,7 +75,17 @@ Reply RequestHandler::health() const
 }
 
 Reply RequestHandler::handle(std::string_view verb, std::string_view target,
-                             std::string_view authorization, std::string_view body) const
+                             std::string_view authorization, std::string_view body,
+                             AnswerSink* sink) const
+{
+    Reply reply = answer(verb, target, authorization, body, sink);
+    reply.streamed = sink && sink->sent() > 0;
+    return reply;
+}
+
+Reply RequestHandler::answer(std::string_view verb, std::string_view target,
+                             std::string_view authorization, std::string_view body,
+                             AnswerSink* sink) const
 {
     try {
         if (target == "/health") {
@@ -100,7 +110,7 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
         }
         MethodCall call = DecodeCall(method, body, m_limits);
         MethodResult result =
-            m_cache ? RunMethod(m_storage, call, *m_cache) : RunMethod(m_storage, call);
+            m_cache ? RunMethod(m_storage, call, *m_cache, sink) : RunMethod(m_storage, call, sink);
         return {200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());

@@ -3,6 +3,7 @@
 // inputs (plus storage), so tests and a fuzzer can call it without sockets.
 #pragma once
 
+#include "answersink.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
@@ -24,6 +25,9 @@ struct Reply
     std::string allow;              //!< for 405: the methods the target allows
     std::string logDetail;          //!< for the access log only (which argument was refused)
     std::vector<std::string> notes; //!< lines for the log after the request's (fitted rows)
+    //! The body's first bytes went to the sink given to handle(); body is the rest. An error
+    //! reply with this set came after the 200 began: the answer cannot be completed.
+    bool streamed = false;
 };
 
 //! {"error":{"code":...,"message":...}}
@@ -41,9 +45,11 @@ public:
 
     //! verb is the request method as sent ("GET", "POST", ...).
     Reply handle(std::string_view verb, std::string_view target, std::string_view authorization,
-                 std::string_view body) const;
+                 std::string_view body, AnswerSink* sink = nullptr) const;
 
 private:
+    Reply answer(std::string_view verb, std::string_view target, std::string_view authorization,
+                 std::string_view body, AnswerSink* sink) const;
     Reply health() const;
     bool authorised(std::string_view authorization) const;
 

@@ -310,6 +310,46 @@ TEST_P(ItemOrderTest, ItemRowsComeInIndexOrderWithoutASortStep)
     EXPECT_FALSE(after["rows"][first][price].is_null());
 }
 
+// A list longer than a piece goes out in chunks while it is written: the bytes are those of the
+// whole answer, and the answer cache keeps it where it fits (and then answers with a length)
+// and not where it does not. HTTP/1.0 gets the same bytes with their length.
+TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
+{
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    const std::string whole =
+        server::RunMethod(m_server->storage(), server::DecodeCall(server::Method::GetProduto, args))
+            .body;
+    ASSERT_GT(whole.size(), server::AnswerSink::kPieceBytes);
+    struct Case
+    {
+        const char* name;
+        std::size_t cacheBytes;
+        bool cachedAgain;
+    };
+    for (const Case& c : {Case{"kept by the cache", std::size_t{64} << 20, true},
+                          Case{"too large for the cache", std::size_t{2} << 20, false}}) {
+        ServerSetup s;
+        s.answerCacheBytes = c.cacheBytes;
+        ServerInstance server(m_db->name(), s, false);
+        for (int call = 0; call < 2; ++call) {
+            HttpResult r = Call(server.port(), "GetProduto", args);
+            ASSERT_EQ(r.status, 200) << c.name << ": " << r.transportError;
+            bool chunked = r.headers.find("Transfer-Encoding: chunked") != std::string::npos;
+            EXPECT_EQ(chunked, call == 0 || !c.cachedAgain) << c.name << ", call " << call;
+            EXPECT_TRUE(r.body == whole) << c.name << ", call " << call << ": " << r.body.size()
+                                         << " bytes against " << whole.size();
+        }
+    }
+    HttpResult r = Exchange(port(), "POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.0\r\n"
+                                    "Content-Type: application/json\r\nContent-Length: " +
+                                        std::to_string(args.size()) + "\r\n\r\n" + args);
+    ASSERT_EQ(r.status, 200) << r.transportError;
+    EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(whole.size())), std::string::npos)
+        << r.headers;
+    EXPECT_TRUE(r.body == whole) << r.body.size() << " bytes against " << whole.size();
+}
+
 TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
 {
     int region, first, last, branchCol, product;
