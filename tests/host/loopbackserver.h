@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -31,7 +32,8 @@ public:
         int status = 200;
         std::string body;
         int delayMs = 0;
-        bool never = false; //!< accept the request and never answer
+        bool never = false;   //!< accept the request and never answer
+        bool chunked = false; //!< sent in chunks of up to 1000 bytes instead of with its length
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -138,11 +140,21 @@ private:
             if (reply.delayMs > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             }
-            const std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
-                                         " X\r\nContent-Type: application/json\r\n"
-                                         "Content-Length: " +
-                                         std::to_string(reply.body.size()) + "\r\n\r\n" +
-                                         reply.body;
+            std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
+                                   " X\r\nContent-Type: application/json\r\n";
+            if (reply.chunked) {
+                response += "Transfer-Encoding: chunked\r\n\r\n";
+                for (std::size_t at = 0; at < reply.body.size(); at += 1000) {
+                    const std::string piece = reply.body.substr(at, 1000);
+                    char size[16];
+                    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+                    response += size + piece + "\r\n";
+                }
+                response += "0\r\n\r\n";
+            } else {
+                response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" +
+                            reply.body;
+            }
             if (::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }
