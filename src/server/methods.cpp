@@ -338,6 +338,11 @@ public:
 protected:
     void deliver(std::string_view bytes) override
     {
+        if (m_fits && m_copy.capacity() < m_limit) {
+            // One block for the whole copy: a large one the heap hands back when freed, where
+            // the doublings of a growing string would stay with the worker's arena.
+            m_copy.reserve(m_limit);
+        }
         if (m_fits && m_copy.size() + bytes.size() <= m_limit) {
             m_copy.append(bytes);
         } else if (m_fits) {
