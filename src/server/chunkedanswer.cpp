@@ -73,7 +73,7 @@ void ChunkedAnswer::queue(std::string frame)
     }
 }
 
-void ChunkedAnswer::finish(std::string rest, std::function<void(beast::error_code)> done)
+void ChunkedAnswer::finish(std::string_view rest, std::function<void(beast::error_code)> done)
 {
     m_done = std::move(done);
     m_finishing = true;

@@ -30,7 +30,7 @@ public:
 
     //! On the connection's strand, once the method has ended: writes `rest` and the last
     //! chunk after the pieces still queued, then calls done (with the error of a failed write).
-    void finish(std::string rest, std::function<void(boost::beast::error_code)> done);
+    void finish(std::string_view rest, std::function<void(boost::beast::error_code)> done);
     //! The answer will not be completed: a waiting worker is woken and raises.
     void fail();
 

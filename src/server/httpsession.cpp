@@ -435,7 +435,7 @@ void HttpSession::sendRest(ChunkedAnswer& chunked, unsigned status, std::string 
         close();
         return;
     }
-    chunked.finish(std::move(rest), [self = shared_from_this(), keepAlive](beast::error_code ec) {
+    chunked.finish(rest, [self = shared_from_this(), keepAlive](beast::error_code ec) {
         self->guarded([&] { self->onWritten(ec, 200, keepAlive); });
     });
 }
