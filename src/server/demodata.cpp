@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,47 @@ private:
     std::optional<long long> m_before;
 };
 
+// The secondary indexes of a table, dropped while its rows are written and built again from
+// their own definitions afterwards: one sort per index instead of millions of insertions at
+// scattered places, so that the filling stays linear in the number of rows. Indexes that back a
+// constraint (the primary key) stay.
+class DeferredIndexes
+{
+public:
+    DeferredIndexes(SqlConnection& db, const std::string& table) : m_db(db)
+    {
+        std::array<SqlParam, 2> name{table, table};
+        auto rows = db.dialect() == SqlDialect::Sqlite
+                        ? db.query("SELECT name, sql FROM sqlite_master WHERE type = 'index'"
+                                   " AND tbl_name = ? AND sql IS NOT NULL",
+                                   std::span<const SqlParam>(name).first(1))
+                        : db.query("SELECT indexname, indexdef FROM pg_indexes"
+                                   " WHERE schemaname = current_schema() AND tablename = lower(?)"
+                                   "   AND indexname NOT IN (SELECT conname FROM pg_constraint"
+                                   "                          WHERE conrelid = lower(?)::regclass)",
+                                   name);
+        std::vector<std::string> names;
+        while (rows->next()) {
+            names.emplace_back(rows->text(0));
+            m_definitions.emplace_back(rows->text(1));
+        }
+        for (const std::string& index : names) {
+            db.execute("DROP INDEX " + index);
+        }
+    }
+    void rebuild()
+    {
+        for (const std::string& definition : m_definitions) {
+            m_db.executeScript(definition);
+        }
+        m_definitions.clear();
+    }
+
+private:
+    SqlConnection& m_db;
+    std::vector<std::string> m_definitions;
+};
+
 } // namespace
 
 DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
@@ -415,6 +457,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
 
         // Items, payment terms and change records of weekly collections: two weeks back, the
         // current week and the next one.
+        DeferredIndexes itemIndexes(db, "ITEMCOLEPRECO");
         BatchInsert collections(db, "COLEPRECO",
                                 {"CDFILIAL", "NRCOLEPRECO", "CDREGIAO", "CDOPERADOR",
                                  "DTINIVALCOLE", "DTFINVALCOLE", "DTCOLEPRECO"});
@@ -548,6 +591,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
         items.flush();
         terms.flush();
         changes.flush();
+        itemIndexes.rebuild();
         summary.changeRecords = changes.total();
         summary.collections = collections.total();
         summary.items = items.total();
