@@ -273,9 +273,9 @@ double sundayOf(double day)
     return std::floor(day) - weekday;
 }
 
-// SQLite's page cache raised to 64 MiB while the demo is written: the indexes of millions of
-// items then stay mostly in memory as they grow, and the filling slows down less with size. The
-// session's own size comes back at the end.
+// SQLite's page cache raised to 32 MiB while the demo is written: the pages that the batches
+// and the index builds at the end touch again stay in memory (the sorts of the index builds
+// take as much again). The session's own size comes back at the end.
 class SqliteFillCache
 {
 public:
@@ -286,7 +286,7 @@ public:
         }
         auto rows = db.query("PRAGMA cache_size");
         m_before = rows->next() ? rows->integer(0) : 0;
-        db.execute("PRAGMA cache_size = -65536");
+        db.execute("PRAGMA cache_size = -32768");
     }
     ~SqliteFillCache()
     {
