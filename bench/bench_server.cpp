@@ -40,7 +40,7 @@ constexpr const char* kRegion = "002";
 constexpr int kClients = 64;
 // The goals: a first call after a write at most this many times the direct SQL; under load,
 // at least this share of nginx's requests per second.
-constexpr double kFirstCallTarget = 1.3;
+constexpr double kFirstCallTarget = 1.1;
 constexpr double kLoadTarget = 0.6;
 
 int envNumber(const char* name, int fallback)
