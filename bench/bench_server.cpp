@@ -9,6 +9,7 @@
 // <db> is sqlite, and postgres when SUP_BENCH_PG (or SUP_TEST_PG) names a PostgreSQL server.
 // Settings: SUP_BENCH_ITEMS (items per region), SUP_BENCH_SAMPLES (calls per latency figure),
 // SUP_BENCH_SECONDS (length of each load run).
+#include "benchmemory.h"
 #include "requestdecoder.h"
 #include "server_backend.h"
 #include "server_httpclient.h"
@@ -39,7 +40,7 @@ constexpr const char* kRegion = "002";
 constexpr int kClients = 64;
 // The goals: a first call after a write at most this many times the direct SQL; under load,
 // at least this share of nginx's requests per second.
-constexpr double kFirstCallTarget = 1.3;
+constexpr double kFirstCallTarget = 1.1;
 constexpr double kLoadTarget = 0.6;
 
 int envNumber(const char* name, int fallback)
@@ -285,6 +286,10 @@ void GetProdutoHttp(benchmark::State& state, BackendRun* r, bool afterWrite)
     } else {
         timeCalls(state, r, call);
     }
+    // What appserver keeps while the kept-alive connection waits for its next request: the
+    // answer cache's copy, not the answer written.
+    double idle = bench::StatusBytes("VmRSS:", std::to_string(r->get().serverPid()));
+    state.counters["server_idle_MiB"] = idle / (1024.0 * 1024.0);
 }
 
 // Item keys of the region that have payment terms, the same on every back end.

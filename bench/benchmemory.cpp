@@ -7,9 +7,9 @@
 
 namespace bench {
 
-double StatusBytes(const std::string& key)
+double StatusBytes(const std::string& key, const std::string& process)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string word;
     while (status >> word) {
         if (word == key) {

@@ -7,8 +7,9 @@
 
 namespace bench {
 
-//! The "VmRSS:" or "VmHWM:" figure of /proc/self/status, in bytes; -1 when the line is missing.
-double StatusBytes(const std::string& key);
+//! The "VmRSS:" or "VmHWM:" figure of /proc/<process>/status, in bytes; -1 when the line is
+//! missing. process: "self" or a process id.
+double StatusBytes(const std::string& key, const std::string& process = "self");
 
 //! Starts a new high-water mark at the resident memory of this moment.
 void ResetPeakMemory();

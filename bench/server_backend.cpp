@@ -29,8 +29,9 @@ std::string quotedConninfoValue(const std::string& value)
     return out + "'";
 }
 
-// The same connection settings with another dbname; works for key=value strings and URIs.
-std::string withDatabase(const std::string& conninfo, const std::string& database)
+} // namespace
+
+std::string WithDatabase(const std::string& conninfo, const std::string& database)
 {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
@@ -53,7 +54,7 @@ std::string withDatabase(const std::string& conninfo, const std::string& databas
     return out + "dbname=" + quotedConninfoValue(database);
 }
 
-void runAdmin(const std::string& conninfo, const std::string& sql)
+void RunAdmin(const std::string& conninfo, const std::string& sql)
 {
     PGconn* conn = PQconnectdb(conninfo.c_str());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -72,6 +73,8 @@ void runAdmin(const std::string& conninfo, const std::string& sql)
         throw std::runtime_error(sql + ": " + message);
     }
 }
+
+namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -101,13 +104,13 @@ std::unique_ptr<Backend> Backend::Sqlite(const DemoSettings& demo)
 std::unique_ptr<Backend> Backend::Postgres(const DemoSettings& demo, const std::string& conninfo)
 {
     std::string database = "supbench_" + std::to_string(getpid());
-    runAdmin(conninfo, "DROP DATABASE IF EXISTS " + database);
-    runAdmin(conninfo, "CREATE DATABASE " + database);
+    RunAdmin(conninfo, "DROP DATABASE IF EXISTS " + database);
+    RunAdmin(conninfo, "CREATE DATABASE " + database);
     try {
         return std::unique_ptr<Backend>(
-            new Backend("postgres", demo, withDatabase(conninfo, database), conninfo, database));
+            new Backend("postgres", demo, WithDatabase(conninfo, database), conninfo, database));
     } catch (...) {
-        runAdmin(conninfo, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+        RunAdmin(conninfo, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
         throw;
     }
 }
@@ -120,7 +123,7 @@ Backend::~Backend()
     }
     if (!m_databaseName.empty()) {
         try {
-            runAdmin(m_adminConninfo,
+            RunAdmin(m_adminConninfo,
                      "DROP DATABASE IF EXISTS " + m_databaseName + " WITH (FORCE)");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_server: %s\n", e.what());
@@ -136,7 +139,7 @@ void Backend::fill(const DemoSettings& demo)
                m_dir.path() / "init-demo.log");
     if (!m_databaseName.empty()) {
         // Statistics and hint bits settled once, rather than by whichever entry comes first.
-        runAdmin(m_db, "VACUUM ANALYZE");
+        RunAdmin(m_db, "VACUUM ANALYZE");
     }
     std::fprintf(stderr, "bench_server: %s demo database (%d items per region) filled in %.1f s\n",
                  m_name.c_str(), demo.items, secondsSince(start));

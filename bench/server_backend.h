@@ -18,6 +18,11 @@ struct DemoSettings
     std::string today;     //!< YYYY-MM-DD the demo data is dated around
 };
 
+//! The same connection settings with another dbname; works for key=value strings and URIs.
+std::string WithDatabase(const std::string& conninfo, const std::string& database);
+//! Runs one statement that returns no rows; raises std::runtime_error with the server's message.
+void RunAdmin(const std::string& conninfo, const std::string& sql);
+
 class Backend
 {
 public:
@@ -30,6 +35,8 @@ public:
     const std::string& name() const { return m_name; }
     //! The port appserver listens on.
     unsigned short port() const { return m_port; }
+    //! The process id of appserver.
+    pid_t serverPid() const { return m_server->pid(); }
     //! The same database through the server's storage code, in this process.
     server::Storage& storage() { return *m_storage; }
     //! A session straight on the database library.

@@ -48,6 +48,12 @@ public:
     //! Closes the rows array and the packet; the writer takes no more rows.
     void finish();
 
+    //! The bytes of out written so far (what out held before the writer included), up to the
+    //! last value; between rows, whole rows. A caller that sends them on calls dropWritten().
+    std::string_view written() const { return {m_out.data(), m_used}; }
+    //! Forgets the bytes of written(); out keeps its room for what comes next.
+    void dropWritten() { m_used = 0; }
+
 private:
     // Checks the column takes the value, writes its separator and returns where the value
     // goes, with room for maxBytes; written() then marks its end.

@@ -38,10 +38,10 @@ std::optional<MethodResult> AnswerCache::find(const std::string& key, std::uint6
     return found->second->result;
 }
 
-void AnswerCache::store(const std::string& key, std::uint64_t version, const MethodResult& result)
+void AnswerCache::store(const std::string& key, std::uint64_t version, MethodResult result)
 {
     std::size_t bytes = bytesOf(key, result);
-    if (bytes > m_maxBytes / 4) {
+    if (bytes > entryLimit()) {
         return;
     }
     std::lock_guard lock(m_mutex);
@@ -49,7 +49,7 @@ void AnswerCache::store(const std::string& key, std::uint64_t version, const Met
     if (version != m_version || m_index.count(key)) {
         return;
     }
-    m_lru.push_front({key, result});
+    m_lru.push_front({key, std::move(result)});
     m_index.emplace(key, m_lru.begin());
     m_bytes += bytes;
     while (m_bytes > m_maxBytes) {

@@ -21,9 +21,11 @@ public:
     explicit AnswerCache(std::size_t maxBytes);
 
     std::optional<MethodResult> find(const std::string& key, std::uint64_t version);
-    //! Keeps a copy of result unless it was read at an older version than one already seen or
-    //! is larger than a quarter of the budget.
-    void store(const std::string& key, std::uint64_t version, const MethodResult& result);
+    //! Keeps result unless it was read at an older version than one already seen or is larger
+    //! than entryLimit().
+    void store(const std::string& key, std::uint64_t version, MethodResult result);
+    //! The largest answer kept: a quarter of the budget.
+    std::size_t entryLimit() const { return m_maxBytes / 4; }
 
 private:
     struct Entry

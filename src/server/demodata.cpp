@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,12 +85,15 @@ std::string money(double value)
     return "R$ " + s;
 }
 
-// Multi-row INSERTs: a round trip per 50 rows instead of one per row.
+// Multi-row INSERTs: a round trip per 500 rows instead of one per row, and never more than 500
+// rows held, however many are written.
 class BatchInsert
 {
 public:
-    BatchInsert(SqlConnection& db, std::string table, std::vector<std::string> columns)
-        : m_db(db), m_table(std::move(table)), m_columns(std::move(columns))
+    //! parent: the batch of the rows these refer to, written first whenever these are.
+    BatchInsert(SqlConnection& db, std::string table, std::vector<std::string> columns,
+                BatchInsert* parent = nullptr)
+        : m_db(db), m_table(std::move(table)), m_columns(std::move(columns)), m_parent(parent)
     {
     }
     ~BatchInsert() noexcept(false)
@@ -113,6 +118,9 @@ public:
         if (m_rows == 0) {
             return;
         }
+        if (m_parent) {
+            m_parent->flush();
+        }
         std::string sql = "INSERT INTO " + m_table + " (";
         std::string tuple = "(";
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -130,10 +138,11 @@ public:
     }
 
 private:
-    static constexpr int kRowsPerStatement = 50;
+    static constexpr int kRowsPerStatement = 500;
     SqlConnection& m_db;
     std::string m_table;
     std::vector<std::string> m_columns;
+    BatchInsert* m_parent;
     std::vector<SqlParam> m_values;
     int m_rows = 0;
     long long m_total = 0;
@@ -284,10 +293,84 @@ double sundayOf(double day)
     return std::floor(day) - weekday;
 }
 
+// SQLite's page cache raised to 32 MiB while the demo is written: the pages that the batches
+// and the index builds at the end touch again stay in memory (the sorts of the index builds
+// take as much again). The session's own size comes back at the end.
+class SqliteFillCache
+{
+public:
+    explicit SqliteFillCache(SqlConnection& db) : m_db(db)
+    {
+        if (db.dialect() != SqlDialect::Sqlite) {
+            return;
+        }
+        auto rows = db.query("PRAGMA cache_size");
+        m_before = rows->next() ? rows->integer(0) : 0;
+        db.execute("PRAGMA cache_size = -32768");
+    }
+    ~SqliteFillCache()
+    {
+        if (m_before) {
+            try {
+                m_db.execute("PRAGMA cache_size = " + std::to_string(*m_before));
+            } catch (const std::exception&) { // the session's cache just stays larger
+            }
+        }
+    }
+    SqliteFillCache(const SqliteFillCache&) = delete;
+    SqliteFillCache& operator=(const SqliteFillCache&) = delete;
+
+private:
+    SqlConnection& m_db;
+    std::optional<long long> m_before;
+};
+
+// The secondary indexes of a table, dropped while its rows are written and built again from
+// their own definitions afterwards: one sort per index instead of millions of insertions at
+// scattered places, so that the filling stays linear in the number of rows. Indexes that back a
+// constraint (the primary key) stay.
+class DeferredIndexes
+{
+public:
+    DeferredIndexes(SqlConnection& db, const std::string& table) : m_db(db)
+    {
+        std::array<SqlParam, 2> name{table, table};
+        auto rows = db.dialect() == SqlDialect::Sqlite
+                        ? db.query("SELECT name, sql FROM sqlite_master WHERE type = 'index'"
+                                   " AND tbl_name = ? AND sql IS NOT NULL",
+                                   std::span<const SqlParam>(name).first(1))
+                        : db.query("SELECT indexname, indexdef FROM pg_indexes"
+                                   " WHERE schemaname = current_schema() AND tablename = lower(?)"
+                                   "   AND indexname NOT IN (SELECT conname FROM pg_constraint"
+                                   "                          WHERE conrelid = lower(?)::regclass)",
+                                   name);
+        std::vector<std::string> names;
+        while (rows->next()) {
+            names.emplace_back(rows->text(0));
+            m_definitions.emplace_back(rows->text(1));
+        }
+        for (const std::string& index : names) {
+            db.execute("DROP INDEX " + index);
+        }
+    }
+    void rebuild()
+    {
+        for (const std::string& definition : m_definitions) {
+            m_db.executeScript(definition);
+        }
+        m_definitions.clear();
+    }
+
+private:
+    SqlConnection& m_db;
+    std::vector<std::string> m_definitions;
+};
+
 } // namespace
 
 DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
 {
+    SqliteFillCache cache(db);
     return InTransaction(db, true, [&] {
         if (db.query("SELECT 1 FROM REGIAO")->next()) {
             throw BadRequest("BANCO_NAO_VAZIO",
@@ -397,6 +480,7 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
 
         // Items, payment terms and change records of weekly collections: two weeks back, the
         // current week and the next one.
+        DeferredIndexes itemIndexes(db, "ITEMCOLEPRECO");
         BatchInsert collections(db, "COLEPRECO",
                                 {"CDFILIAL", "NRCOLEPRECO", "CDREGIAO", "CDOPERADOR",
                                  "DTINIVALCOLE", "DTFINVALCOLE", "DTCOLEPRECO"});
@@ -408,14 +492,17 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                            "CDFORMPGTO",   "IDPRECALT",    "VRPRECOITMPI",    "NRSEQPRELIST",
                            "DTCOMPPREV",   "DSPREVLIST",   "IDACORDO",        "QTDISPPRODMARC",
                            "DTINIVALITM",  "DTFINVALITM",  "VRPRECOVNDORDEM", "QTDIASPRAZOEXPED"});
-        // Payment terms and change records refer to items, so they are written after them.
-        std::vector<std::vector<SqlParam>> termRows, changeRows;
-        const std::vector<std::string> termColumns = {"CDFILIAL",     "NRCOLEPRECO", "CDMARCA",
-                                                      "CDREGIAO",     "CDFORNECED",  "CDPRODUTO",
-                                                      "NRDIASPGTCOL", "VRPERCPGTCOL"};
-        const std::vector<std::string> changeColumns = {
-            "CDFILIAL",  "NRCOLEPRECO",   "CDMARCA",    "CDREGIAO",      "CDFORNECED",
-            "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT", "DSJUSTITMCOT"};
+        // Payment terms and change records refer to items: their batches write the items'
+        // batch first.
+        BatchInsert terms(db, "PZOPGTITMCOL",
+                          {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED",
+                           "CDPRODUTO", "NRDIASPGTCOL", "VRPERCPGTCOL"},
+                          &items);
+        BatchInsert changes(db, "MOVOPITEMCOT",
+                            {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED",
+                             "CDPRODUTO", "DTOPERAITMCOT", "CDOPERADOR", "DSALTERITMCOT",
+                             "DSJUSTITMCOT"},
+                            &items);
         int sequence = 0;
         const double thisSunday = sundayOf(today);
         bool midnightWritten = false;
@@ -488,9 +575,8 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                 double share =
                                     t < parts - 1 ? std::floor(100.0 / parts)
                                                   : 100.0 - std::floor(100.0 / parts) * (parts - 1);
-                                termRows.push_back({branch, number, cdMarca, region.code, cdForn,
-                                                    cdProduto, static_cast<double>(28 * (t + 1)),
-                                                    share});
+                                terms.add({branch, number, cdMarca, region.code, cdForn, cdProduto,
+                                           static_cast<double>(28 * (t + 1)), share});
                             }
                         }
                         // Drawn changes come from the main generator, as they always have;
@@ -514,10 +600,9 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
                                                           : "Preço unitário alterado de " +
                                                                 money(before) + " para " +
                                                                 money(price) + ".";
-                                changeRows.push_back({branch, number, cdMarca, region.code, cdForn,
-                                                      cdProduto, IsoDateTime(when),
-                                                      region.buyers[r % 2], what,
-                                                      kChangeReasons[draw.below(4)]});
+                                changes.add({branch, number, cdMarca, region.code, cdForn,
+                                             cdProduto, IsoDateTime(when), region.buyers[r % 2],
+                                             what, kChangeReasons[draw.below(4)]});
                             }
                             listChanged = true;
                         }
@@ -526,17 +611,10 @@ DemoSummary FillDemoData(SqlConnection& db, const DemoOptions& options)
             }
         }
         items.flush();
-        {
-            BatchInsert terms(db, "PZOPGTITMCOL", termColumns);
-            for (auto& row : termRows) {
-                terms.add(std::move(row));
-            }
-            BatchInsert changes(db, "MOVOPITEMCOT", changeColumns);
-            for (auto& row : changeRows) {
-                changes.add(std::move(row));
-            }
-            summary.changeRecords = changes.total();
-        }
+        terms.flush();
+        changes.flush();
+        itemIndexes.rebuild();
+        summary.changeRecords = changes.total();
         summary.collections = collections.total();
         summary.items = items.total();
 

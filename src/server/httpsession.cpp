@@ -1,5 +1,6 @@
 #include "httpsession.h"
 
+#include "chunkedanswer.h"
 #include "httpserver.h"
 #include "requestdecoder.h"
 #include "requesthandler.h"
@@ -394,20 +395,52 @@ void HttpSession::process()
         }
     }
     auto work = asio::make_work_guard(m_stream.get_executor());
+    // HTTP/1.1 takes a long answer in chunks while it is still being written.
+    std::shared_ptr<ChunkedAnswer> chunked;
+    if (request.version() >= 11) {
+        chunked = std::make_shared<ChunkedAnswer>(
+            m_stream, shared_from_this(), m_server.limits().writeTimeout,
+            keepAlive && !m_server.draining(),
+            [&handler = m_server.handler()] { return handler.dataVersion(); });
+    }
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
-                             work = std::move(work)]() mutable {
-        Reply reply = self->answer(request);
-        asio::post(self->m_stream.get_executor(),
-                   [self, reply = std::move(reply), keepAlive, work = std::move(work)]() mutable {
-                       self->guarded([&] {
-                           self->noteKnownAddress(reply);
-                           self->m_rows = reply.rows;
-                           self->m_logDetail = std::move(reply.logDetail);
-                           self->m_notes = std::move(reply.notes);
-                           self->m_dataVersion = reply.dataVersion;
-                           self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
-                       });
-                   });
+                             chunked, work = std::move(work)]() mutable {
+        Reply reply = self->answer(request, chunked.get());
+        asio::post(self->m_stream.get_executor(), [self, reply = std::move(reply), keepAlive,
+                                                   chunked = std::move(chunked),
+                                                   work = std::move(work)]() mutable {
+            self->guarded([&] {
+                self->noteKnownAddress(reply);
+                self->m_rows = reply.rows;
+                self->m_logDetail = std::move(reply.logDetail);
+                self->m_notes = std::move(reply.notes);
+                if (reply.streamed) {
+                    self->sendRest(*chunked, reply.status, std::move(reply.body),
+                                   keepAlive && !self->m_server.draining());
+                } else {
+                    self->m_dataVersion = reply.dataVersion;
+                    self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+                }
+            });
+        });
+    });
+}
+
+void HttpSession::sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest,
+                           bool keepAlive)
+{
+    if (m_phase == Phase::Closed) {
+        chunked.fail();
+        return;
+    }
+    if (status != 200) { // a fault after the answer began: the client sees it cut short
+        chunked.fail();
+        m_server.log().write(m_peer, m_verb, m_target, status, m_rows, 0, m_logDetail);
+        close();
+        return;
+    }
+    chunked.finish(rest, [self = shared_from_this(), keepAlive](beast::error_code ec) {
+        self->guarded([&] { self->onWritten(ec, 200, keepAlive); });
     });
 }
 
@@ -443,12 +476,18 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
     m_stream.expires_after(m_server.limits().writeTimeout);
     http::async_write(m_stream, m_response,
                       [self = shared_from_this(), status](beast::error_code ec, std::size_t) {
-                          self->guarded([&] { self->onWritten(ec, status); });
+                          self->guarded(
+                              [&] { self->onWritten(ec, status, self->m_response.keep_alive()); });
                       });
 }
 
-void HttpSession::onWritten(beast::error_code ec, unsigned status)
+void HttpSession::onWritten(beast::error_code ec, unsigned status, bool keepAlive)
 {
+    // A kept-alive connection may idle for long: the answer it wrote goes now, not when the
+    // next one replaces it. Assigning an empty message would keep the body's buffer (a short
+    // string is copied into it), so the buffer is swapped out.
+    m_response = {};
+    std::string().swap(m_response.body());
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
             .count();
@@ -458,19 +497,19 @@ void HttpSession::onWritten(beast::error_code ec, unsigned status)
     }
     if (ec) {
         close();
-    } else if (!m_response.keep_alive()) {
+    } else if (!keepAlive) {
         linger();
     } else {
         waitForRequest();
     }
 }
 
-Reply HttpSession::answer(const Request& request) noexcept
+Reply HttpSession::answer(const Request& request, AnswerSink* sink) noexcept
 {
     try {
         return m_server.handler().handle(request.method_string(), request.target(),
                                          request[http::field::authorization], request.body(),
-                                         request["Sup-Min-Version"]);
+                                         request["Sup-Min-Version"], sink);
     } catch (...) {
         return {500, ErrorBody("ERRO_INTERNO", "Erro interno do servidor."), 0, {}, {}, {}};
     }

@@ -18,6 +18,8 @@
 
 namespace server {
 
+class AnswerSink;
+class ChunkedAnswer;
 class HttpServer;
 struct Reply;
 
@@ -65,13 +67,17 @@ private:
     void onBody(boost::beast::error_code ec);
     void process();
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
-    //! The handler's reply; a fault that escapes it becomes a 500.
-    Reply answer(const Request& request) noexcept;
+    //! The handler's reply; a fault that escapes it becomes a 500. With a sink, a long answer
+    //! may go there while it is written (Reply::streamed).
+    Reply answer(const Request& request, AnswerSink* sink = nullptr) noexcept;
     void failRead(boost::beast::error_code ec);
     //! A served, authenticated request lets the address use the reserved connections.
     void noteKnownAddress(const Reply& reply);
     void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
-    void onWritten(boost::beast::error_code ec, unsigned status);
+    //! The end of an answer that went out in chunks: the rest, the last chunk, then the next
+    //! request; a failed call (status) only closes the connection.
+    void sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest, bool keepAlive);
+    void onWritten(boost::beast::error_code ec, unsigned status, bool keepAlive);
     void linger();
     void drain();
     void close();

@@ -2,9 +2,9 @@
 
 #include "answercache.h"
 #include "itemrecord.h"
+#include "methods_history.h"
 #include "methods_itemkey.h"
 #include "methods_orderprice.h"
-#include "methods_history.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -31,12 +31,14 @@ constexpr const char* kItemQueryFrom = R"SQL(
   JOIN REGIAO R ON R.CDREGIAO = I.CDREGIAO
   LEFT JOIN FORMPGTO FP ON FP.CDFORMPGTO = I.CDFORMPGTO
  WHERE I.CDREGIAO = ?
-   AND I.DTINIVALITM >= ? AND I.DTFINVALITM <= ?
+)SQL";
+
+// After the period: the buyer, the validity on the processing date and the product scope.
+constexpr const char* kItemFilters = R"SQL(
    AND (? = '' OR C.CDOPERADOR = ?)
    AND (? = 0 OR I.DTFINVALITM >= ?)
    AND (? = 'T' OR EXISTS (SELECT 1 FROM PRODCOMPFILIAL PC
                             WHERE PC.CDFILIAL = ? AND PC.CDPRODUTO = I.CDPRODUTO))
- ORDER BY I.CDPRODUTO, PRECO NULLS LAST, I.CDMARCA, I.CDFORNECED, I.CDFILIAL, I.NRCOLEPRECO
 )SQL";
 
 // The price column's CASE holds the first parameter, the WHERE clause the others.
@@ -57,6 +59,20 @@ SELECT C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
  GROUP BY C.CDOPERADOR, O.NMOPERADOR, C.DTINIVALCOLE, C.DTFINVALCOLE
  ORDER BY C.DTINIVALCOLE DESC, C.CDOPERADOR
 )SQL";
+
+// The rows of a product together, cheapest first (the one-row-per-product reduction keeps the
+// first of each run), read in that order from index ITEMCOLEPRECO_ORDEM_PRECO or _PI without
+// a sort step: the whole list waits for no sort and its first rows leave at once.
+std::string buildItemQuery(SqlDialect dialect, bool byPiPrice)
+{
+    // The unary plus keeps SQLite from reading the period through ITEMCOLEPRECO_REGIAO_VALIDADE,
+    // whose rows would then need sorting; the ordered index holds the dates to filter on.
+    const std::string period = dialect == SqlDialect::Sqlite ? "+I." : "I.";
+    const std::string price = byPiPrice ? "I.VRPRECOITMPI" : "I.VRPRECUNIITM";
+    return std::string(kItemQuery) + "   AND " + period + "DTINIVALITM >= ? AND " + period +
+           "DTFINVALITM <= ?" + kItemFilters + " ORDER BY I.CDPRODUTO, " + price + " IS NULL, " +
+           price + ", I.CDMARCA, I.CDFORNECED, I.CDFILIAL, I.NRCOLEPRECO\n";
+}
 
 std::string packetResult(const std::string& packet)
 {
@@ -137,7 +153,7 @@ MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-MethodResult getItems(SqlConnection& db, const MethodCall& call)
+MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sink)
 {
     double first = call.number(0), last = call.number(1), processing = call.number(2);
     const std::string& region = call.text(3);
@@ -174,13 +190,16 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     static std::atomic<std::size_t> lastBytes[2];
     std::atomic<std::size_t>& sizeHint = lastBytes[call.method == Method::GetProduto ? 0 : 1];
     std::string out = "{\"result\":[";
-    out.reserve(sizeHint.load(std::memory_order_relaxed) / 8 * 9);
+    // Sent in pieces, the list needs room for a piece or two only.
+    out.reserve(sink ? 2 * AnswerSink::kPieceBytes
+                     : sizeHint.load(std::memory_order_relaxed) / 8 * 9);
     RowNotes notes;
     std::size_t n;
     {
-        auto rows = db.query(kItemQuery, params);
+        PrepareItemQuery(db);
+        auto rows = db.query(ItemQuery(db.dialect(), byPiPrice), params);
         TPacketWriter packet(out, ItemFields());
-        n = WriteRows(packet, *rows, &notes);
+        n = WriteRows(packet, *rows, &notes, sink);
         packet.finish();
     }
     out += ',';
@@ -190,7 +209,9 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     n += WriteRows(packet, *rows, &notes);
     packet.finish();
     out += "]}";
-    sizeHint.store(out.size(), std::memory_order_relaxed);
+    if (!sink || sink->sent() == 0) {
+        sizeHint.store(out.size(), std::memory_order_relaxed);
+    }
     return {std::move(out), n, std::move(notes)};
 }
 
@@ -266,7 +287,40 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-MethodResult runOn(SqlConnection& db, const MethodCall& call)
+// Passes the pieces of a long answer on and keeps a copy of them for the answer cache while
+// they fit there; one that outgrows it is dropped at once.
+class CopyingSink : public AnswerSink
+{
+public:
+    CopyingSink(AnswerSink& out, std::size_t limit) : m_out(out), m_limit(limit) {}
+    //! Every piece sent, or null when they outgrew the limit.
+    std::string* whole() { return m_fits ? &m_copy : nullptr; }
+
+protected:
+    void deliver(std::string_view bytes) override
+    {
+        if (m_fits && m_copy.capacity() < m_limit) {
+            // One block for the whole copy: a large one the heap hands back when freed, where
+            // the doublings of a growing string would stay with the worker's arena.
+            m_copy.reserve(m_limit);
+        }
+        if (m_fits && m_copy.size() + bytes.size() <= m_limit) {
+            m_copy.append(bytes);
+        } else if (m_fits) {
+            m_fits = false;
+            std::string().swap(m_copy);
+        }
+        m_out.write(bytes);
+    }
+
+private:
+    AnswerSink& m_out;
+    std::size_t m_limit;
+    std::string m_copy;
+    bool m_fits = true;
+};
+
+MethodResult runOn(SqlConnection& db, const MethodCall& call, AnswerSink* sink)
 {
     switch (call.method) {
     case Method::GetParaSupri:
@@ -276,7 +330,7 @@ MethodResult runOn(SqlConnection& db, const MethodCall& call)
     case Method::GetProduto:
     case Method::GetFornecedor:
         // One snapshot for the items and the adjustment periods that go with them.
-        return InTransaction(db, false, [&] { return getItems(db, call); });
+        return InTransaction(db, false, [&] { return getItems(db, call, sink); });
     case Method::GetPrazoPgto:
         return getPrazoPgto(db, call);
     case Method::SetItemCole:
@@ -315,17 +369,36 @@ std::string cacheKey(const MethodCall& call)
 
 } // namespace
 
-MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t minVersion)
+const std::string& ItemQuery(SqlDialect dialect, bool byPiPrice)
+{
+    static const std::array<std::string, 4> queries = {
+        buildItemQuery(SqlDialect::Sqlite, false), buildItemQuery(SqlDialect::Sqlite, true),
+        buildItemQuery(SqlDialect::Postgres, false), buildItemQuery(SqlDialect::Postgres, true)};
+    return queries[(dialect == SqlDialect::Sqlite ? 0 : 2) + (byPiPrice ? 1 : 0)];
+}
+
+void PrepareItemQuery(SqlConnection& db)
+{
+    // PostgreSQL's planner does not know that a hash join keeps the order of its outer rows,
+    // so it would sort; without sort paths it takes the ordered index and joins the small
+    // tables by nested loops. For this transaction only.
+    if (db.dialect() == SqlDialect::Postgres) {
+        db.execute("SET LOCAL enable_sort = off");
+    }
+}
+
+MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t minVersion,
+                       AnswerSink* sink)
 {
     Storage::Lease db = storage.acquire();
     if (storage.writeVersion() < minVersion) {
         db->dataVersion(minVersion); // the answer's figure: what the caller saw, at least
     }
-    return runOn(*db, call);
+    return runOn(*db, call, sink);
 }
 
 MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
-                       std::uint64_t minVersion)
+                       std::uint64_t minVersion, AnswerSink* sink)
 {
     // A write, and the check of what a write left, always see the database itself.
     if (call.method == Method::SetItemCole || call.method == Method::GetItemCole) {
@@ -344,7 +417,7 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         db.emplace(storage.acquire());
         version = (*db)->dataVersion(minVersion);
         if (!version) {
-            return runOn(**db, call);
+            return runOn(**db, call, sink);
         }
     }
     std::string key = cacheKey(call);
@@ -354,12 +427,21 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
     if (!db) {
         db.emplace(storage.acquire());
     }
-    MethodResult result = runOn(**db, call);
+    std::optional<CopyingSink> copy;
+    if (sink) {
+        copy.emplace(*sink, cache.entryLimit());
+    }
+    MethodResult result = runOn(**db, call, copy ? &*copy : nullptr);
     // The notes of fitted rows are logged once, by the call that read them, not by every
     // answer given again from the cache.
     RowNotes notes = std::move(result.notes);
     result.notes.clear();
-    cache.store(key, *version, result);
+    if (!copy || copy->sent() == 0) {
+        cache.store(key, *version, result);
+    } else if (std::string* sent = copy->whole()) {
+        sent->append(result.body);
+        cache.store(key, *version, {std::move(*sent), result.rows, {}});
+    }
     result.notes = std::move(notes);
     return result;
 }

@@ -21,14 +21,25 @@ struct MethodResult
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,
 //! 503 when storage is unavailable, 500 for faults). minVersion: the stored write version
 //! (Storage::writeVersion) the caller saw last; storage.writeVersion() is at least that after
-//! the call.
-MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t minVersion = 0);
+//! the call. With a sink, an item list sends its bytes there in pieces as they are written; when
+//! sink->sent() > 0 the result's body is the rest.
+MethodResult RunMethod(Storage& storage, const MethodCall& call, std::uint64_t minVersion = 0,
+                       AnswerSink* sink = nullptr);
 
 class AnswerCache;
 //! The same, answering a read from the cache when it holds the call at the data version the
-//! session sees now, and keeping what it reads there. A read asked for a minVersion that this
-//! server has not heard of yet reads the version from the database, and so sees that write.
+//! session sees now, and keeping what it reads there (a list sent in pieces when it fits). A read
+//! asked for a minVersion that this server has not heard of yet reads the version from the
+//! database, and so sees that write.
 MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& cache,
-                       std::uint64_t minVersion = 0);
+                       std::uint64_t minVersion = 0, AnswerSink* sink = nullptr);
+
+//! The statement of the items of GetProduto and GetFornecedor. Parameters: the PI-price flag
+//! (1/0), region, first and last validity day, buyer twice, processing-date flag (1/0) and
+//! processing day, product scope, branch. Rows grouped by product, cheapest first by the
+//! price of the flag, then brand, supplier, branch and collection; no sort step.
+const std::string& ItemQuery(SqlDialect dialect, bool byPiPrice);
+//! Readies the session's open transaction for ItemQuery (the plan that needs no sort).
+void PrepareItemQuery(SqlConnection& db);
 
 } // namespace server

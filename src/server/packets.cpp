@@ -188,7 +188,8 @@ bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
     return true;
 }
 
-std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes)
+std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes,
+                      AnswerSink* sink)
 {
     const auto& fields = packet.fields();
     std::size_t count = 0;
@@ -206,6 +207,10 @@ std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes
         }
         packet.endRow();
         ++count;
+        if (sink && packet.written().size() >= AnswerSink::kPieceBytes) {
+            sink->write(packet.written());
+            packet.dropWritten();
+        }
     }
     return count;
 }

@@ -2,6 +2,7 @@
 // of a query into a packet. Column i of the query feeds field i of the packet.
 #pragma once
 
+#include "answersink.h"
 #include "packetwriter.h"
 #include "sqlconnection.h"
 
@@ -37,8 +38,11 @@ using RowNotes = std::vector<std::string>;
 //! Writes every remaining row of the cursor; texts, numbers and ISO dates are converted to the
 //! field types, texts fitted to their fields (FitText), and numbers that are infinite or none
 //! and moments that are none (no ISO date-time of the host scale) sent as null, each such row
-//! noted once in notes when given. Returns the number of rows written.
-std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes = nullptr);
+//! noted once in notes when given. With a sink, the bytes written go there whenever they reach
+//! AnswerSink::kPieceBytes, and the packet's string keeps only the rest. Returns the number of
+//! rows written.
+std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes = nullptr,
+                      AnswerSink* sink = nullptr);
 
 //! Writes column `column` of the current row into the packet's next field; false when a text
 //! had to be fitted or a value that is no number or no moment became null.

@@ -76,6 +76,11 @@ bool RequestHandler::authorised(std::string_view authorization) const
     return sameSecret(authorization.substr(kScheme.size()), *m_token);
 }
 
+std::uint64_t RequestHandler::dataVersion() const
+{
+    return m_storage.writeVersion();
+}
+
 Reply RequestHandler::health() const
 {
     try {
@@ -89,11 +94,12 @@ Reply RequestHandler::health() const
 
 Reply RequestHandler::handle(std::string_view verb, std::string_view target,
                              std::string_view authorization, std::string_view body,
-                             std::string_view minVersion) const
+                             std::string_view minVersion, AnswerSink* sink) const
 {
     bool authorisedCall = false;
     Reply reply =
-        answer(verb, target, authorization, body, versionFrom(minVersion), authorisedCall);
+        answer(verb, target, authorization, body, versionFrom(minVersion), sink, authorisedCall);
+    reply.streamed = sink && sink->sent() > 0;
     if (authorisedCall) { // every answer of a method, errors too, tells how far the data is
         reply.dataVersion = m_storage.writeVersion();
     }
@@ -102,7 +108,7 @@ Reply RequestHandler::handle(std::string_view verb, std::string_view target,
 
 Reply RequestHandler::answer(std::string_view verb, std::string_view target,
                              std::string_view authorization, std::string_view body,
-                             std::uint64_t minVersion, bool& authorisedCall) const
+                             std::uint64_t minVersion, AnswerSink* sink, bool& authorisedCall) const
 {
     try {
         if (target == "/health") {
@@ -128,8 +134,8 @@ Reply RequestHandler::answer(std::string_view verb, std::string_view target,
             return r;
         }
         MethodCall call = DecodeCall(method, body, m_limits);
-        MethodResult result = m_cache ? RunMethod(m_storage, call, *m_cache, minVersion)
-                                      : RunMethod(m_storage, call, minVersion);
+        MethodResult result = m_cache ? RunMethod(m_storage, call, *m_cache, minVersion, sink)
+                                      : RunMethod(m_storage, call, minVersion, sink);
         Reply r{200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
         r.authenticated = true;
         return r;

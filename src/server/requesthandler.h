@@ -3,6 +3,7 @@
 // inputs (plus storage), so tests and a fuzzer can call it without sockets.
 #pragma once
 
+#include "answersink.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
@@ -28,6 +29,9 @@ struct Reply
     bool authenticated = false;     //!< the request passed the token check
     //! For header Sup-Data-Version: the stored write version after the call (a method call).
     std::optional<std::uint64_t> dataVersion = std::nullopt;
+    //! The body's first bytes went to the sink given to handle(); body is the rest. An error
+    //! reply with this set came after the 200 began: the answer cannot be completed.
+    bool streamed = false;
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.
@@ -48,12 +52,16 @@ public:
     //! Sup-Min-Version, the highest Sup-Data-Version the client has seen (a write acknowledged
     //! by any server on the database): the call sees at least that version.
     Reply handle(std::string_view verb, std::string_view target, std::string_view authorization,
-                 std::string_view body, std::string_view minVersion = {}) const;
+                 std::string_view body, std::string_view minVersion = {},
+                 AnswerSink* sink = nullptr) const;
+    //! The stored write version as this server knows it now (for an answer's header).
+    std::uint64_t dataVersion() const;
 
 private:
     //! handle() but for the version header; authorisedCall: a method call got past the token.
     Reply answer(std::string_view verb, std::string_view target, std::string_view authorization,
-                 std::string_view body, std::uint64_t minVersion, bool& authorisedCall) const;
+                 std::string_view body, std::uint64_t minVersion, AnswerSink* sink,
+                 bool& authorisedCall) const;
     Reply health() const;
     bool authorised(std::string_view authorization) const;
 

@@ -8,6 +8,18 @@
 
 namespace server {
 
+// One index per price the list can be ordered by (unit price, PI price): the rows of a region
+// by product, priced rows first and cheapest first, then the rest of the key. The validity
+// dates at the end let the period be checked in the index before a row is read.
+extern const char* const kItemOrderMigration = R"SQL(
+CREATE INDEX ITEMCOLEPRECO_ORDEM_PRECO ON ITEMCOLEPRECO
+    (CDREGIAO, CDPRODUTO, (VRPRECUNIITM IS NULL), VRPRECUNIITM, CDMARCA, CDFORNECED, CDFILIAL,
+     NRCOLEPRECO, DTINIVALITM, DTFINVALITM);
+CREATE INDEX ITEMCOLEPRECO_ORDEM_PRECO_PI ON ITEMCOLEPRECO
+    (CDREGIAO, CDPRODUTO, (VRPRECOITMPI IS NULL), VRPRECOITMPI, CDMARCA, CDFORNECED, CDFILIAL,
+     NRCOLEPRECO, DTINIVALITM, DTFINVALITM);
+)SQL";
+
 namespace {
 
 //! One step of the schema: its script for each dialect, nullptr where that dialect has nothing to
@@ -20,11 +32,9 @@ struct Migration
 };
 
 const Migration kMigrations[] = {
-    {kSqliteMigration1, kPostgresMigration1},
-    {nullptr, kPostgresMigration2},
-    {nullptr, kPostgresMigration3},
-    {kSqliteMigration4, nullptr},
-    {kSqliteMigration5, kPostgresMigration5},
+    {kSqliteMigration1, kPostgresMigration1}, {nullptr, kPostgresMigration2},
+    {nullptr, kPostgresMigration3},           {kSqliteMigration4, nullptr},
+    {kSqliteMigration5, kPostgresMigration5}, {kItemOrderMigration, kItemOrderMigration},
 };
 
 } // namespace

@@ -18,8 +18,10 @@ extern const char* const kSqliteMigration4;
 //! The change record of order prices (ALTPRECOORDEM), on both dialects.
 extern const char* const kSqliteMigration5;
 extern const char* const kPostgresMigration5;
+//! Both dialects: the indexes that give the item query its order without a sort step.
+extern const char* const kItemOrderMigration;
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 //! Brings the database to version `target` (the newest unless a test builds an earlier one) by
 //! running the steps it has not run yet, in one write transaction; a database already there is

@@ -37,6 +37,7 @@ public:
         std::string dataVersion = {}; //!< header Sup-Data-Version, when not empty
         //! body, then the same bytes as chunks, without end, until the client goes
         bool endlessChunked = false;
+        bool chunked = false; //!< sent in chunks of up to 1000 bytes instead of with its length
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -148,12 +149,24 @@ private:
                 sendEndless(client, reply);
                 return;
             }
-            const std::string response =
+            std::string response =
                 "HTTP/1.1 " + std::to_string(reply.status) +
                 " X\r\nContent-Type: application/json\r\n" +
                 (reply.dataVersion.empty() ? std::string()
-                                           : "Sup-Data-Version: " + reply.dataVersion + "\r\n") +
-                "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+                                           : "Sup-Data-Version: " + reply.dataVersion + "\r\n");
+            if (reply.chunked) {
+                response += "Transfer-Encoding: chunked\r\n\r\n";
+                for (std::size_t at = 0; at < reply.body.size(); at += 1000) {
+                    const std::string piece = reply.body.substr(at, 1000);
+                    char size[16];
+                    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+                    response += size + piece + "\r\n";
+                }
+                response += "0\r\n\r\n";
+            } else {
+                response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" +
+                            reply.body;
+            }
             if (::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }

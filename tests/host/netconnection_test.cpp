@@ -446,25 +446,34 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("maxBytes");
     QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<bool>("chunked");    // sent in chunks, without a length
     const auto nested = [](int depth) { return QString(depth, u'[') + QString(depth, u']'); };
     QTest::newRow("larger than the limit")
         << QStringLiteral("\"%1\"").arg(QString(5000, u'x')) << 4096
-        << "tem 5.014 bytes, mais que o limite de 4.096 bytes e foi recusada";
+        << "tem 5.014 bytes, mais que o limite de 4.096 bytes e foi recusada" << false;
     QTest::newRow("as large as the limit")
-        << QStringLiteral("\"%1\"").arg(QString(4082, u'x')) << 4096 << "";
+        << QStringLiteral("\"%1\"").arg(QString(4082, u'x')) << 4096 << "" << false;
     // The envelope is the first level: 31 arrays inside it reach the limit of 32.
-    QTest::newRow("nesting at the limit") << nested(31) << (1 << 20) << "";
+    QTest::newRow("nesting at the limit") << nested(31) << (1 << 20) << "" << false;
     QTest::newRow("nested deeper than the limit")
-        << nested(32) << (1 << 20) << "tem mais de 32 níveis de listas e objetos";
+        << nested(32) << (1 << 20) << "tem mais de 32 níveis de listas e objetos" << false;
     // Escaped backslashes and quotes across the gauge's sixteen-byte blocks.
     const QString escapes = QStringLiteral(R"(\\\"[{)").repeated(50);
     QTest::newRow("escapes, then nesting at the limit")
-        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(30)) << (1 << 20) << "";
+        << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(30)) << (1 << 20) << "" << false;
     QTest::newRow("escapes, then nesting deeper than the limit")
         << QStringLiteral("[\"%1\", %2]").arg(escapes, nested(31)) << (1 << 20)
-        << "tem mais de 32 níveis";
+        << "tem mais de 32 níveis" << false;
     QTest::newRow("brackets inside texts are not nesting")
-        << QStringLiteral("\"\\\"%1\"").arg(QString(100, u'[')) << (1 << 20) << "";
+        << QStringLiteral("\"\\\"%1\"").arg(QString(100, u'[')) << (1 << 20) << "" << false;
+    // Without a length the size is checked as the chunks arrive.
+    QTest::newRow("chunked, as large as the limit")
+        << QStringLiteral("\"%1\"").arg(QString(4082, u'x')) << 4096 << "" << true;
+    QTest::newRow("chunked, larger than the limit")
+        << QStringLiteral("\"%1\"").arg(QString(5000, u'x')) << 4096
+        << "mais que o limite de 4.096 bytes e foi recusada" << true;
+    QTest::newRow("chunked, nested deeper than the limit")
+        << nested(32) << (1 << 20) << "tem mais de 32 níveis de listas e objetos" << true;
 }
 
 void NetConnectionTest::answersBeyondTheLimitsAreRefused()
@@ -472,8 +481,9 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
     QFETCH(QString, result);
     QFETCH(int, maxBytes);
     QFETCH(QString, refusal);
+    QFETCH(bool, chunked);
     const std::string body = R"({"result": )" + result.toStdString() + "}";
-    LoopbackServer server(serverAnswering({200, body}));
+    LoopbackServer server(serverAnswering({200, body, 0, false, {}, false, chunked}));
     TNetConnection net;
     connectTo(net, server);
     TNetLimits limits = net.limits();

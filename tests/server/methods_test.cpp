@@ -1,8 +1,10 @@
 // The seven methods through real HTTP on both back ends: rows, field types, the grouping order
 // that the one-row-per-product reduction relies on, filters, and the order-price round trip.
+#include "methods.h"
 #include "serverfixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -210,6 +212,146 @@ TEST_P(MethodsTest, ItemPacketsCarryTheRecordAndComeGroupedCheapestFirst)
                                           "suppliers";
         }
     }
+}
+
+// Lists large enough, with fresh statistics, that a planner weighs a sort against reading an
+// index in order.
+class ItemOrderTest : public MethodsTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.demoItems = 4000;
+        return s;
+    }
+};
+
+// The order above comes from an index, not from a sort step that would hold back the first
+// row until every row is read; an item without a price still comes last of its product.
+TEST_P(ItemOrderTest, ItemRowsComeInIndexOrderWithoutASortStep)
+{
+    if (GetParam() == BackendKind::Postgres) { // as autovacuum keeps them; SQLite has none
+        m_server->storage().acquire()->executeScript("ANALYZE");
+    }
+    for (bool byPi : {false, true}) {
+        auto db = m_server->storage().acquire();
+        std::vector<server::SqlParam> params = {byPi ? 1LL : 0LL,
+                                                std::string("002"),
+                                                std::string("2026-12-13"),
+                                                std::string("2026-12-19"),
+                                                std::string(),
+                                                std::string(),
+                                                0LL,
+                                                std::string("2026-12-16"),
+                                                std::string("T"),
+                                                std::string("0001")};
+        bool sqlite = GetParam() == BackendKind::Sqlite;
+        std::string plan = server::InTransaction(*db, false, [&] {
+            server::PrepareItemQuery(*db);
+            auto rows = db->query((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
+                                      server::ItemQuery(db->dialect(), byPi),
+                                  params);
+            std::string text;
+            while (rows->next()) {
+                text += std::string(rows->text(sqlite ? 3 : 0)) + "\n";
+            }
+            return text;
+        });
+        std::string upper = plan;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        EXPECT_NE(upper.find(byPi ? "ITEMCOLEPRECO_ORDEM_PRECO_PI" : "ITEMCOLEPRECO_ORDEM_PRECO"),
+                  std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+    }
+
+    json rows = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false))[0];
+    int product = column(rows, "CDPRODUTO"), price = column(rows, "VRPRECUNIITM");
+    std::size_t first = 0;
+    while (first + 1 < rows["rows"].size() &&
+           rows["rows"][first][product] != rows["rows"][first + 1][product]) {
+        ++first;
+    }
+    ASSERT_LT(first + 1, rows["rows"].size()) << "no product with two items";
+    const json cheapest = rows["rows"][first];
+    auto key = [&](const json& row) {
+        std::string k;
+        for (const char* name :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+            k += row[column(rows, name)].get<std::string>() + "/";
+        }
+        return k;
+    };
+    {
+        auto db = m_server->storage().acquire();
+        std::vector<server::SqlParam> k;
+        for (const char* name :
+             {"CDFILIAL", "NRCOLEPRECO", "CDMARCA", "CDREGIAO", "CDFORNECED", "CDPRODUTO"}) {
+            k.emplace_back(cheapest[column(rows, name)].get<std::string>());
+        }
+        server::InTransaction(*db, true, [&] {
+            EXPECT_EQ(db->execute("UPDATE ITEMCOLEPRECO SET VRPRECUNIITM = NULL"
+                                  " WHERE CDFILIAL = ? AND NRCOLEPRECO = ? AND CDMARCA = ?"
+                                  " AND CDREGIAO = ? AND CDFORNECED = ? AND CDPRODUTO = ?",
+                                  k),
+                      1);
+        });
+    }
+    json after = items("GetProduto", itemArgs("002", "SUP", "0001", "T", "", false, false))[0];
+    std::size_t last = first;
+    while (last + 1 < after["rows"].size() &&
+           after["rows"][last + 1][product] == cheapest[product]) {
+        ++last;
+    }
+    EXPECT_EQ(key(after["rows"][last]), key(cheapest));
+    EXPECT_TRUE(after["rows"][last][price].is_null());
+    EXPECT_FALSE(after["rows"][first][price].is_null());
+}
+
+// A list longer than a piece goes out in chunks while it is written: the bytes are those of the
+// whole answer, and the answer cache keeps it where it fits (and then answers with a length)
+// and not where it does not. HTTP/1.0 gets the same bytes with their length.
+TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
+{
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    const std::string whole =
+        server::RunMethod(m_server->storage(), server::DecodeCall(server::Method::GetProduto, args))
+            .body;
+    ASSERT_GT(whole.size(), server::AnswerSink::kPieceBytes);
+    struct Case
+    {
+        const char* name;
+        std::size_t cacheBytes;
+        bool cachedAgain;
+    };
+    for (const Case& c : {Case{"kept by the cache", std::size_t{64} << 20, true},
+                          Case{"too large for the cache", std::size_t{2} << 20, false}}) {
+        ServerSetup s;
+        s.answerCacheBytes = c.cacheBytes;
+        ServerInstance server(m_db->name(), s, false);
+        for (int call = 0; call < 2; ++call) {
+            HttpResult r = Call(server.port(), "GetProduto", args);
+            ASSERT_EQ(r.status, 200) << c.name << ": " << r.transportError;
+            bool chunked = r.headers.find("Transfer-Encoding: chunked") != std::string::npos;
+            EXPECT_EQ(chunked, call == 0 || !c.cachedAgain) << c.name << ", call " << call;
+            // Sent before the rows, the version still tells how far the data is.
+            EXPECT_NE(r.headers.find("Sup-Data-Version: "), std::string::npos)
+                << c.name << ", call " << call << ": " << r.headers;
+            EXPECT_TRUE(r.body == whole) << c.name << ", call " << call << ": " << r.body.size()
+                                         << " bytes against " << whole.size();
+        }
+    }
+    HttpResult r = Exchange(port(), "POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.0\r\n"
+                                    "Content-Type: application/json\r\nContent-Length: " +
+                                        std::to_string(args.size()) + "\r\n\r\n" + args);
+    ASSERT_EQ(r.status, 200) << r.transportError;
+    EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(whole.size())), std::string::npos)
+        << r.headers;
+    EXPECT_TRUE(r.body == whole) << r.body.size() << " bytes against " << whole.size();
 }
 
 TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
@@ -627,6 +769,9 @@ TEST_P(BadStoredValuesTest, DatesAndPricesThatAreNoneAreServedAsNullAndNotedOnce
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
+                         ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ItemOrderTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),

@@ -141,6 +141,15 @@ TEST_P(SchemaUpgradeTest, ADatabaseAtEveryEarlierVersionReachesTheNewestWithItsD
     demo.items = 20;
     demo.today = TestToday();
     server::FillDemoData(*reference, demo);
+    // The demo holds no order-price changes (the screen writes them): one, so that the table's
+    // rows are checked too.
+    server::InTransaction(*reference, true, [&] {
+        reference->execute("INSERT INTO ALTPRECOORDEM (CDFILIAL, NRCOLEPRECO, CDMARCA, CDREGIAO,"
+                           " CDFORNECED, CDPRODUTO, DTALTERACAO, CDUSUARIO, VRANTERIOR, VRNOVO)"
+                           " SELECT CDFILIAL, NRCOLEPRECO, CDMARCA, CDREGIAO, CDFORNECED,"
+                           " CDPRODUTO, DTINIVALITM, 'demo', NULL, 12.5 FROM ITEMCOLEPRECO"
+                           " WHERE CDPRODUTO = (SELECT MIN(CDPRODUTO) FROM ITEMCOLEPRECO)");
+    });
     const Texts newestTables = tables(*reference);
 
     for (int version = 1; version < server::kSchemaVersion; ++version) {

@@ -92,6 +92,7 @@ HttpResult TestConnection::read(std::chrono::milliseconds timeout)
     }
     std::string head = data.substr(0, end + 2);
     std::size_t length = 0;
+    bool chunked = false;
     for (std::size_t pos = 0; pos < head.size();) {
         std::size_t eol = head.find("\r\n", pos);
         std::string line = head.substr(pos, eol - pos);
@@ -102,7 +103,37 @@ HttpResult TestConnection::read(std::chrono::milliseconds timeout)
         if (lower.rfind("content-length:", 0) == 0) {
             length = std::stoul(line.substr(15));
         }
+        if (lower.rfind("transfer-encoding:", 0) == 0 &&
+            lower.find("chunked") != std::string::npos) {
+            chunked = true;
+        }
         pos = eol + 2;
+    }
+    if (chunked) { // size line, bytes, CRLF; a last chunk of size 0 without trailer
+        std::size_t pos = end + 4;
+        for (;;) {
+            std::size_t eol;
+            while ((eol = data.find("\r\n", pos)) == std::string::npos) {
+                if (!fill()) {
+                    return result;
+                }
+            }
+            std::size_t size = std::stoul(data.substr(pos, eol - pos), nullptr, 16);
+            while (data.size() < eol + 2 + size + 2) {
+                if (!fill()) {
+                    return result;
+                }
+            }
+            result.body.append(data, eol + 2, size);
+            pos = eol + 2 + size + 2;
+            if (size == 0) {
+                break;
+            }
+        }
+        result.status = std::stoi(head.substr(9, 3));
+        result.headers = head;
+        data.erase(0, pos);
+        return result;
     }
     while (data.size() < end + 4 + length) {
         if (!fill()) {
