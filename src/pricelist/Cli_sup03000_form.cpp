@@ -20,6 +20,7 @@
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
+#include "tdbgridmodel.h"
 #include "tmaskedit.h"
 #include "tmessages.h"
 #include "tnetconnection.h"
@@ -93,6 +94,10 @@ TfrmConsListPrec::~TfrmConsListPrec()
     // The controls observe tables and data sources that die before the base class deletes them.
     UnbindDataControls(*this);
     disconnectHistory();
+    // The grids reset their models while the base class deletes them, when this screen's
+    // members are gone.
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
+        grid->model().disconnect(stbStatus);
 }
 
 void TfrmConsListPrec::setFormCreateHook(std::function<void(TfrmConsListPrec&)> hook)

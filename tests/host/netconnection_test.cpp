@@ -526,6 +526,10 @@ long statusKiB(const char* key)
 // that never ends is refused at the limit, with the peak memory of the process near the limit.
 void NetConnectionTest::anEndlessAnswerHoldsNoMoreThanTheLimit()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer keeps freed blocks in quarantine: the process's memory tells nothing "
+          "of what receiving holds");
+#endif
     LoopbackServer server(
         serverAnswering({200, std::string(1 << 20, ' '), 0, false, {}, true})); // blanks, no end
     TNetConnection net;
