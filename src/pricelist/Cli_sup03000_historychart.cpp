@@ -111,6 +111,9 @@ void TfrmHistoricoPreco::showHistory(const QString& product, const PriceHistory&
         floorLine->append(axisTime(it->start), floor);
     }
     auto* band = new QAreaSeries(bestLine, floorLine);
+    // The band does not own the lines that bound it.
+    bestLine->setParent(band);
+    floorLine->setParent(band);
     band->setObjectName(QStringLiteral("serMelhorPreco"));
     band->setName(QStringLiteral("Melhor preço da lista"));
     band->setColor(QColor(198, 239, 206, 160));
