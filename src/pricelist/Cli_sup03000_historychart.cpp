@@ -50,8 +50,11 @@ TfrmHistoricoPreco::TfrmHistoricoPreco(QWidget* parent) : QDialog(parent)
 void TfrmHistoricoPreco::showNothing(const QString& why)
 {
     m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
+    // A removed axis is the caller's again.
+    for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
+        delete axis;
+    }
     m_chart->setTitle(QString());
     lblHistorico->setText(why);
 }
