@@ -10,12 +10,12 @@
 #include "Cli_sup03000_scorecard.h"
 #include "Cli_sup03000_textids.h"
 #include "Cli_sup03000_viewfilter.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "itempacket.h"
 #include "tablescan.h"
 #include "tdbgrid.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -225,14 +225,6 @@ BENCHMARK(BM_FilterClear)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The grid needs an application object; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    viewHolder().reset();
-    return 0;
+    // The view goes while the application object still exists.
+    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
 }

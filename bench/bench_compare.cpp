@@ -7,6 +7,7 @@
 #include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "itempacket.h"
 #include "packetwriter.h"
@@ -16,7 +17,6 @@
 #include "tdbgridmodel.h"
 #include "tdbgridsort.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -297,14 +297,6 @@ BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    // The grid needs an application object; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    viewHolder().reset();
-    return 0;
+    // The view goes while the application object still exists.
+    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
 }

@@ -5,6 +5,7 @@
 // and 12 suppliers drawn into an image against drawing the same points as plain polylines (target
 // under 50 ms, absolute). Every call is a first call: the history method has no cache of its own.
 #include "Cli_sup03000_historychart.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "demodata.h"
 #include "methods.h"
@@ -13,7 +14,6 @@
 #include "sqldates.h"
 #include "storagefactory.h"
 
-#include <QApplication>
 #include <QChartView>
 #include <QImage>
 #include <QPainter>
@@ -158,12 +158,5 @@ BENCHMARK(BM_DrawHistoryChart)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunInOffscreenApplication(argc, argv);
 }
