@@ -2,9 +2,10 @@
 
 #include "answercache.h"
 #include "itemrecord.h"
+#include "methods_history.h"
 #include "methods_itemkey.h"
 #include "methods_orderprice.h"
-#include "methods_history.h"
+#include "methods_packetanswer.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -204,12 +205,7 @@ MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
                                      "  FROM PZOPGTITMCOL") +
                              kItemKeyCondition + " ORDER BY NRDIASPGTCOL",
                          p);
-    std::string out;
-    TPacketWriter packet(out, PaymentTermFields());
-    RowNotes notes;
-    std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    return {packetResult(out), n, std::move(notes)};
+    return PacketAnswer(*rows, PaymentTermFields());
 }
 
 // ITEM: "<product code> - <product name>", at most 73 characters.

@@ -1,5 +1,6 @@
 #include "methods_history.h"
 
+#include "methods_packetanswer.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -73,13 +74,7 @@ MethodResult GetHistoricoPreco(SqlConnection& db, const MethodCall& call)
         params.emplace_back(product);
     params.emplace_back(branch);
     auto rows = db.query(historyQuery(!product.empty()), params);
-    std::string out = "{\"result\":";
-    platform::TPacketWriter packet(out, HistoryFields());
-    RowNotes notes;
-    const std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    out += '}';
-    return {std::move(out), n, std::move(notes)};
+    return PacketAnswer(*rows, HistoryFields());
 }
 
 } // namespace server

@@ -1,5 +1,6 @@
 #include "methods_paymentbatch.h"
 
+#include "methods_packetanswer.h"
 #include "packets.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -51,13 +52,7 @@ MethodResult GetPrazoPgtoLista(SqlConnection& db, const MethodCall& call)
     }
     std::array<SqlParam, 5> params{region, IsoDate(first), IsoDate(last), buyer, buyer};
     auto rows = db.query(kTermsOfListQuery, params);
-    std::string out = "{\"result\":";
-    platform::TPacketWriter packet(out, PaymentTermFields());
-    RowNotes notes;
-    const std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    out += '}';
-    return {std::move(out), n, std::move(notes)};
+    return PacketAnswer(*rows, PaymentTermFields());
 }
 
 } // namespace server
