@@ -2,6 +2,7 @@
 
 #include "answercache.h"
 #include "itemrecord.h"
+#include "methods_arguments.h"
 #include "methods_history.h"
 #include "methods_itemkey.h"
 #include "methods_orderprice.h"
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <optional>
 
 namespace server {
@@ -64,13 +64,6 @@ std::string packetResult(const std::string& packet)
     return "{\"result\":" + packet + "}";
 }
 
-void requireRegion(const std::string& region)
-{
-    if (region.empty()) {
-        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
-    }
-}
-
 void requireBranch(SqlConnection& db, const std::string& branch)
 {
     std::array<SqlParam, 1> p{branch};
@@ -109,7 +102,7 @@ std::string brazilianDate(std::string_view iso)
 
 MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
 {
-    requireRegion(call.text(0));
+    RequireRegion(call.text(0));
     std::array<SqlParam, 2> p{call.text(0), IsoDate(call.number(2))};
     auto rows = db.query(kPriceListQuery, p);
     std::string out;
@@ -148,7 +141,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
     const std::string& buyer = call.text(7);
     bool byPiPrice = call.flag(8), branchGiven = call.flag(9);
 
-    requireRegion(region);
+    RequireRegion(region);
     if (module != "SUP" && module != "CMP") {
         throw BadRequest("MODULO_INVALIDO",
                          "Código de módulo '" + module + "' inválido; use \"SUP\" ou \"CMP\".");
@@ -158,10 +151,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call)
                                                 "' inválido; use \"T\" (todos) ou \"N\" "
                                                 "(comprados na filial).");
     }
-    if (std::floor(first) > std::floor(last)) {
-        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
-                                              "data de validade final.");
-    }
+    RequireValidityPeriod(first, last);
     if (module == "CMP" || branchGiven) {
         requireBranch(db, branch);
     }

@@ -1,12 +1,11 @@
 #include "methods_paymentbatch.h"
 
+#include "methods_arguments.h"
 #include "methods_packetanswer.h"
 #include "packets.h"
-#include "serviceerror.h"
 #include "sqldates.h"
 
 #include <array>
-#include <cmath>
 
 namespace server {
 
@@ -43,13 +42,8 @@ MethodResult GetPrazoPgtoLista(SqlConnection& db, const MethodCall& call)
     const double first = call.number(1);
     const double last = call.number(2);
     const std::string& buyer = call.text(3);
-    if (region.empty()) {
-        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
-    }
-    if (std::floor(first) > std::floor(last)) {
-        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
-                                              "data de validade final.");
-    }
+    RequireRegion(region);
+    RequireValidityPeriod(first, last);
     std::array<SqlParam, 5> params{region, IsoDate(first), IsoDate(last), buyer, buyer};
     auto rows = db.query(kTermsOfListQuery, params);
     return PacketAnswer(*rows, PaymentTermFields());
