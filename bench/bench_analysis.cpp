@@ -10,17 +10,16 @@
 #include "Cli_sup03000_scorecard.h"
 #include "Cli_sup03000_textids.h"
 #include "Cli_sup03000_viewfilter.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "itempacket.h"
 #include "tablescan.h"
 #include "tdbgrid.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -42,19 +41,6 @@ const bench::TItemPacket& items()
 {
     static const bench::TItemPacket packet = bench::MakeItemPacket(rows());
     return packet;
-}
-
-std::map<std::string, double>& references()
-{
-    static std::map<std::string, double> r;
-    return r;
-}
-
-void setRatio(benchmark::State& state, const std::string& reference, double seconds)
-{
-    auto it = references().find(reference);
-    if (it != references().end() && it->second > 0)
-        state.counters["ratio_vs_" + reference] = seconds / it->second;
 }
 
 //! The lowest payable price of each product in one pass, nothing else: the pass the spread
@@ -87,7 +73,7 @@ void BM_LoadWithBestOnly(benchmark::State& state)
         data.cdsProduto.LoadFromPacket(items().json);
         benchmark::DoNotOptimize(bestOnlyPass(data.cdsProduto));
     });
-    references()["load_best_only"] = seconds;
+    bench::References()["load_best_only"] = seconds;
 }
 
 void BM_LoadWithMarksAndSpread(benchmark::State& state)
@@ -100,7 +86,7 @@ void BM_LoadWithMarksAndSpread(benchmark::State& state)
         best.compute(data.cdsProduto, data.cdsPerAjusteForn, kBranch);
         benchmark::DoNotOptimize(best.spreadOf("x"));
     });
-    setRatio(state, "load_best_only", seconds);
+    bench::SetRatio(state, "load_best_only", seconds);
 }
 
 //! The product view loaded, marks computed, a grid bound to it.
@@ -144,7 +130,7 @@ View& view()
 void BM_SumBySupplier(benchmark::State& state)
 {
     View& v = view();
-    references()["sum_by_supplier"] = bench::TimedLoop(state, [&] {
+    bench::References()["sum_by_supplier"] = bench::TimedLoop(state, [&] {
         const platform::TTableScan scan(v.data.cdsProduto);
         const platform::TColumn& supplier = *scan.column("CDFORNECED");
         const platform::TColumn& price = *scan.column("VRPRECUNIITM");
@@ -168,13 +154,13 @@ void BM_Scorecard(benchmark::State& state)
     });
     state.counters["suppliers"] = static_cast<double>(
         Cli_sup03000::scoreSuppliers(v.data.cdsProduto, v.best).suppliers.size());
-    setRatio(state, "sum_by_supplier", seconds);
+    bench::SetRatio(state, "sum_by_supplier", seconds);
 }
 
 void BM_RebuildIndex(benchmark::State& state)
 {
     View& v = view();
-    references()["rebuild_index"] = bench::TimedLoop(state, [&] {
+    bench::References()["rebuild_index"] = bench::TimedLoop(state, [&] {
         v.data.cdsProduto.SetIndexName("ORDENA");
         benchmark::DoNotOptimize(v.data.cdsProduto.RecordCount());
     });
@@ -206,7 +192,7 @@ void BM_FilterApply(benchmark::State& state)
     }
     const double seconds = total / static_cast<double>(state.iterations());
     state.counters["rows_shown"] = v.data.cdsProduto.RecordCount();
-    setRatio(state, "rebuild_index", seconds);
+    bench::SetRatio(state, "rebuild_index", seconds);
 }
 
 void BM_FilterClear(benchmark::State& state)
@@ -224,7 +210,7 @@ void BM_FilterClear(benchmark::State& state)
         v.data.cdsProduto.SetRowFilter({});
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    setRatio(state, "rebuild_index", total / static_cast<double>(state.iterations()));
+    bench::SetRatio(state, "rebuild_index", total / static_cast<double>(state.iterations()));
 }
 
 } // namespace
@@ -239,14 +225,6 @@ BENCHMARK(BM_FilterClear)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The grid needs an application object; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    viewHolder().reset();
-    return 0;
+    // The view goes while the application object still exists.
+    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
 }

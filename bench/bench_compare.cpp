@@ -7,6 +7,7 @@
 #include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "itempacket.h"
 #include "packetwriter.h"
@@ -16,12 +17,10 @@
 #include "tdbgridmodel.h"
 #include "tdbgridsort.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -90,19 +89,6 @@ const std::string& periods()
     return packet;
 }
 
-std::map<std::string, double>& references()
-{
-    static std::map<std::string, double> r;
-    return r;
-}
-
-void setRatio(benchmark::State& state, const std::string& reference, double seconds)
-{
-    auto it = references().find(reference);
-    if (it != references().end() && it->second > 0)
-        state.counters["ratio_vs_" + reference] = seconds / it->second;
-}
-
 //! The screen's tables loaded, prices computed as the screen computes them, and a grid over the
 //! product view with its columns.
 struct View
@@ -161,7 +147,7 @@ void BM_LoadWithoutMarks(benchmark::State& state)
         data.cdsProduto.LoadFromPacket(items().json);
         benchmark::DoNotOptimize(data.cdsProduto.RecordCount());
     });
-    references()["load_without_marks"] = seconds;
+    bench::References()["load_without_marks"] = seconds;
 }
 
 void BM_LoadWithMarks(benchmark::State& state)
@@ -174,7 +160,7 @@ void BM_LoadWithMarks(benchmark::State& state)
         best.compute(data.cdsProduto, data.cdsPerAjusteForn, kBranch);
         benchmark::DoNotOptimize(best.bestOf("x"));
     });
-    setRatio(state, "load_without_marks", seconds);
+    bench::SetRatio(state, "load_without_marks", seconds);
 }
 
 // ---- Header-click sort --------------------------------------------------------------------------
@@ -205,12 +191,14 @@ template <typename Key> double stableSortReference(benchmark::State& state, cons
 
 void BM_StableSortText(benchmark::State& state)
 {
-    references()["std_stable_sort_text"] = stableSortReference<std::string>(state, "NMFANTFORN");
+    bench::References()["std_stable_sort_text"] =
+        stableSortReference<std::string>(state, "NMFANTFORN");
 }
 
 void BM_StableSortNumber(benchmark::State& state)
 {
-    references()["std_stable_sort_number"] = stableSortReference<double>(state, "VRPRECUNIITM");
+    bench::References()["std_stable_sort_number"] =
+        stableSortReference<double>(state, "VRPRECUNIITM");
 }
 
 void headerSort(benchmark::State& state, const char* field, const char* reference)
@@ -224,7 +212,7 @@ void headerSort(benchmark::State& state, const char* field, const char* referenc
         state.ResumeTiming();
     });
     if (reference)
-        setRatio(state, reference, seconds);
+        bench::SetRatio(state, reference, seconds);
     state.counters["ms"] = seconds * 1000;
 }
 
@@ -262,7 +250,7 @@ void BM_ReadExportedCells(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes);
     });
-    references()["read_cells"] = seconds;
+    bench::References()["read_cells"] = seconds;
 }
 
 void exportTo(benchmark::State& state, const char* suffix)
@@ -280,7 +268,7 @@ void exportTo(benchmark::State& state, const char* suffix)
     const double seconds = bench::TimedLoop(state, [&] { ExportGrid(v.grid, path, options); });
     state.counters["file_MiB"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
     state.counters["s"] = seconds;
-    setRatio(state, "read_cells", seconds);
+    bench::SetRatio(state, "read_cells", seconds);
     QFile::remove(path);
 }
 
@@ -309,14 +297,6 @@ BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    // The grid needs an application object; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    viewHolder().reset();
-    return 0;
+    // The view goes while the application object still exists.
+    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
 }

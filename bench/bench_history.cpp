@@ -5,6 +5,7 @@
 // and 12 suppliers drawn into an image against drawing the same points as plain polylines (target
 // under 50 ms, absolute). Every call is a first call: the history method has no cache of its own.
 #include "Cli_sup03000_historychart.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "demodata.h"
 #include "methods.h"
@@ -13,14 +14,12 @@
 #include "sqldates.h"
 #include "storagefactory.h"
 
-#include <QApplication>
 #include <QChartView>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
@@ -33,19 +32,6 @@ int items()
 }
 const double kToday = server::HostDate(2026, 12, 16);
 const double kCurrentList = server::HostDate(2026, 12, 13);
-
-std::map<std::string, double>& references()
-{
-    static std::map<std::string, double> r;
-    return r;
-}
-
-void setRatio(benchmark::State& state, const std::string& reference, double seconds)
-{
-    auto it = references().find(reference);
-    if (it != references().end() && it->second > 0)
-        state.counters["ratio_vs_" + reference] = seconds / it->second;
-}
 
 struct Database
 {
@@ -79,7 +65,7 @@ void BM_ItemsOfTheProductSql(benchmark::State& state)
 {
     Database& d = database();
     std::size_t n = 0;
-    references()["sql_items_of_product"] = bench::TimedLoop(state, [&] {
+    bench::References()["sql_items_of_product"] = bench::TimedLoop(state, [&] {
         auto db = d.storage->acquire();
         std::array<server::SqlParam, 1> p{d.product};
         auto rows = db->query("SELECT I.VRPRECUNIITM, I.CDFORNECED FROM ITEMCOLEPRECO I"
@@ -107,7 +93,7 @@ void BM_GetHistoricoPreco(benchmark::State& state)
         benchmark::DoNotOptimize(r.body.data());
     });
     state.counters["rows"] = static_cast<double>(rows);
-    setRatio(state, "sql_items_of_product", seconds);
+    bench::SetRatio(state, "sql_items_of_product", seconds);
 }
 
 //! 52 weekly lists, 12 suppliers, each quoting in most of them.
@@ -131,7 +117,7 @@ void BM_DrawPolylines(benchmark::State& state)
 {
     const Cli_sup03000::PriceHistory h = bigHistory();
     QImage image(760, 440, QImage::Format_ARGB32_Premultiplied);
-    references()["plain_polylines"] = bench::TimedLoop(state, [&] {
+    bench::References()["plain_polylines"] = bench::TimedLoop(state, [&] {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -160,7 +146,7 @@ void BM_DrawHistoryChart(benchmark::State& state)
         QPainter painter(&image);
         window.chvHistorico->render(&painter);
     });
-    setRatio(state, "plain_polylines", seconds);
+    bench::SetRatio(state, "plain_polylines", seconds);
 }
 
 } // namespace
@@ -172,12 +158,5 @@ BENCHMARK(BM_DrawHistoryChart)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunInOffscreenApplication(argc, argv);
 }

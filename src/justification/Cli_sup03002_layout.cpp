@@ -1,5 +1,6 @@
 // The viewer's controls, top to bottom: header, grid of change records, moment and operator of
 // the current record, OK button. The grid takes what the dialog gains when it is resized.
+#include "Cli_sup03002_columns.h"
 #include "Cli_sup03002_form.h"
 #include "consiste.h"
 #include "datetime.h"
@@ -169,20 +170,10 @@ void TfrmAltItemCot::buildGrid()
                           TDBGridOption::dgTabs | TDBGridOption::dgRowSelect |
                           TDBGridOption::dgAlwaysShowSelection);
     dbgPadrao->SetColor(palette().color(QPalette::ToolTipBase));
-    struct Column
-    {
-        const char* field;
-        QString title;
-        int width;
-    };
-    for (const Column& c : {Column{"ITEM", QStringLiteral("Item"), 164},
-                            Column{"DSALTERITMCOT", QStringLiteral("Descrição"), 247},
-                            Column{"DSJUSTITMCOT", QStringLiteral("Justificativa"), 322}}) {
-        TColumn& column = dbgPadrao->AddColumn(c.field);
-        column.SetTitle(c.title);
-        column.SetWidth(c.width);
-        column.SetReadOnly(true);
-    }
+    Cli_sup03002::addViewerColumns(*dbgPadrao,
+                                   {{"ITEM", QStringLiteral("Item"), 164},
+                                    {"DSALTERITMCOT", QStringLiteral("Descrição"), 247},
+                                    {"DSJUSTITMCOT", QStringLiteral("Justificativa"), 322}});
     clientLayout()->addWidget(pgcPadrao, 1);
 }
 

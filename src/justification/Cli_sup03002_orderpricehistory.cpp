@@ -1,6 +1,7 @@
 // The viewer's page of the item's order price history: who stored which order price and when,
 // newest first, beside the change records. Fetched the first time the page is shown, so a
 // failure there leaves the records as they are.
+#include "Cli_sup03002_columns.h"
 #include "Cli_sup03002_datasets.h"
 #include "Cli_sup03002_form.h"
 #include "errorservice.h"
@@ -26,21 +27,11 @@ void TfrmAltItemCot::buildOrderPriceHistory()
                                   TDBGridOption::dgColLines | TDBGridOption::dgRowLines |
                                   TDBGridOption::dgRowSelect |
                                   TDBGridOption::dgAlwaysShowSelection);
-    struct Column
-    {
-        const char* field;
-        QString title;
-        int width;
-    };
-    for (const Column& c : {Column{"DTALTERACAO", QStringLiteral("Data e hora"), 140},
-                            Column{"CDUSUARIO", QStringLiteral("Usuário"), 110},
-                            Column{"VRANTERIOR", QStringLiteral("Preço anterior"), 130},
-                            Column{"VRNOVO", QStringLiteral("Preço gravado"), 130}}) {
-        TColumn& column = dbgHistPrecoOrdem->AddColumn(c.field);
-        column.SetTitle(c.title);
-        column.SetWidth(c.width);
-        column.SetReadOnly(true);
-    }
+    Cli_sup03002::addViewerColumns(*dbgHistPrecoOrdem,
+                                   {{"DTALTERACAO", QStringLiteral("Data e hora"), 140},
+                                    {"CDUSUARIO", QStringLiteral("Usuário"), 110},
+                                    {"VRANTERIOR", QStringLiteral("Preço anterior"), 130},
+                                    {"VRNOVO", QStringLiteral("Preço gravado"), 130}});
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
         if (pgcPadrao->currentWidget() == tshHistPrecoOrdem)
             RunGuarded([this] { showOrderPriceHistory(); }, this);

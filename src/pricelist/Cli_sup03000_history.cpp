@@ -45,6 +45,37 @@ const SupplierHistory* PriceHistory::supplier(const std::string& code) const
     return nullptr;
 }
 
+namespace {
+
+//! The price fields of a cdsHistoricoPreco row, looked up once per read.
+struct HistoryPriceFields
+{
+    explicit HistoryPriceFields(platform::TClientDataSet& history)
+        : unitPrice(history.FieldByName("VRPRECUNIITM")), pi(history.FieldByName("VRPERPIFORN")),
+          percent(history.FieldByName("VRPERAJTFORNFIL")),
+          mode(history.FieldByName("IDCONSPERPIAJPR"))
+    {
+    }
+
+    //! The current row's payable price, adjusted as the grids adjust theirs (the row carries its
+    //! supplier's adjustment, if any); none where the row has no price.
+    std::optional<double> payable() const
+    {
+        const std::optional<PriceAdjustment> adjustment =
+            percent.IsNull() ? std::nullopt
+                             : std::optional(PriceAdjustment{percent.AsFloat(), mode.AsString()});
+        return payablePrice(unitPrice.IsNull(),
+                            adjustedPrice(unitPrice.AsFloat(), pi.AsFloat(), adjustment));
+    }
+
+    const platform::TField& unitPrice;
+    const platform::TField& pi;
+    const platform::TField& percent;
+    const platform::TField& mode;
+};
+
+} // namespace
+
 PriceHistory readHistory(platform::TClientDataSet& history)
 {
     PriceHistory out;
@@ -52,10 +83,7 @@ PriceHistory readHistory(platform::TClientDataSet& history)
     const platform::TField& end = history.FieldByName("DTFINVALCOLE");
     const platform::TField& code = history.FieldByName("CDFORNECED");
     const platform::TField& name = history.FieldByName("NMFANTFORN");
-    const platform::TField& unitPrice = history.FieldByName("VRPRECUNIITM");
-    const platform::TField& pi = history.FieldByName("VRPERPIFORN");
-    const platform::TField& percent = history.FieldByName("VRPERAJTFORNFIL");
-    const platform::TField& mode = history.FieldByName("IDCONSPERPIAJPR");
+    const HistoryPriceFields prices(history);
     for (history.First(); !history.Eof(); history.Next()) {
         // Rows come newest period first: a new period is a new start or end.
         if (out.periods.empty() || out.periods.back().start != start.AsDateTime() ||
@@ -74,11 +102,7 @@ PriceHistory readHistory(platform::TClientDataSet& history)
             s = &out.suppliers.back();
             s->prices.resize(out.periods.size());
         }
-        const std::optional<PriceAdjustment> adjustment =
-            percent.IsNull() ? std::nullopt
-                             : std::optional(PriceAdjustment{percent.AsFloat(), mode.AsString()});
-        const std::optional<double> payable = payablePrice(
-            unitPrice.IsNull(), adjustedPrice(unitPrice.AsFloat(), pi.AsFloat(), adjustment));
+        const std::optional<double> payable = prices.payable();
         if (!payable)
             continue;
         std::optional<double>& price = s->prices.back();
@@ -143,10 +167,7 @@ void PreviousListPrices::load(platform::TClientDataSet& history, platform::TDate
     const platform::TField& end = history.FieldByName("DTFINVALCOLE");
     const platform::TField& product = history.FieldByName("CDPRODUTO");
     const platform::TField& supplier = history.FieldByName("CDFORNECED");
-    const platform::TField& unitPrice = history.FieldByName("VRPRECUNIITM");
-    const platform::TField& pi = history.FieldByName("VRPERPIFORN");
-    const platform::TField& percent = history.FieldByName("VRPERAJTFORNFIL");
-    const platform::TField& mode = history.FieldByName("IDCONSPERPIAJPR");
+    const HistoryPriceFields prices(history);
     // The list before is the newest one that begins before the screen's (rows newest first).
     std::optional<std::pair<double, double>> previous;
     for (history.First(); !history.Eof(); history.Next()) {
@@ -157,11 +178,7 @@ void PreviousListPrices::load(platform::TClientDataSet& history, platform::TDate
             previous = period;
         if (period != *previous)
             break;
-        const std::optional<PriceAdjustment> adjustment =
-            percent.IsNull() ? std::nullopt
-                             : std::optional(PriceAdjustment{percent.AsFloat(), mode.AsString()});
-        const std::optional<double> payable = payablePrice(
-            unitPrice.IsNull(), adjustedPrice(unitPrice.AsFloat(), pi.AsFloat(), adjustment));
+        const std::optional<double> payable = prices.payable();
         if (!payable)
             continue;
         const auto [it, added] =

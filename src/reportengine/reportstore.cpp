@@ -54,13 +54,14 @@ QString findShippedRoot()
 }
 
 constexpr int kDefaultMaxLayoutMiB = 4;
+constexpr qint64 kBytesPerMiB = qint64(1024) * 1024;
 
 //! A size as the buyer reads it: "204,0 MiB", "512 KiB".
 QString sizeText(qint64 bytes)
 {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    if (bytes >= 1024 * 1024) {
-        return brazil.toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MiB");
+    if (bytes >= kBytesPerMiB) {
+        return brazil.toString(double(bytes) / kBytesPerMiB, 'f', 1) + QStringLiteral(" MiB");
     }
     return brazil.toString(double(bytes) / 1024, 'f', 1) + QStringLiteral(" KiB");
 }
@@ -260,7 +261,7 @@ qint64 TReportStore::maxLayoutBytes()
             mib = given;
         }
     }
-    return qint64(mib) * 1024 * 1024;
+    return qint64(mib) * kBytesPerMiB;
 }
 
 QString WriteReplacing(const QString& path, const QByteArray& data)

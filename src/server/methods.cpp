@@ -2,9 +2,11 @@
 
 #include "answercache.h"
 #include "itemrecord.h"
+#include "methods_arguments.h"
 #include "methods_history.h"
 #include "methods_itemkey.h"
 #include "methods_orderprice.h"
+#include "methods_packetanswer.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
 #include "serviceerror.h"
@@ -12,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <optional>
 
 namespace server {
@@ -79,13 +80,6 @@ std::string packetResult(const std::string& packet)
     return "{\"result\":" + packet + "}";
 }
 
-void requireRegion(const std::string& region)
-{
-    if (region.empty()) {
-        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
-    }
-}
-
 void requireBranch(SqlConnection& db, const std::string& branch)
 {
     std::array<SqlParam, 1> p{branch};
@@ -124,7 +118,7 @@ std::string brazilianDate(std::string_view iso)
 
 MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
 {
-    requireRegion(call.text(0));
+    RequireRegion(call.text(0));
     std::array<SqlParam, 2> p{call.text(0), IsoDate(call.number(2))};
     auto rows = db.query(kPriceListQuery, p);
     std::string out;
@@ -163,7 +157,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sin
     const std::string& buyer = call.text(7);
     bool byPiPrice = call.flag(8), branchGiven = call.flag(9);
 
-    requireRegion(region);
+    RequireRegion(region);
     if (module != "SUP" && module != "CMP") {
         throw BadRequest("MODULO_INVALIDO",
                          "Código de módulo '" + module + "' inválido; use \"SUP\" ou \"CMP\".");
@@ -173,10 +167,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sin
                                                 "' inválido; use \"T\" (todos) ou \"N\" "
                                                 "(comprados na filial).");
     }
-    if (std::floor(first) > std::floor(last)) {
-        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
-                                              "data de validade final.");
-    }
+    RequireValidityPeriod(first, last);
     if (module == "CMP" || branchGiven) {
         requireBranch(db, branch);
     }
@@ -225,12 +216,7 @@ MethodResult getPrazoPgto(SqlConnection& db, const MethodCall& call)
                                      "  FROM PZOPGTITMCOL") +
                              kItemKeyCondition + " ORDER BY NRDIASPGTCOL",
                          p);
-    std::string out;
-    TPacketWriter packet(out, PaymentTermFields());
-    RowNotes notes;
-    std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    return {packetResult(out), n, std::move(notes)};
+    return PacketAnswer(*rows, PaymentTermFields());
 }
 
 // ITEM: "<product code> - <product name>", at most 73 characters.

@@ -1,7 +1,8 @@
 #include "methods_history.h"
 
+#include "methods_arguments.h"
+#include "methods_packetanswer.h"
 #include "packets.h"
-#include "serviceerror.h"
 #include "sqldates.h"
 
 #include <string>
@@ -65,21 +66,13 @@ MethodResult GetHistoricoPreco(SqlConnection& db, const MethodCall& call)
     const std::string& product = call.text(2);
     const std::string newest = IsoDate(call.number(3));
     const std::string& branch = call.text(4);
-    if (region.empty()) {
-        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
-    }
+    RequireRegion(region);
     std::vector<SqlParam> params{region, buyer, buyer, newest, region, buyer, buyer};
     if (!product.empty())
         params.emplace_back(product);
     params.emplace_back(branch);
     auto rows = db.query(historyQuery(!product.empty()), params);
-    std::string out = "{\"result\":";
-    platform::TPacketWriter packet(out, HistoryFields());
-    RowNotes notes;
-    const std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    out += '}';
-    return {std::move(out), n, std::move(notes)};
+    return PacketAnswer(*rows, HistoryFields());
 }
 
 } // namespace server

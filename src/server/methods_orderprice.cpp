@@ -3,6 +3,7 @@
 #include "format.h"
 #include "formatsettings.h"
 #include "methods_itemkey.h"
+#include "methods_packetanswer.h"
 #include "packetwriter.h"
 #include "serviceerror.h"
 #include "sqldates.h"
@@ -172,13 +173,7 @@ MethodResult GetHistPrecoOrdem(SqlConnection& db, const MethodCall& call)
                                                      {"CDUSUARIO", TFieldType::String, 12},
                                                      {"VRANTERIOR", TFieldType::Float, 0},
                                                      {"VRNOVO", TFieldType::Float, 0}};
-    std::string out = "{\"result\":";
-    platform::TPacketWriter packet(out, fields);
-    RowNotes notes;
-    const std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    out += '}';
-    return {std::move(out), n, std::move(notes)};
+    return PacketAnswer(*rows, fields);
 }
 
 } // namespace server

@@ -1,11 +1,11 @@
 #include "methods_paymentbatch.h"
 
+#include "methods_arguments.h"
+#include "methods_packetanswer.h"
 #include "packets.h"
-#include "serviceerror.h"
 #include "sqldates.h"
 
 #include <array>
-#include <cmath>
 
 namespace server {
 
@@ -42,22 +42,11 @@ MethodResult GetPrazoPgtoLista(SqlConnection& db, const MethodCall& call)
     const double first = call.number(1);
     const double last = call.number(2);
     const std::string& buyer = call.text(3);
-    if (region.empty()) {
-        throw BadRequest("REGIAO_NAO_INFORMADA", "Região deve ser informada.");
-    }
-    if (std::floor(first) > std::floor(last)) {
-        throw BadRequest("VALIDADE_INVALIDA", "Data de validade inicial deve ser menor ou igual a "
-                                              "data de validade final.");
-    }
+    RequireRegion(region);
+    RequireValidityPeriod(first, last);
     std::array<SqlParam, 5> params{region, IsoDate(first), IsoDate(last), buyer, buyer};
     auto rows = db.query(kTermsOfListQuery, params);
-    std::string out = "{\"result\":";
-    platform::TPacketWriter packet(out, PaymentTermFields());
-    RowNotes notes;
-    const std::size_t n = WriteRows(packet, *rows, &notes);
-    packet.finish();
-    out += '}';
-    return {std::move(out), n, std::move(notes)};
+    return PacketAnswer(*rows, PaymentTermFields());
 }
 
 } // namespace server

@@ -1,5 +1,6 @@
 // Small views for the analysis tests (spread, scorecard, filters): items of a few products and
-// suppliers loaded into cdsProduto with the prices and marks the screen computes.
+// suppliers loaded into cdsProduto with the prices and marks the screen computes. The best-price
+// mark tests load their own rows against the same adjustment periods.
 #pragma once
 
 #include "Cli_sup03000_bestprice.h"

@@ -2,6 +2,7 @@
 #include "Cli_sup03000_breakdown.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_textids.h"
+#include "analysisrows.h"
 #include "format.h"
 #include "itempacket.h"
 #include "tablescan.h"
@@ -11,7 +12,6 @@
 
 using namespace Cli_sup03000;
 using pricelisttest::ItemRow;
-using pricelisttest::Value;
 
 namespace {
 
@@ -39,30 +39,12 @@ struct MarkCase
     std::vector<Expected> expected; //!< one per item, in item order
 };
 
-//! Adjustment periods: F1 +10 % in 0001, F2 -10 % in 0001 (PI deducted), F3 +50 % in 0002 only.
-std::string periodsPacket()
-{
-    auto s = [](const char* v) { return Value(std::string(v)); };
-    return pricelisttest::packetOf(perAjusteFornFields(), {{{"CDFORNECED", s("F1")},
-                                                            {"CDFILIAL", s("0001")},
-                                                            {"VRPERAJTFORNFIL", 10.0},
-                                                            {"IDCONSPERPIAJPR", s("N")}},
-                                                           {{"CDFORNECED", s("F2")},
-                                                            {"CDFILIAL", s("0001")},
-                                                            {"VRPERAJTFORNFIL", -10.0},
-                                                            {"IDCONSPERPIAJPR", s("S")}},
-                                                           {{"CDFORNECED", s("F3")},
-                                                            {"CDFILIAL", s("0002")},
-                                                            {"VRPERAJTFORNFIL", 50.0},
-                                                            {"IDCONSPERPIAJPR", s("N")}}});
-}
-
 class BestPriceMarks : public testing::TestWithParam<MarkCase>
 {
 protected:
     void load(const MarkCase& c)
     {
-        data.cdsPerAjusteForn.LoadFromPacket(periodsPacket());
+        data.cdsPerAjusteForn.LoadFromPacket(pricelisttest::analysisPeriodsPacket());
         std::vector<ItemRow> rows;
         int n = 0;
         for (const Item& item : c.items) {

@@ -5,6 +5,7 @@
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
 #include "brimora.h"
+#include "consultationfixture.h"
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -46,62 +46,20 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-using pricelisttest::RecordingUiService;
-using pricelisttest::ServerFixture;
+using pricelisttest::ConsultationFixture;
 
 namespace {
 
-const QDate kToday(2026, 12, 16);
 const QColor kBestBackground(198, 239, 206);
 const QColor kBestText(0, 97, 0);
 
-platform::TDateTime processingDate(const QString& branch)
-{
-    return FromQDate(QDate(2026, 12, 1)) + branch.toInt();
-}
-
 } // namespace
 
-class TstComparison : public QObject
+class TstComparison : public QObject, private ConsultationFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ServerFixture> m_server;
-    std::unique_ptr<RecordingUiService> m_ui;
-    TfrmConsListPrec* m_screen = nullptr;
-
-    TfrmConsListPrec& openAndLoad(const QString& branch, bool branchMode)
-    {
-        Brimora::TSession& s = Brimora::Session();
-        s.filiProc = branch;
-        s.moduFili = branchMode;
-        s.productPicture = QStringLiteral("99.99.9999;0;_");
-        s.webUrl = QStringLiteral("127.0.0.1");
-        s.webPort = m_server->port();
-        s.processingDate = processingDate;
-        s.monthlyRate = 1;
-        m_ui->clear();
-        m_screen = CreateScreen<TfrmConsListPrec>();
-        Cli_sup03000::frmConsListPrec = m_screen;
-        THostApplication::instance().showChild(m_screen);
-        m_screen->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_screen))
-            qWarning("screen window did not become active");
-        TfrmConsListPrec& screen = *m_screen;
-        if (!branchMode) {
-            screen.medCdRegiao->setFocus();
-            QTest::keyClicks(screen.medCdRegiao, QStringLiteral("002"));
-            screen.chbOrdPrPI->setFocus();
-        }
-        m_ui->answer = [](QDialog&) { return QDialog::Accepted; };
-        QTest::mouseClick(screen.btpValidade, Qt::LeftButton);
-        m_ui->answer = nullptr;
-        screen.dbgProduto->setFocus();
-        QApplication::processEvents();
-        return screen;
-    }
-
     //! The best payable price of each product, worked out from the rows' own prices.
     static std::map<std::string, double> bestByProduct(platform::TClientDataSet& t)
     {
@@ -118,36 +76,16 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
-        if (!m_server->ok())
-            QFAIL(qPrintable(m_server->error()));
-        dtmDBGeral::open(m_server->database());
-        HostClock::SetClock([] { return FromQDate(kToday); });
-        m_ui = std::make_unique<RecordingUiService>();
-    }
+    void initTestCase() { startFixture(); }
 
     void cleanup()
     {
-        if (m_screen) {
-            QPointer<TfrmConsListPrec> screen = m_screen;
-            m_screen->close();
-            QTRY_VERIFY(screen.isNull());
-            m_screen = nullptr;
-        }
-        Cli_sup03000::frmConsListPrec = nullptr;
+        closeScreen();
         m_server->clearFaults();
         m_server->proxy().clearRequests();
     }
 
-    void cleanupTestCase()
-    {
-        m_ui.reset();
-        dtmDBGeral::close();
-        HostClock::SetClock({});
-        m_server.reset();
-    }
+    void cleanupTestCase() { stopFixture(); }
 
     void bestPricesAreMarkedInTheVisiblePriceColumn_data()
     {
@@ -390,11 +328,7 @@ private slots:
         const QString settings = dir.filePath(QStringLiteral("comprador.ini"));
         THostApplication::instance().setSettingsFile(settings);
         QMainWindow frame;
-        auto* area = new QMdiArea(&frame);
-        frame.setCentralWidget(area);
-        frame.resize(1366, 740);
-        frame.show();
-        THostApplication::instance().setMdiArea(area);
+        showHostFrame(frame);
         const std::unique_ptr<QObject, std::function<void(QObject*)>> leave(this, [this](QObject*) {
             cleanup();
             THostApplication::instance().setMdiArea(nullptr);

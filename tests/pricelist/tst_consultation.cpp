@@ -4,6 +4,7 @@
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
 #include "brimora.h"
+#include "consultationfixture.h"
 #include "dtmdbgeral.h"
 #include "errorservice.h"
 #include "hostapplication.h"
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -57,26 +57,19 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+using pricelisttest::ConsultationFixture;
 using pricelisttest::HttpResponse;
 using pricelisttest::kCutOff;
 using pricelisttest::kStoredThenCutOff;
+using pricelisttest::kToday;
 using pricelisttest::LoopbackHttpServer;
-using pricelisttest::RecordingUiService;
-using pricelisttest::ServerFixture;
+using pricelisttest::processingDate;
 
 namespace {
-
-const QDate kToday(2026, 12, 16); // a Wednesday of week 50 (weeks start on Sunday)
 
 platform::TDateTime day(int y, int m, int d)
 {
     return FromQDate(QDate(y, m, d));
-}
-
-//! Processing dates the session reports: distinct per branch, so the arguments tell them apart.
-platform::TDateTime processingDate(const QString& branch)
-{
-    return day(2026, 12, 1) + branch.toInt();
 }
 
 std::string upper(std::string text)
@@ -175,57 +168,22 @@ int unusedPort()
 
 } // namespace
 
-class TstConsultation : public QObject
+class TstConsultation : public QObject, private ConsultationFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ServerFixture> m_server;
-    std::unique_ptr<RecordingUiService> m_ui;
-    TfrmConsListPrec* m_screen = nullptr;
-
-    void setSession(const QString& branch, bool branchMode, int port = 0)
-    {
-        Brimora::TSession& s = Brimora::Session();
-        s.filiProc = branch;
-        s.moduFili = branchMode;
-        s.productPicture = QStringLiteral("99.99.9999;0;_");
-        s.webUrl = QStringLiteral("127.0.0.1");
-        s.webPort = port ? port : m_server->port();
-        s.processingDate = processingDate;
-    }
-
-    //! Creates, shows and activates the screen as the launcher does.
-    TfrmConsListPrec* open(const QString& branch, bool branchMode)
-    {
-        setSession(branch, branchMode);
-        m_ui->clear();
-        m_screen = CreateScreen<TfrmConsListPrec>();
-        // The viewer reaches the consultation screen through the unit variable, as the launcher
-        // leaves it.
-        Cli_sup03000::frmConsListPrec = m_screen;
-        THostApplication::instance().showChild(m_screen);
-        m_screen->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_screen))
-            qWarning("screen window did not become active");
-        return m_screen;
-    }
-
+    //! Closes the screen; order prices left unsaved by a test are discarded.
     void closeScreen()
     {
         if (m_screen) {
-            QPointer<TfrmConsListPrec> screen = m_screen;
-            // Order prices left unsaved by a test are discarded.
             m_ui->answer = [](QDialog& d) {
                 return d.objectName() == QLatin1String("msgPrecosNaoGravados")
                            ? int(QMessageBox::No)
                            : int(QDialog::Rejected);
             };
-            m_screen->close();
-            QTRY_VERIFY(screen.isNull());
-            m_screen = nullptr;
         }
-        Cli_sup03000::frmConsListPrec = nullptr;
+        ConsultationFixture::closeScreen();
     }
 
     //! Answers the next list dialog by picking its first row.
@@ -317,15 +275,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
-        if (!m_server->ok())
-            QFAIL(qPrintable(m_server->error()));
-        dtmDBGeral::open(m_server->database());
-        HostClock::SetClock([] { return FromQDate(kToday); });
-        m_ui = std::make_unique<RecordingUiService>();
-    }
+    void initTestCase() { startFixture(); }
 
     void cleanup()
     {
@@ -336,13 +286,7 @@ private slots:
         QVERIFY(!CurrentWaitPanel());
     }
 
-    void cleanupTestCase()
-    {
-        m_ui.reset();
-        dtmDBGeral::close();
-        HostClock::SetClock({});
-        m_server.reset();
-    }
+    void cleanupTestCase() { stopFixture(); }
 
     // --- Creation and first activation -------------------------------------------------------
 
@@ -1971,11 +1915,7 @@ private slots:
         // In the host's frame, as the shell shows the screen.
         QMainWindow frame;
         frame.menuBar()->addMenu(QStringLiteral("Janela")); // a maximised screen's buttons go there
-        auto* area = new QMdiArea(&frame);
-        frame.setCentralWidget(area);
-        frame.resize(1366, 740);
-        frame.show();
-        THostApplication::instance().setMdiArea(area);
+        showHostFrame(frame);
         // Whatever the outcome, the screen goes before its frame.
         const std::unique_ptr<QObject, std::function<void(QObject*)>> leave(this, [this](QObject*) {
             closeScreen();

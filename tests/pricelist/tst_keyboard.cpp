@@ -4,6 +4,7 @@
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
 #include "brimora.h"
+#include "consultationfixture.h"
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
@@ -23,48 +24,13 @@
 #include <QTest>
 #include <QToolButton>
 
-using pricelisttest::RecordingUiService;
-using pricelisttest::ServerFixture;
+using pricelisttest::ConsultationFixture;
 
-namespace {
-
-const QDate kToday(2026, 12, 16);
-
-platform::TDateTime processingDate(const QString& branch)
-{
-    return FromQDate(QDate(2026, 12, 1)) + branch.toInt();
-}
-
-} // namespace
-
-class TstKeyboard : public QObject
+class TstKeyboard : public QObject, private ConsultationFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ServerFixture> m_server;
-    std::unique_ptr<RecordingUiService> m_ui;
-    TfrmConsListPrec* m_screen = nullptr;
-
-    TfrmConsListPrec& open()
-    {
-        Brimora::TSession& s = Brimora::Session();
-        s.filiProc = QStringLiteral("0001");
-        s.moduFili = false;
-        s.productPicture = QStringLiteral("99.99.9999;0;_");
-        s.webUrl = QStringLiteral("127.0.0.1");
-        s.webPort = m_server->port();
-        s.processingDate = processingDate;
-        m_ui->clear();
-        m_screen = CreateScreen<TfrmConsListPrec>();
-        Cli_sup03000::frmConsListPrec = m_screen;
-        THostApplication::instance().showChild(m_screen);
-        m_screen->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_screen))
-            qWarning("screen window did not become active");
-        return *m_screen;
-    }
-
     //! The titles of the dialogs the next keys open, each cancelled.
     void recordDialogs()
     {
@@ -91,35 +57,15 @@ private:
     QStringList m_titles;
 
 private slots:
-    void initTestCase()
-    {
-        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
-        if (!m_server->ok())
-            QFAIL(qPrintable(m_server->error()));
-        dtmDBGeral::open(m_server->database());
-        HostClock::SetClock([] { return FromQDate(kToday); });
-        m_ui = std::make_unique<RecordingUiService>();
-    }
+    void initTestCase() { startFixture(); }
 
     void cleanup()
     {
         m_ui->answer = nullptr;
-        if (m_screen) {
-            QPointer<TfrmConsListPrec> screen = m_screen;
-            m_screen->close();
-            QTRY_VERIFY(screen.isNull());
-            m_screen = nullptr;
-        }
-        Cli_sup03000::frmConsListPrec = nullptr;
+        closeScreen();
     }
 
-    void cleanupTestCase()
-    {
-        m_ui.reset();
-        dtmDBGeral::close();
-        HostClock::SetClock({});
-        m_server.reset();
-    }
+    void cleanupTestCase() { stopFixture(); }
 
     void lookupKeysOpenTheLookupOfTheEdit_data()
     {
@@ -143,7 +89,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, title);
-        TfrmConsListPrec& s = open();
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         if (edit != QLatin1String("medCdRegiao")) {
             // The region first, so that the other lookups have something to list.
             s.medCdRegiao->setFocus();
@@ -160,7 +106,7 @@ private slots:
 
     void tabStopsAtTheLookupButtons()
     {
-        TfrmConsListPrec& s = open();
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         QCOMPARE(s.stbStatus->currentMessage(),
                  QStringLiteral("Escolha a região, a data e a lista de preço (F2)"));
         s.medCdRegiao->setFocus();
@@ -192,7 +138,7 @@ private slots:
 
     void viewKeys()
     {
-        TfrmConsListPrec& s = open();
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         loadByKeys(s);
         QVERIFY(s.data.cdsProduto.Active());
         QCOMPARE(s.stbStatus->currentMessage(), QString()); // the hint is done with

@@ -1,8 +1,6 @@
 // The demo data are the same rows for a seed and a day whatever compiler built the server: the
 // values below were drawn by earlier builds, and each comes from several draws of the generator
 // made for one row (a phone number, a due time, a stock quantity).
-#include "demodata.h"
-#include "schema.h"
 #include "serverfixture.h"
 #include "storagefactory.h"
 
@@ -34,11 +32,7 @@ TEST(DemoData, TheSameSeedAndDayGiveTheSameRowsOnEveryCompiler)
     auto storage = server::OpenStorage({db.name(), 5s, 1});
     {
         auto c = storage->acquire();
-        server::MigrateSchema(*c);
-        server::DemoOptions demo;
-        demo.items = 40;
-        demo.today = TestToday();
-        server::FillDemoData(*c, demo);
+        FillTestDatabase(*c, 40);
     }
     const std::string firstItems = " FROM ITEMCOLEPRECO"
                                    " ORDER BY CDFILIAL, NRCOLEPRECO, CDMARCA, CDFORNECED, CDPRODUTO"

@@ -1,7 +1,5 @@
 // The life of the server: shutdown on SIGTERM with a request in flight (the real appserver as a
 // child process), and storage that goes away and comes back.
-#include "demodata.h"
-#include "schema.h"
 #include "serverfixture.h"
 #include "storagefactory.h"
 #include "tcpproxy.h"
@@ -27,11 +25,7 @@ void fill(const std::string& db)
 {
     auto storage = server::OpenStorage({db, 5s, 1});
     auto c = storage->acquire();
-    server::MigrateSchema(*c);
-    server::DemoOptions demo;
-    demo.items = 40;
-    demo.today = TestToday();
-    server::FillDemoData(*c, demo);
+    FillTestDatabase(*c, 40);
 }
 
 json firstItemKey(server::Storage& storage)

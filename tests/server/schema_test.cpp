@@ -1,7 +1,6 @@
 // Upgrades of the schema: a database made at each earlier version and holding data is brought to
 // the newest version by the step the server runs at start-up, and keeps every row. The earlier
 // versions are made by the migration list itself, so a step is tested as soon as it is appended.
-#include "demodata.h"
 #include "schema.h"
 #include "serverfixture.h"
 #include "serviceerror.h"
@@ -136,11 +135,7 @@ TEST_P(SchemaUpgradeTest, ADatabaseAtEveryEarlierVersionReachesTheNewestWithItsD
     TestDatabase newestDb(GetParam());
     auto newest = server::OpenStorage({newestDb.name(), 10s, 1});
     auto reference = newest->acquire();
-    server::MigrateSchema(*reference);
-    server::DemoOptions demo;
-    demo.items = 20;
-    demo.today = TestToday();
-    server::FillDemoData(*reference, demo);
+    FillTestDatabase(*reference, 20);
     // The demo holds no order-price changes (the screen writes them): one, so that the table's
     // rows are checked too.
     server::InTransaction(*reference, true, [&] {

@@ -29,6 +29,15 @@ double TestToday()
     return server::HostDate(2026, 12, 16);
 }
 
+void FillTestDatabase(server::SqlConnection& db, int items)
+{
+    server::MigrateSchema(db);
+    server::DemoOptions demo;
+    demo.items = items;
+    demo.today = TestToday();
+    server::FillDemoData(db, demo);
+}
+
 bool BackendAvailable(BackendKind kind)
 {
     return kind == BackendKind::Sqlite || postgresConninfo() != nullptr;
@@ -96,11 +105,7 @@ ServerInstance::ServerInstance(const std::string& db, const ServerSetup& setup, 
     m_storage = server::OpenStorage({db, setup.dbTimeout, setup.poolSize});
     if (fill) {
         auto c = m_storage->acquire();
-        server::MigrateSchema(*c);
-        server::DemoOptions demo;
-        demo.items = setup.demoItems;
-        demo.today = TestToday();
-        server::FillDemoData(*c, demo);
+        FillTestDatabase(*c, setup.demoItems);
     }
     m_log = std::make_unique<server::AccessLog>(setup.accessLog);
     m_handler = std::make_unique<server::RequestHandler>(*m_storage, setup.token,

@@ -32,6 +32,9 @@ enum class BackendKind
 double TestToday();
 constexpr double kWeekStart = 46369, kWeekEnd = 46375;
 
+//! Brings db to the newest schema and fills it with `items` demo items dated around TestToday().
+void FillTestDatabase(server::SqlConnection& db, int items);
+
 struct ServerSetup
 {
     server::HttpLimits limits;
