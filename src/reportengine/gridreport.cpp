@@ -1,0 +1,212 @@
+#include "gridreport.h"
+
+#include "clientdataset.h"
+#include "hostclock.h"
+#include "reportstyle.h"
+#include "tdbgrid.h"
+#include "tdbgridmodel.h"
+#include "tdbgridsort.h"
+
+#include <QHeaderView>
+#include <algorithm>
+
+namespace ReportEngine {
+
+namespace {
+
+const QColor kMarkShade(198, 239, 206);
+const QColor kMarkText(0, 97, 0);
+const QColor kHeadShade(0xE8, 0xEE, 0xF6);
+//! A grid's pixels on paper, at the screen's 96 dots an inch.
+constexpr qreal kMmPerPixel = 25.4 / 96;
+
+} // namespace
+
+TGridReportDocument::TGridReportDocument(TDBGrid& grid, const TGridExportOptions& view,
+                                         TCellMark mark)
+    : m_view(view), m_mark(std::move(mark)), m_table(grid.model().dataSet()),
+      m_printedAt(HostClock::Now()), m_text(ReportFont(kTextSize, false)),
+      m_bold(ReportFont(kTextSize, true)), m_title(ReportFont(kTitleSize, true))
+{
+    const QSizeF mm = pageLayout().fullRect(QPageLayout::Millimeter).size();
+    m_paper = QSizeF(mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
+    m_margin = kMarginMm * kUnitsPerMm;
+    m_padding = kTextSize * 0.2;
+
+    const TDBGridModel& model = grid.model();
+    const int shown = m_table && m_table->Active() ? model.rowCount() : 0;
+    m_recNos.reserve(static_cast<std::size_t>(shown));
+    for (int row = 0; row < shown; ++row)
+        m_recNos.push_back(model.recNoOf(row));
+
+    for (const auto& [label, value] : m_view.header)
+        m_headerLines << label + QStringLiteral(": ") + value;
+    if (const TDBGridSort* sort = TDBGridSort::of(grid);
+        sort && sort->SortDirection() != TDBGridSort::Direction::None && sort->SortColumn() >= 0)
+        m_headerLines
+            << QStringLiteral("Ordenação: %1 (%2)")
+                   .arg(grid.Columns()[static_cast<std::size_t>(sort->SortColumn())]->Title(),
+                        sort->SortDirection() == TDBGridSort::Direction::Ascending
+                            ? QStringLiteral("crescente")
+                            : QStringLiteral("decrescente"));
+    buildColumns(grid);
+
+    const qreal full = m_paper.width() - 2 * m_margin;
+    qreal y = m_margin + m_title.lineHeight();
+    for (const QString& line : m_headerLines)
+        y += static_cast<qreal>(m_text.lineCount(line, full)) * m_text.lineHeight();
+    m_headerBottom = y + 2 * m_padding + m_bold.lineHeight() + 2 * m_padding;
+    m_rowHeight = m_text.lineHeight() + 2 * m_padding;
+    const qreal bodyBottom = m_paper.height() - m_margin - m_text.lineHeight() - 2 * m_padding;
+    m_rowsPerPage = std::max(1, static_cast<int>((bodyBottom - m_headerBottom) / m_rowHeight));
+    m_pageCount = std::max(1, (rowCount() + m_rowsPerPage - 1) / m_rowsPerPage);
+}
+
+QPageLayout TGridReportDocument::pageLayout() const
+{
+    // A comparison is wide: the columns of a grid on a wide screen.
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}
+
+void TGridReportDocument::beginPage(QPainter& painter) const
+{
+    const qreal scale = painter.device()->width() / m_paper.width();
+    painter.resetTransform();
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+}
+
+void TGridReportDocument::buildColumns(TDBGrid& grid)
+{
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < static_cast<int>(grid.Columns().size()); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c < 0 || grid.isColumnHidden(c))
+            continue;
+        const TColumn& column = *grid.Columns()[static_cast<std::size_t>(c)];
+        Column out;
+        out.grid = &column;
+        out.field = column.Field();
+        out.title = column.Title();
+        out.alignment = column.Alignment();
+        const auto words = m_view.fieldTexts.find(column.FieldName());
+        out.words = words == m_view.fieldTexts.end() ? nullptr : &words->second;
+        out.width = grid.columnWidth(c) * kMmPerPixel * kUnitsPerMm;
+        m_columns.push_back(out);
+    }
+    for (const TGridExtraColumn& extra : m_view.extraColumns) {
+        Column out;
+        out.extra = &extra;
+        out.title = extra.title;
+        out.alignment = Qt::AlignLeft;
+        out.width = m_bold.width(extra.title) + 4 * m_padding;
+        m_columns.push_back(out);
+    }
+    // Wider together than the paper: every column narrowed alike, its texts cut to fit.
+    qreal total = 0;
+    for (const Column& c : m_columns)
+        total += c.width;
+    const qreal printable = m_paper.width() - 2 * m_margin;
+    const qreal shrink = total > printable ? printable / total : 1.0;
+    qreal x = m_margin;
+    for (Column& c : m_columns) {
+        c.width *= shrink;
+        c.x = x;
+        x += c.width;
+    }
+}
+
+QString TGridReportDocument::cellText(const Column& column) const
+{
+    if (column.extra)
+        return column.extra->value();
+    if (!column.field)
+        return {};
+    if (column.words)
+        return column.field->IsNull() ? QString() : (*column.words)(*column.field);
+    return QString::fromStdString(column.field->DisplayText());
+}
+
+QString TGridReportDocument::fitted(TTextWrapper& font, const QString& text, qreal width) const
+{
+    if (font.width(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    QString cut = text;
+    while (!cut.isEmpty() && font.width(cut) + font.width(ellipsis) > width)
+        cut.chop(1);
+    return cut + ellipsis;
+}
+
+void TGridReportDocument::paintHeader(QPainter& painter) const
+{
+    painter.setPen(Qt::black);
+    painter.setFont(m_title.font());
+    qreal y = m_margin;
+    painter.drawText(QPointF(m_margin, y + m_title.ascent()), m_view.title);
+    y += m_title.lineHeight();
+    painter.setFont(m_text.font());
+    const qreal full = m_paper.width() - 2 * m_margin;
+    for (const QString& text : m_headerLines) {
+        for (const QString& line : m_text.wrap(text, full)) {
+            painter.drawText(QPointF(m_margin, y + m_text.ascent()), line);
+            y += m_text.lineHeight();
+        }
+    }
+    y += 2 * m_padding;
+    painter.fillRect(QRectF(m_margin, y, full, m_headerBottom - y), kHeadShade);
+    painter.setFont(m_bold.font());
+    for (const Column& c : m_columns) {
+        const QString title = fitted(m_bold, c.title, c.width - 2 * m_padding);
+        const qreal x = c.alignment & Qt::AlignRight
+                            ? c.x + c.width - m_padding - m_bold.width(title)
+                            : c.x + m_padding;
+        painter.drawText(QPointF(x, y + m_padding + m_bold.ascent()), title);
+    }
+    painter.setPen(QPen(Qt::black, 6));
+    painter.drawLine(QPointF(m_margin, m_headerBottom), QPointF(m_margin + full, m_headerBottom));
+}
+
+void TGridReportDocument::paintRow(QPainter& painter, qreal y) const
+{
+    for (const Column& c : m_columns) {
+        const bool marked = c.grid && m_mark && m_mark(*c.grid);
+        TTextWrapper& font = marked ? m_bold : m_text;
+        if (marked)
+            painter.fillRect(QRectF(c.x, y, c.width, m_rowHeight), kMarkShade);
+        painter.setPen(marked ? kMarkText : QColor(Qt::black));
+        painter.setFont(font.font());
+        const QString text = fitted(font, cellText(c), c.width - 2 * m_padding);
+        qreal x = c.x + m_padding;
+        if (c.alignment & Qt::AlignRight)
+            x = c.x + c.width - m_padding - font.width(text);
+        else if (c.alignment & Qt::AlignHCenter)
+            x = c.x + (c.width - font.width(text)) / 2;
+        painter.drawText(QPointF(x, y + m_padding + font.ascent()), text);
+    }
+    painter.setPen(QPen(kRule, 2));
+    painter.drawLine(QPointF(m_margin, y + m_rowHeight),
+                     QPointF(m_paper.width() - m_margin, y + m_rowHeight));
+}
+
+void TGridReportDocument::paintPage(QPainter& painter, int index) const
+{
+    paintHeader(painter);
+    qreal y = m_headerBottom;
+    if (m_recNos.empty()) {
+        painter.setPen(Qt::black);
+        painter.setFont(m_text.font());
+        painter.drawText(QPointF(m_margin, y + m_padding + m_text.ascent()),
+                         QStringLiteral("Nenhum item na visão mostrada."));
+    }
+    const int first = index * m_rowsPerPage;
+    const int end = std::min(rowCount(), first + m_rowsPerPage);
+    for (int row = first; row < end; ++row) {
+        const auto scope = m_table->ReadRecord(m_recNos[static_cast<std::size_t>(row)]);
+        paintRow(painter, y);
+        y += m_rowHeight;
+    }
+    PaintPageFooter(painter, m_paper, m_margin, m_padding, m_text, m_printedAt, index, m_pageCount);
+}
+
+} // namespace ReportEngine
