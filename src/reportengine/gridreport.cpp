@@ -17,8 +17,11 @@ namespace {
 const QColor kMarkShade(198, 239, 206);
 const QColor kMarkText(0, 97, 0);
 const QColor kHeadShade(0xE8, 0xEE, 0xF6);
-//! A grid's pixels on paper, at the screen's 96 dots an inch.
-constexpr qreal kMmPerPixel = 25.4 / 96;
+//! Rows whose texts set the columns' widths.
+constexpr int kMeasuredRows = 300;
+constexpr qreal kLeastTextShrink = 1.0 / 3;
+constexpr qreal kShrinkingFromMm = 20;
+constexpr qreal kSmallestText = 50; //!< 5 pt
 
 } // namespace
 
@@ -50,12 +53,13 @@ TGridReportDocument::TGridReportDocument(TDBGrid& grid, const TGridExportOptions
                             ? QStringLiteral("crescente")
                             : QStringLiteral("decrescente"));
     buildColumns(grid);
+    fitColumns();
 
     const qreal full = m_paper.width() - 2 * m_margin;
     qreal y = m_margin + m_title.lineHeight();
     for (const QString& line : m_headerLines)
         y += static_cast<qreal>(m_text.lineCount(line, full)) * m_text.lineHeight();
-    m_headerBottom = y + 2 * m_padding + m_bold.lineHeight() + 2 * m_padding;
+    m_headerBottom = y + 2 * m_padding + m_headLines * m_bold.lineHeight() + 2 * m_padding;
     m_rowHeight = m_text.lineHeight() + 2 * m_padding;
     const qreal bodyBottom = m_paper.height() - m_margin - m_text.lineHeight() - 2 * m_padding;
     m_rowsPerPage = std::max(1, static_cast<int>((bodyBottom - m_headerBottom) / m_rowHeight));
@@ -91,7 +95,8 @@ void TGridReportDocument::buildColumns(TDBGrid& grid)
         out.alignment = column.Alignment();
         const auto words = m_view.fieldTexts.find(column.FieldName());
         out.words = words == m_view.fieldTexts.end() ? nullptr : &words->second;
-        out.width = grid.columnWidth(c) * kMmPerPixel * kUnitsPerMm;
+        out.shrinks = !(out.alignment & Qt::AlignRight) &&
+                      (!out.field || out.field->DataType() == platform::TFieldType::String);
         m_columns.push_back(out);
     }
     for (const TGridExtraColumn& extra : m_view.extraColumns) {
@@ -99,20 +104,62 @@ void TGridReportDocument::buildColumns(TDBGrid& grid)
         out.extra = &extra;
         out.title = extra.title;
         out.alignment = Qt::AlignLeft;
-        out.width = m_bold.width(extra.title) + 4 * m_padding;
         m_columns.push_back(out);
     }
-    // Wider together than the paper: every column narrowed alike, its texts cut to fit.
+}
+
+void TGridReportDocument::fitColumns()
+{
+    // Each column as wide as the longest word of its head and the texts of the first rows (a
+    // grid of any size is measured in the same time); the heads wrap.
+    for (Column& c : m_columns) {
+        qreal need = 0;
+        for (const QString& word : c.title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            need = std::max(need, m_bold.width(word));
+        c.width = need;
+        c.least = need + 2 * m_padding;
+    }
+    const int sample = std::min(rowCount(), kMeasuredRows);
+    for (int row = 0; row < sample; ++row) {
+        const auto scope = m_table->ReadRecord(m_recNos[static_cast<std::size_t>(row)]);
+        for (Column& c : m_columns)
+            c.width = std::max(c.width, m_bold.width(cellText(c))); // a marked cell is bold
+    }
+    qreal fixed = 0;
+    qreal shrinking = 0;
+    for (Column& c : m_columns) {
+        c.width += 2 * m_padding;
+        // Codes and short texts are never cut.
+        c.shrinks = c.shrinks && c.width > kShrinkingFromMm * kUnitsPerMm;
+        (c.shrinks ? shrinking : fixed) += c.width;
+    }
+    // Too wide for the paper: names and other texts give way first (cut to fit), down to a
+    // third of their width; then the type gets smaller, down to 5 pt; what is still too wide
+    // is narrowed alike.
+    const qreal printable = m_paper.width() - 2 * m_margin;
+    const qreal textShrink =
+        fixed + shrinking > printable && shrinking > 0
+            ? std::clamp((printable - fixed) / shrinking, kLeastTextShrink, 1.0)
+            : 1.0;
     qreal total = 0;
     for (const Column& c : m_columns)
-        total += c.width;
-    const qreal printable = m_paper.width() - 2 * m_margin;
-    const qreal shrink = total > printable ? printable / total : 1.0;
+        total += c.shrinks ? std::max(c.least, c.width * textShrink) : c.width;
+    const qreal typeScale = std::clamp(printable / total, kSmallestText / kTextSize, 1.0);
+    if (typeScale < 1.0) {
+        m_text = TTextWrapper(ReportFont(kTextSize * typeScale, false));
+        m_bold = TTextWrapper(ReportFont(kTextSize * typeScale, true));
+        m_padding *= typeScale;
+    }
+    const qreal rest = std::min(1.0, printable / (total * typeScale));
     qreal x = m_margin;
     for (Column& c : m_columns) {
-        c.width *= shrink;
+        if (c.shrinks)
+            c.width = std::max(c.least, c.width * textShrink);
+        c.width *= typeScale * rest;
         c.x = x;
         x += c.width;
+        m_headLines = std::max(
+            m_headLines, static_cast<int>(m_bold.lineCount(c.title, c.width - 2 * m_padding)));
     }
 }
 
@@ -157,11 +204,15 @@ void TGridReportDocument::paintHeader(QPainter& painter) const
     painter.fillRect(QRectF(m_margin, y, full, m_headerBottom - y), kHeadShade);
     painter.setFont(m_bold.font());
     for (const Column& c : m_columns) {
-        const QString title = fitted(m_bold, c.title, c.width - 2 * m_padding);
-        const qreal x = c.alignment & Qt::AlignRight
-                            ? c.x + c.width - m_padding - m_bold.width(title)
-                            : c.x + m_padding;
-        painter.drawText(QPointF(x, y + m_padding + m_bold.ascent()), title);
+        qreal ly = y + m_padding;
+        for (const QString& line : m_bold.wrap(c.title, c.width - 2 * m_padding)) {
+            const QString text = fitted(m_bold, line, c.width - 2 * m_padding);
+            const qreal x = c.alignment & Qt::AlignRight
+                                ? c.x + c.width - m_padding - m_bold.width(text)
+                                : c.x + m_padding;
+            painter.drawText(QPointF(x, ly + m_bold.ascent()), text);
+            ly += m_bold.lineHeight();
+        }
     }
     painter.setPen(QPen(Qt::black, 6));
     painter.drawLine(QPointF(m_margin, m_headerBottom), QPointF(m_margin + full, m_headerBottom));

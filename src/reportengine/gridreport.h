@@ -1,9 +1,10 @@
-// A grid printed as the user sees it: its visible columns in their order and widths (narrowed
-// alike to the paper), the rows in the order shown (a header-click sort and a filter included),
-// the values as the grid writes them, and the cells a screen marks shaded. Every page repeats
-// the title, the header lines the screen gives (what the view was filtered by), the sort and the
-// column heads, and ends with the moment printed and "Página n de m". Rows take one line each,
-// so the pages follow from the row count alone and the first page costs no pass over the rows.
+// A grid printed as the user sees it: its visible columns in their order (as wide as their texts,
+// names cut and then the type made smaller where the paper is too narrow), the rows in the order
+// shown (a header-click sort and a filter included), the values as the grid writes them, and the
+// cells a screen marks shaded. Every page repeats the title, the header lines the screen gives
+// (what the view was filtered by), the sort and the column heads, and ends with the moment printed
+// and "Página n de m". Rows take one line each, so the pages follow from the row count alone and
+// the first page costs no pass over the rows.
 #pragma once
 
 #include "pageddocument.h"
@@ -54,11 +55,15 @@ private:
         const std::function<QString(const platform::TField&)>* words = nullptr;
         QString title;
         Qt::Alignment alignment;
+        bool shrinks = false; //!< a text that may be cut when the paper is too narrow
         qreal x = 0;
         qreal width = 0;
+        qreal least = 0; //!< the longest word of the head
     };
 
     void buildColumns(TDBGrid& grid);
+    //! Widths from the heads and the first rows' texts, fitted to the paper.
+    void fitColumns();
     QString cellText(const Column& column) const;
     //! text cut with "…" to fit width.
     QString fitted(TTextWrapper& font, const QString& text, qreal width) const;
@@ -77,6 +82,7 @@ private:
     qreal m_margin = 0;
     qreal m_padding = 0;
     qreal m_headerBottom = 0;
+    int m_headLines = 1; //!< of the tallest column head
     qreal m_rowHeight = 0;
     int m_rowsPerPage = 1;
     int m_pageCount = 1;
