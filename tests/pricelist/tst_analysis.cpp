@@ -586,9 +586,10 @@ private slots:
     void printedComparisonIsTheShownView_data()
     {
         QTest::addColumn<int>("arrangement");
-        QTest::newRow("produto: sorted by price, one supplier, a column moved and one hidden") << 0;
+        QTest::newRow("produto: best prices sorted by price, a column moved and one hidden") << 0;
         QTest::newRow("fornecedor: only the best prices") << 1;
         QTest::newRow("produto: a filter that lets nothing through") << 2;
+        QTest::newRow("produto: every row, by supplier") << 3;
     }
 
     void printedComparisonIsTheShownView()
@@ -607,7 +608,7 @@ private slots:
         case 0: {
             TDBGridSort::of(*grid)->SortBy(grid->IndexOfColumn(grid->ColumnByField("VRPRECAJUST")),
                                            TDBGridSort::Direction::Descending);
-            rowMenu(*grid, "actFiltrarFornecedor");
+            rowMenu(*grid, "actSoMelhores");
             TColumn* brand = grid->ColumnByField("NMMARCA");
             QVERIFY(brand && brand->Visible());
             hidden = brand->Title();
@@ -624,12 +625,16 @@ private slots:
             grid = s.dbgFornecedor;
             rowMenu(*grid, "actSoMelhores");
             break;
-        default:
+        case 2:
             filterColumn(*grid, "VRPRECAJUST", QStringLiteral("não é um preço"));
+            break;
+        default:
+            TDBGridSort::of(*grid)->SortBy(grid->IndexOfColumn(grid->ColumnByField("NMFANTFORN")),
+                                           TDBGridSort::Direction::Ascending);
             break;
         }
         platform::TClientDataSet& t = *grid->model().dataSet();
-        QVERIFY(!s.viewFilter.empty());
+        QCOMPARE(s.viewFilter.empty(), arrangement == 3);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("comparacao.pdf"));
@@ -652,9 +657,12 @@ private slots:
                                    ? QStringLiteral("Comparação de preços - por Produto")
                                    : QStringLiteral("Comparação de preços - por Fornecedor")),
                  qPrintable(text.left(2000)));
-        QVERIFY2(text.contains(QStringLiteral("Filtro: ") +
-                               QString::fromStdString(s.viewFilter.describe())),
-                 qPrintable(text.left(2000)));
+        if (s.viewFilter.empty())
+            QVERIFY(!text.contains(QStringLiteral("Filtro:")));
+        else
+            QVERIFY2(text.contains(QStringLiteral("Filtro: ") +
+                                   QString::fromStdString(s.viewFilter.describe())),
+                     qPrintable(text.left(2000)));
         QVERIFY(text.contains(QStringLiteral("Região: 002")));
         QCOMPARE(text.contains(QStringLiteral("Ordenação: ") +
                                grid->ColumnByField("VRPRECAJUST")->Title() +
@@ -672,7 +680,7 @@ private slots:
         }
         heads << QStringLiteral("Melhor");
         const int headLine = lineWith(heads.first().section(QLatin1Char(' '), 0, 0),
-                                      lineWith(QStringLiteral("Filtro: "), 0) + 1);
+                                      lineWith(QStringLiteral("Comprador: "), 0) + 1);
         QVERIFY2(headLine >= 0, qPrintable(text.left(2000)));
         int at = 0;
         for (const QString& head : heads) {
