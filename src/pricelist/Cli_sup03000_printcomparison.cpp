@@ -18,7 +18,7 @@ using platform::TClientDataSet;
 
 void TfrmConsListPrec::connectPrintComparison()
 {
-    mnuImprimirComparacao = new QAction(QStringLiteral("Imprimir &comparação..."), this);
+    mnuImprimirComparacao = new QAction(QStringLiteral("Imprimir co&mparação..."), this);
     mnuImprimirComparacao->setObjectName(QStringLiteral("mnuImprimirComparacao"));
     mnuImprimirComparacao->setEnabled(false);
     // Beside the other printing entry of the menu, and in the rows' menu beside "Exportar...".
