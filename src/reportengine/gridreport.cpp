@@ -19,7 +19,7 @@ const QColor kMarkText(0, 97, 0);
 const QColor kHeadShade(0xE8, 0xEE, 0xF6);
 //! Rows whose texts set the columns' widths.
 constexpr int kMeasuredRows = 300;
-constexpr qreal kLeastTextShrink = 1.0 / 3;
+constexpr qreal kNarrowestTextMm = 12;
 constexpr qreal kShrinkingFromMm = 20;
 constexpr qreal kSmallestText = 50; //!< 5 pt
 
@@ -133,17 +133,31 @@ void TGridReportDocument::fitColumns()
         c.shrinks = c.shrinks && c.width > kShrinkingFromMm * kUnitsPerMm;
         (c.shrinks ? shrinking : fixed) += c.width;
     }
-    // Too wide for the paper: names and other texts give way first (cut to fit), down to a
-    // third of their width; then the type gets smaller, down to 5 pt; what is still too wide
-    // is narrowed alike.
+    // Too wide for the paper: the longest texts give way first, all cut to one width (never
+    // below the longest word of their head nor kNarrowestTextMm), so that short names stay
+    // whole; then the type gets smaller, down to 5 pt; what is still too wide is narrowed alike.
     const qreal printable = m_paper.width() - 2 * m_margin;
-    const qreal textShrink =
-        fixed + shrinking > printable && shrinking > 0
-            ? std::clamp((printable - fixed) / shrinking, kLeastTextShrink, 1.0)
-            : 1.0;
-    qreal total = 0;
-    for (const Column& c : m_columns)
-        total += c.shrinks ? std::max(c.least, c.width * textShrink) : c.width;
+    auto widthAt = [](const Column& c, qreal cap) {
+        return c.shrinks ? std::max(c.least, std::min(c.width, cap)) : c.width;
+    };
+    auto totalAt = [&](qreal cap) {
+        qreal total = 0;
+        for (const Column& c : m_columns)
+            total += widthAt(c, cap);
+        return total;
+    };
+    qreal low = kNarrowestTextMm * kUnitsPerMm;
+    qreal cap = std::max(low, fixed + shrinking);
+    if (totalAt(cap) > printable && totalAt(low) < printable) {
+        for (qreal high = cap; high - low > 1;) {
+            const qreal middle = (low + high) / 2;
+            (totalAt(middle) > printable ? high : low) = middle;
+        }
+        cap = low;
+    } else if (totalAt(cap) > printable) {
+        cap = low;
+    }
+    const qreal total = totalAt(cap);
     const qreal typeScale = std::clamp(printable / total, kSmallestText / kTextSize, 1.0);
     if (typeScale < 1.0) {
         m_text = TTextWrapper(ReportFont(kTextSize * typeScale, false));
@@ -153,9 +167,7 @@ void TGridReportDocument::fitColumns()
     const qreal rest = std::min(1.0, printable / (total * typeScale));
     qreal x = m_margin;
     for (Column& c : m_columns) {
-        if (c.shrinks)
-            c.width = std::max(c.least, c.width * textShrink);
-        c.width *= typeScale * rest;
+        c.width = widthAt(c, cap) * typeScale * rest;
         c.x = x;
         x += c.width;
         m_headLines = std::max(
