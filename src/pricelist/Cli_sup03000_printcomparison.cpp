@@ -23,8 +23,13 @@ void TfrmConsListPrec::connectPrintComparison()
     mnuImprimirComparacao->setEnabled(false);
     // Beside the other printing entry of the menu, and in the rows' menu beside "Exportar...".
     mnuOperacao->insertAction(mnuConfImpressora, mnuImprimirComparacao);
-    for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
-        grid->addAction(mnuImprimirComparacao);
+    for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
+        const QList<QAction*> rowMenu = grid->actions();
+        const qsizetype exportAt = rowMenu.indexOf(TDBGridExport::of(*grid)->ExportAction());
+        grid->insertAction(exportAt >= 0 && exportAt + 1 < rowMenu.size() ? rowMenu[exportAt + 1]
+                                                                          : nullptr,
+                           mnuImprimirComparacao);
+    }
     connect(mnuImprimirComparacao, &QAction::triggered, this,
             [this] { HostEvents::fire([this] { mnuImprimirComparacaoClick(); }, this); });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] { enablePrintComparison(); });

@@ -19,7 +19,7 @@ const QColor kMarkText(0, 97, 0);
 const QColor kHeadShade(0xE8, 0xEE, 0xF6);
 //! Rows whose texts set the columns' widths.
 constexpr int kMeasuredRows = 300;
-constexpr qreal kNarrowestTextMm = 12;
+constexpr qreal kNarrowestTextMm = 20;
 constexpr qreal kShrinkingFromMm = 20;
 constexpr qreal kSmallestText = 50; //!< 5 pt
 

@@ -599,8 +599,11 @@ private slots:
         // Beside "Imprimir" in the Operação menu, and in the rows' menu of both views.
         const QList<QAction*> operacao = s.mnuOperacao->actions();
         QCOMPARE(operacao.indexOf(s.mnuImprimirComparacao), operacao.indexOf(s.mnuImprimir) + 1);
-        QVERIFY(s.dbgProduto->actions().contains(s.mnuImprimirComparacao));
-        QVERIFY(s.dbgFornecedor->actions().contains(s.mnuImprimirComparacao));
+        for (TDBGrid* view : {s.dbgProduto, s.dbgFornecedor}) {
+            const QList<QAction*> rowMenu = view->actions();
+            QCOMPARE(rowMenu.indexOf(s.mnuImprimirComparacao),
+                     rowMenu.indexOf(view->findChild<QAction*>(QStringLiteral("actExportar"))) + 1);
+        }
 
         TDBGrid* grid = s.dbgProduto;
         QString hidden;
@@ -635,6 +638,13 @@ private slots:
         }
         platform::TClientDataSet& t = *grid->model().dataSet();
         QCOMPARE(s.viewFilter.empty(), arrangement == 3);
+
+        // Cancelled in the preview: nothing is written, nothing is said, the view stays.
+        const int cancelledAt = m_ui->dialogs;
+        s.mnuImprimirComparacao->trigger();
+        QCOMPARE(m_ui->dialogs, cancelledAt + 1);
+        QVERIFY(m_ui->messages.isEmpty());
+        QVERIFY(t.Active());
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("comparacao.pdf"));
