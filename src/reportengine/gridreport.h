@@ -3,8 +3,8 @@
 // shown (a header-click sort and a filter included), the values as the grid writes them, and the
 // cells a screen marks shaded. Every page repeats the title, the header lines the screen gives
 // (what the view was filtered by), the sort and the column heads, and ends with the moment printed
-// and "Página n de m". Rows take one line each, so the pages follow from the row count alone and
-// the first page costs no pass over the rows.
+// and "Página n de m". Rows take one line each, so the pages follow from the row count alone: no
+// row is measured but the first few that set the widths.
 #pragma once
 
 #include "pageddocument.h"

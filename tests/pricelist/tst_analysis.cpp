@@ -1,6 +1,6 @@
 // The buyer's analysis tools on the real consultation screen, against the application server on
-// demo data: the quote-spread columns, the view filters combined with sort and search, and the
-// status line that lists and clears them.
+// demo data: the quote-spread columns, the view filters combined with sort and search, the
+// status line that lists and clears them, and the comparison printed, read back from its PDF.
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_historychart.h"
