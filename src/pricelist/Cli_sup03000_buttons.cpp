@@ -32,6 +32,7 @@ void TfrmConsListPrec::ControlaBotoes()
     set(sbtVerificar, mnuVerificar, false);
     if (produto)
         set(sbtImprimir, mnuImprimir, hasRows);
+    enablePrintComparison();
 }
 
 void TfrmConsListPrec::dtsPadraoStateChange()
@@ -56,6 +57,8 @@ void TfrmConsListPrec::dtsPadraoStateChange()
 
 void TfrmConsListPrec::dtsFornecedorStateChange()
 {
+    if (pgcPadrao)
+        enablePrintComparison();
     if (!pgcPadrao || shownView() != TView::Fornecedor)
         return;
     const bool hasRows = data.cdsFornecedor.Active() && !data.cdsFornecedor.IsEmpty();

@@ -115,11 +115,16 @@ void TfrmConsListPrec::ensurePaymentTerms()
         grid->viewport()->update();
 }
 
+bool TfrmConsListPrec::isBestPriceCell(TClientDataSet& table, const std::string& field)
+{
+    return isPayablePriceColumn(field) && !table.IsEmpty() &&
+           bestPricesOf(table).markOfRecord(table).best;
+}
+
 bool TfrmConsListPrec::paintBestPrice(TClientDataSet& table, QPainter& canvas,
                                       const std::string& field, bool selected)
 {
-    if (!isPayablePriceColumn(field) || table.IsEmpty() ||
-        !bestPricesOf(table).markOfRecord(table).best)
+    if (!isBestPriceCell(table, field))
         return false;
     // A selected cell keeps the colours that say it is selected.
     if (!selected) {
@@ -192,7 +197,7 @@ void TfrmConsListPrec::showPriceBreakdown(TClientDataSet& table)
         breakdownLine(itemPriceBreakdown(table, data.cdsPerAjusteForn, branch), branch));
 }
 
-TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
+TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table, bool printed)
 {
     auto date = [](platform::TDateTime d) {
         return d == 0 ? QString()
@@ -224,9 +229,11 @@ TGridExportOptions TfrmConsListPrec::exportOptions(TClientDataSet& table)
          data.cdsListasPr.Active() && !data.cdsListasPr.IsEmpty()
              ? QString::fromStdString(data.cdsListasPr.FieldByName("NMOPERADOR").AsString())
              : stCdOperador},
-        {QStringLiteral("Data da exportação"),
-         QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now()))},
     };
+    if (!printed)
+        options.header.emplace_back(
+            QStringLiteral("Data da exportação"),
+            QString::fromStdString(platform::FormatDateTime("dd/mm/yyyy hh:nn", HostClock::Now())));
     if (!viewFilter.empty())
         options.header.emplace_back(QStringLiteral("Filtro"),
                                     QString::fromStdString(viewFilter.describe()));

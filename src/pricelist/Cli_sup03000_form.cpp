@@ -473,6 +473,7 @@ void TfrmConsListPrec::connectHandlers()
     connectPreviousListColumn();
     connectViewFilters();
     connectScorecard();
+    connectPrintComparison();
     connectHistory();
     data.dtsFornecedor.OnStateChange = [this](platform::TDataSource&) {
         HostEvents::fire([this] { dtsFornecedorStateChange(); }, this);

@@ -6,9 +6,9 @@
 
 #include "Cli_sup03000_bestprice.h"
 #include "Cli_sup03000_datasets.h"
+#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_itemload.h"
 #include "Cli_sup03000_pendingprices.h"
-#include "Cli_sup03000_history.h"
 #include "Cli_sup03000_presentvalue.h"
 #include "Cli_sup03000_viewfilter.h"
 #include "tfrmpadraosimples.h"
@@ -151,6 +151,10 @@ public:
     // Supplier scorecard (Cli_sup03000_scorecardscreen.cpp).
     void mnuPlacarFornClick();
 
+    // The comparison printed (Cli_sup03000_printcomparison.cpp).
+    //! "Imprimir comparação": the shown view, as filtered and sorted, in the preview window.
+    void mnuImprimirComparacaoClick();
+
     // Price history (Cli_sup03000_historyscreen.cpp).
     void mnuHistoricoPrecoClick();
     //! Draws the history of the current row's product in the open window, asking the server
@@ -202,6 +206,7 @@ public:
     QAction* mnuGravarPendentes = nullptr;
     QAction* actCompararPrecos = nullptr; //!< shows the added columns of both views together
     QAction* mnuPlacarForn = nullptr;
+    QAction* mnuImprimirComparacao = nullptr;        //!< also in both grids' row menu
     QAction* mnuHistoricoPreco = nullptr;            //!< F11
     TfrmPlacarForn* frmPlacarForn = nullptr;         //!< created at its first opening
     TfrmHistoricoPreco* frmHistoricoPreco = nullptr; //!< created at its first opening
@@ -370,7 +375,10 @@ private:
     //! "Comparar preços" checked while the shown view shows every added column it offers.
     void showComparisonChoice();
     QString priceCellTip(platform::TClientDataSet& table, TColumn& column);
-    TGridExportOptions exportOptions(platform::TClientDataSet& table);
+    //! The view's title, header lines and marks; printed: without the export's moment.
+    TGridExportOptions exportOptions(platform::TClientDataSet& table, bool printed = false);
+    //! Whether the current row's cell of field is marked as its product's best price.
+    bool isBestPriceCell(platform::TClientDataSet& table, const std::string& field);
 
     // Analysis columns, panels and filters (Cli_sup03000_spread*, _scorecard*, _history*).
     //! Adds a read-only column after the design's ones, hidden, listed in menu; its width fits
@@ -380,6 +388,9 @@ private:
     void connectSpread();
     void connectViewFilters();
     void connectScorecard();
+    void connectPrintComparison();
+    //! "Imprimir comparação" is there while the shown view is loaded and not being edited.
+    void enablePrintComparison();
     class HistoryLink;
     void connectHistory();
     void disconnectHistory();

@@ -1,24 +1,19 @@
 #include "reportdesigner.h"
 
+#include "documentwindows.h"
 #include "errors.h"
 #include "errorservice.h"
 #include "layouteditdialog.h"
 #include "reportdocument.h"
-#include "reportoutput.h"
-#include "reportpreview.h"
 #include "reportrunner.h"
 #include "tmessages.h"
 #include "uiservice.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QStandardPaths>
 
 namespace ReportEngine {
 
@@ -75,50 +70,18 @@ QString TReportDesignerDialog::Execute(TReportAction action, const QString& code
     switch (action) {
     case TReportAction::SaveAs:
         return saveAs(code, title);
-    case TReportAction::Preview:
-        preview(*Prepare(code, title));
+    case TReportAction::Preview: {
+        const std::unique_ptr<Prepared> report = Prepare(code, title);
+        PreviewDocument(*report->document, report->layout.title, &m_screen);
         break;
-    case TReportAction::Print:
-        print(*Prepare(code, title));
+    }
+    case TReportAction::Print: {
+        const std::unique_ptr<Prepared> report = Prepare(code, title);
+        PrintWithDialog(*report->document, report->layout.title, &m_screen);
         break;
+    }
     }
     return {};
-}
-
-void TReportDesignerDialog::preview(const Prepared& report)
-{
-    TReportPreview window(
-        *report.document, report.layout.title, [this, &report] { print(report); },
-        [this, &report, &window] { savePdf(report, &window); }, &m_screen);
-    UiService().execModal(window);
-}
-
-void TReportDesignerDialog::print(const Prepared& report)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(report.layout.title);
-    printer.setPageLayout(report.document->pageLayout());
-    QPrintDialog dialog(&printer, &m_screen);
-    dialog.setObjectName(QStringLiteral("dlgImprimir"));
-    dialog.setMinMax(1, report.document->pageCount());
-    if (UiService().execModal(dialog) == QDialog::Accepted) {
-        PrintDocument(*report.document, printer);
-    }
-}
-
-void TReportDesignerDialog::savePdf(const Prepared& report, QWidget* parent)
-{
-    QFileDialog dialog(parent, QStringLiteral("Salvar como PDF"),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       QStringLiteral("Documentos PDF (*.pdf)"));
-    dialog.setObjectName(QStringLiteral("dlgSalvarPdf"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(report.layout.title + QStringLiteral(".pdf"));
-    if (UiService().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
-    }
-    WritePdf(*report.document, dialog.selectedFiles().constFirst(), report.layout.title);
 }
 
 bool TReportDesignerDialog::acceptTitle(const QString& code, const QString& title)

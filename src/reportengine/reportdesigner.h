@@ -36,9 +36,6 @@ private:
     //! "Arq_Rel_Err" when the file is not there.
     std::unique_ptr<Prepared> Prepare(const QString& code, const QString& title);
     TStoredLayout stored(const QString& code, const QString& title) const;
-    void preview(const Prepared& report);
-    void print(const Prepared& report);
-    void savePdf(const Prepared& report, QWidget* parent);
     //! Checks a copy's title and, when a copy of that title exists, asks before replacing it;
     //! false when the title is refused (the message says why) or the buyer keeps the old copy.
     bool acceptTitle(const QString& code, const QString& title);

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "format.h"
 #include "hostclock.h"
+#include "reportstyle.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -15,21 +16,7 @@ namespace ReportEngine {
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("DejaVu Sans");
-constexpr qreal kTextSize = 80;   // 8 pt
-constexpr qreal kTitleSize = 130; // 13 pt
-constexpr qreal kMarginMm = 10;
 const QColor kGroupShade(0xE8, 0xEE, 0xF6);
-const QColor kRule(0xB0, 0xB0, 0xB0);
-
-QFont reportFont(qreal size, bool bold)
-{
-    QFont font(kFontFamily);
-    font.setPixelSize(static_cast<int>(size));
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 //! A date of the database: a host date, or the text "yyyy-MM-dd[ HH:mm:ss]" SQLite keeps.
 bool toDateTime(const platform::TVariant& value, platform::TDateTime& out)
@@ -154,8 +141,8 @@ bool formatNamed(const QString& name, TColumnFormat& format)
 } // namespace
 
 TReportDocument::TReportDocument(const TReportLayout& layout, const TReportRun& run)
-    : m_layout(layout), m_run(run), m_rows(run.rows()), m_text(reportFont(kTextSize, false)),
-      m_bold(reportFont(kTextSize, true)), m_title(reportFont(kTitleSize, true)),
+    : m_layout(layout), m_run(run), m_rows(run.rows()), m_text(ReportFont(kTextSize, false)),
+      m_bold(ReportFont(kTextSize, true)), m_title(ReportFont(kTitleSize, true)),
       m_padding(kTextSize * 0.2)
 {
     const QPageLayout page = pageLayout();
@@ -377,19 +364,8 @@ void TReportDocument::paintHeader(QPainter& painter, int) const
 
 void TReportDocument::paintFooter(QPainter& painter, int index) const
 {
-    const qreal y = m_paper.height() - m_margin - m_text.lineHeight();
-    painter.setPen(QPen(kRule, 4));
-    painter.drawLine(QPointF(m_margin, y - m_padding),
-                     QPointF(m_paper.width() - m_margin, y - m_padding));
-    painter.setPen(Qt::black);
-    painter.setFont(m_text.font());
-    const QString printed = QStringLiteral("Impresso em %1")
-                                .arg(QString::fromStdString(platform::FormatDateTime(
-                                    "dd/mm/yyyy \"às\" hh:nn", m_run.printedAt)));
-    painter.drawText(QPointF(m_margin, y + m_text.ascent()), printed);
-    const QString page = QStringLiteral("Página %1 de %2").arg(index + 1).arg(pageCount());
-    painter.drawText(QPointF(m_paper.width() - m_margin - m_text.width(page), y + m_text.ascent()),
-                     page);
+    PaintPageFooter(painter, m_paper, m_margin, m_padding, m_text, m_run.printedAt, index,
+                    pageCount());
 }
 
 qreal TReportDocument::paintGroupHeader(QPainter& painter, qreal y, bool continued) const

@@ -8,6 +8,7 @@
 // that up on any paint device.
 #pragma once
 
+#include "pageddocument.h"
 #include "reportlayout.h"
 #include "reportrunner.h"
 #include "textwrapper.h"
@@ -18,23 +19,21 @@
 
 namespace ReportEngine {
 
-class TReportDocument
+class TReportDocument : public TPagedDocument
 {
 public:
-    static constexpr double kUnitsPerMm = 720.0 / 25.4;
-
     //! Lays out the rows of `run`. Raises platform::EPlatformError when a column or a group
     //! field of the layout is not in the query's result.
     TReportDocument(const TReportLayout& layout, const TReportRun& run);
 
     //! A4 in the layout's orientation, no printer margins (the document keeps its own).
-    QPageLayout pageLayout() const;
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    QPageLayout pageLayout() const override;
+    int pageCount() const override { return static_cast<int>(m_pages.size()); }
 
     //! Scales painter (open on a device of the page's size) to the document's units.
-    void beginPage(QPainter& painter) const;
+    void beginPage(QPainter& painter) const override;
     //! Paints page `index` (0-based) on a painter set up by beginPage.
-    void paintPage(QPainter& painter, int index) const;
+    void paintPage(QPainter& painter, int index) const override;
 
     //! The texts of row `row` (0-based, in the printed order) in its visible columns, as printed.
     QStringList rowTexts(int row) const;

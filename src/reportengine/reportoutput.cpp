@@ -15,7 +15,7 @@ namespace {
 //! is the message when the device cannot be painted on (a printer that is gone, a file that
 //! cannot be written), which would otherwise print nothing without a word.
 template <class Device>
-void paintPages(const TReportDocument& document, Device& device, int first, int last,
+void paintPages(const TPagedDocument& document, Device& device, int first, int last,
                 const QString& refused)
 {
     QPainter painter;
@@ -33,7 +33,7 @@ void paintPages(const TReportDocument& document, Device& device, int first, int 
 
 } // namespace
 
-void WritePdf(const TReportDocument& document, const QString& path, const QString& title)
+void WritePdf(const TPagedDocument& document, const QString& path, const QString& title)
 {
     {
         QFile probe(path);
@@ -54,7 +54,7 @@ void WritePdf(const TReportDocument& document, const QString& path, const QStrin
                    .arg(QDir::toNativeSeparators(path)));
 }
 
-void PrintDocument(const TReportDocument& document, QPrinter& printer)
+void PrintDocument(const TPagedDocument& document, QPrinter& printer)
 {
     printer.setFullPage(true);
     printer.setPageLayout(document.pageLayout());

@@ -2,7 +2,7 @@
 // other straight into the output.
 #pragma once
 
-#include "reportdocument.h"
+#include "pageddocument.h"
 
 class QPrinter;
 
@@ -10,9 +10,9 @@ namespace ReportEngine {
 
 //! Writes every page to a PDF file. Raises platform::EPlatformError when the file cannot be
 //! written.
-void WritePdf(const TReportDocument& document, const QString& path, const QString& title);
+void WritePdf(const TPagedDocument& document, const QString& path, const QString& title);
 //! Prints the pages the printer's settings ask for (all of them, or its page range). Raises
 //! platform::EPlatformError when the printer, or the file it prints to, cannot be used.
-void PrintDocument(const TReportDocument& document, QPrinter& printer);
+void PrintDocument(const TPagedDocument& document, QPrinter& printer);
 
 } // namespace ReportEngine

@@ -57,7 +57,7 @@ void runShowingFailure(const std::function<void()>& action)
 
 } // namespace
 
-TReportPreview::TReportPreview(const TReportDocument& document, const QString& title,
+TReportPreview::TReportPreview(const TPagedDocument& document, const QString& title,
                                std::function<void()> print, std::function<void()> savePdf,
                                QWidget* parent)
     : QDialog(parent), m_document(document)

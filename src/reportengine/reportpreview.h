@@ -3,7 +3,7 @@
 // "save as PDF" from the window itself.
 #pragma once
 
-#include "reportdocument.h"
+#include "pageddocument.h"
 
 #include <QDialog>
 #include <functional>
@@ -22,7 +22,7 @@ class TReportPreview : public QDialog
     Q_OBJECT
 public:
     //! A failure of print or savePdf is shown as a message; the preview stays open after them.
-    TReportPreview(const TReportDocument& document, const QString& title,
+    TReportPreview(const TPagedDocument& document, const QString& title,
                    std::function<void()> print, std::function<void()> savePdf,
                    QWidget* parent = nullptr);
 
@@ -65,7 +65,7 @@ private:
     void updateControls();
     QSizeF pageSizeAtZoom1() const;
 
-    const TReportDocument& m_document;
+    const TPagedDocument& m_document;
     int m_page = 0;
     double m_zoom = 1.0;
     Fit m_fit = Fit::Width;

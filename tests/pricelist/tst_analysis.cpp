@@ -1,6 +1,6 @@
 // The buyer's analysis tools on the real consultation screen, against the application server on
-// demo data: the quote-spread columns, the view filters combined with sort and search, and the
-// status line that lists and clears them.
+// demo data: the quote-spread columns, the view filters combined with sort and search, the
+// status line that lists and clears them, and the comparison printed, read back from its PDF.
 #include "Cli_sup03000.h"
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_historychart.h"
@@ -11,6 +11,7 @@
 #include "hostapplication.h"
 #include "hostclock.h"
 #include "recordinguiservice.h"
+#include "reportpreview.h"
 #include "screencreation.h"
 #include "serverfixture.h"
 #include "tablescan.h"
@@ -37,8 +38,10 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,6 +55,21 @@
 #include <set>
 
 using pricelisttest::ConsultationFixture;
+
+namespace {
+
+//! The text of a PDF as pdftotext lays it out, one printed line a line.
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
 
 class TstAnalysis : public QObject, private ConsultationFixture
 {
@@ -477,6 +495,185 @@ private slots:
         m_server->clearFaults();
         s.ensurePreviousListPrices();
         QCOMPARE(m_server->argsOf("GetHistoricoPreco").size(), std::size_t(2));
+    }
+
+    //! Picks "Imprimir comparação" in the Operação menu, saves the preview as PDF into path and
+    //! closes the preview as a buyer does; the preview window's first page is returned in shown.
+    void printComparison(TfrmConsListPrec& s, const QString& path, int* pages = nullptr)
+    {
+        QVERIFY(s.mnuImprimirComparacao->isEnabled());
+        m_ui->answer = [&path, pages](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                files->selectFile(path);
+                return int(QDialog::Accepted);
+            }
+            auto* preview = qobject_cast<ReportEngine::TReportPreview*>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            if (pages)
+                *pages = preview->spePagina->maximum();
+            preview->actSalvarPdf->trigger();
+            dialog.reject();
+            return int(QDialog::Rejected);
+        };
+        s.mnuImprimirComparacao->trigger();
+        m_ui->answer = nullptr;
+    }
+
+    void printedComparisonIsTheShownView_data()
+    {
+        QTest::addColumn<int>("arrangement");
+        QTest::newRow("produto: best prices sorted by price, a column moved and one hidden") << 0;
+        QTest::newRow("fornecedor: only the best prices") << 1;
+        QTest::newRow("produto: a filter that lets nothing through") << 2;
+        QTest::newRow("produto: every row, by supplier") << 3;
+    }
+
+    void printedComparisonIsTheShownView()
+    {
+        QFETCH(int, arrangement);
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        // Beside "Imprimir" in the Operação menu, and in the rows' menu of both views.
+        const QList<QAction*> operacao = s.mnuOperacao->actions();
+        QCOMPARE(operacao.indexOf(s.mnuImprimirComparacao), operacao.indexOf(s.mnuImprimir) + 1);
+        for (TDBGrid* view : {s.dbgProduto, s.dbgFornecedor}) {
+            const QList<QAction*> rowMenu = view->actions();
+            QCOMPARE(rowMenu.indexOf(s.mnuImprimirComparacao),
+                     rowMenu.indexOf(view->findChild<QAction*>(QStringLiteral("actExportar"))) + 1);
+        }
+
+        TDBGrid* grid = s.dbgProduto;
+        QString hidden;
+        switch (arrangement) {
+        case 0: {
+            TDBGridSort::of(*grid)->SortBy(grid->IndexOfColumn(grid->ColumnByField("VRPRECAJUST")),
+                                           TDBGridSort::Direction::Descending);
+            rowMenu(*grid, "actSoMelhores");
+            TColumn* brand = grid->ColumnByField("NMMARCA");
+            QVERIFY(brand && brand->Visible());
+            hidden = brand->Title();
+            brand->SetVisible(false);
+            // The price before the product's name.
+            QHeaderView* header = grid->horizontalHeader();
+            header->moveSection(
+                header->visualIndex(grid->IndexOfColumn(grid->ColumnByField("VRPRECAJUST"))),
+                header->visualIndex(grid->IndexOfColumn(grid->ColumnByField("NMPRODUTO"))));
+            break;
+        }
+        case 1:
+            s.mnuFornecedorClick();
+            grid = s.dbgFornecedor;
+            rowMenu(*grid, "actSoMelhores");
+            break;
+        case 2:
+            filterColumn(*grid, "VRPRECAJUST", QStringLiteral("não é um preço"));
+            break;
+        default:
+            TDBGridSort::of(*grid)->SortBy(grid->IndexOfColumn(grid->ColumnByField("NMFANTFORN")),
+                                           TDBGridSort::Direction::Ascending);
+            break;
+        }
+        platform::TClientDataSet& t = *grid->model().dataSet();
+        QCOMPARE(s.viewFilter.empty(), arrangement == 3);
+
+        // Cancelled in the preview: nothing is written, nothing is said, the view stays.
+        const int cancelledAt = m_ui->dialogs;
+        s.mnuImprimirComparacao->trigger();
+        QCOMPARE(m_ui->dialogs, cancelledAt + 1);
+        QVERIFY(m_ui->messages.isEmpty());
+        QVERIFY(t.Active());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("comparacao.pdf"));
+        int pages = 0;
+        const int dialogsBefore = m_ui->dialogs;
+        printComparison(s, path, &pages);
+        QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+        QCOMPARE(m_ui->dialogs - dialogsBefore, 2); // the preview and its PDF file dialog
+        const QString text = pdfText(path);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        auto lineWith = [&lines](const QString& what, int from) {
+            for (int i = from; i < lines.size(); ++i)
+                if (lines[i].contains(what))
+                    return i;
+            return -1;
+        };
+
+        // The header: the view, the filters as the status bar lists them, the sort.
+        QVERIFY2(text.contains(grid == s.dbgProduto
+                                   ? QStringLiteral("Comparação de preços - por Produto")
+                                   : QStringLiteral("Comparação de preços - por Fornecedor")),
+                 qPrintable(text.left(2000)));
+        if (s.viewFilter.empty())
+            QVERIFY(!text.contains(QStringLiteral("Filtro:")));
+        else
+            QVERIFY2(text.contains(QStringLiteral("Filtro: ") +
+                                   QString::fromStdString(s.viewFilter.describe())),
+                     qPrintable(text.left(2000)));
+        QVERIFY(text.contains(QStringLiteral("Região: 002")));
+        QCOMPARE(text.contains(QStringLiteral("Ordenação: ") +
+                               grid->ColumnByField("VRPRECAJUST")->Title() +
+                               QStringLiteral(" (decrescente)")),
+                 arrangement == 0);
+        QVERIFY(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+
+        // The heads: the visible columns in the order shown, then the mark's column.
+        QStringList heads;
+        QHeaderView* header = grid->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (!grid->isColumnHidden(c))
+                heads << grid->Columns()[std::size_t(c)]->Title();
+        }
+        heads << QStringLiteral("Melhor");
+        const int headLine = lineWith(heads.first().section(QLatin1Char(' '), 0, 0),
+                                      lineWith(QStringLiteral("Comprador: "), 0) + 1);
+        QVERIFY2(headLine >= 0, qPrintable(text.left(2000)));
+        int at = 0;
+        for (const QString& head : heads) {
+            // A head wraps at blanks: its first word is on the first line.
+            const int found = lines[headLine].indexOf(head.section(QLatin1Char(' '), 0, 0), at);
+            QVERIFY2(found >= at, qPrintable(head + QStringLiteral(" in ") + lines[headLine]));
+            at = found + 1;
+        }
+        if (!hidden.isEmpty())
+            QVERIFY(!lines[headLine].contains(hidden));
+
+        // The rows: the shown ones only, in the order shown, each marked when it is the best.
+        const int shown = grid->model().rowCount();
+        QCOMPARE(shown, t.RecordCount());
+        if (shown == 0) {
+            QVERIFY(text.contains(QStringLiteral("Nenhum item na visão mostrada.")));
+            QCOMPARE(pages, 1);
+            return;
+        }
+        int line = headLine;
+        int rowLines = 0;
+        for (int row = 0; row < shown; ++row) {
+            auto scope = t.ReadRecord(grid->model().recNoOf(row));
+            const QString product =
+                QString::fromStdString(t.FieldByName("CDARVPROD").DisplayText());
+            const QString price =
+                QString::fromStdString(t.FieldByName("VRPRECAJUST").DisplayText());
+            int next = line + 1;
+            while (next < lines.size() &&
+                   !(lines[next].contains(product) && lines[next].contains(price)))
+                ++next;
+            QVERIFY2(next < lines.size(),
+                     qPrintable(QStringLiteral("row %1 (%2, %3) not after line %4")
+                                    .arg(row)
+                                    .arg(product, price)
+                                    .arg(line)));
+            QCOMPARE(
+                lines[next].trimmed().endsWith(QStringLiteral("Sim")),
+                (grid == s.dbgProduto ? s.bestProduto : s.bestFornecedor).markOfRecord(t).best);
+            line = next;
+            ++rowLines;
+        }
+        QCOMPARE(rowLines, shown);
+        // Nothing the filter holds back: a line with a product code is one of the shown rows.
+        const QRegularExpression productCode(QStringLiteral("\\b\\d\\d\\.\\d\\d\\.\\d{4}\\b"));
+        QCOMPARE(lines.filter(productCode).size(), shown);
     }
 };
 
