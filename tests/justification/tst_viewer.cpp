@@ -560,6 +560,32 @@ private slots:
         QVERIFY2(rows[1].endsWith(QStringLiteral(" 10,50000")), qPrintable(rows[1]));
     }
 
+    void pagesSwitchWithCtrlTab()
+    {
+        storeChanges(keyOf(productView()), threeChanges());
+        // The page shown and the control with the focus after each key, by object name.
+        QStringList seen;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            v.show();
+            if (QTest::qWaitForWindowActive(&v)) {
+                // From the records' grid, which takes a plain Tab for its own columns.
+                QTest::keyClick(v.dbgPadrao, Qt::Key_Tab, Qt::ControlModifier);
+                seen << v.pgcPadrao->currentWidget()->objectName()
+                     << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                                Qt::ControlModifier | Qt::ShiftModifier);
+                seen << v.pgcPadrao->currentWidget()->objectName()
+                     << QApplication::focusWidget()->objectName();
+            }
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(seen, (QStringList{"tshHistPrecoOrdem", "dbgHistPrecoOrdem", "tshFolhaDados",
+                                    "dbgPadrao"}));
+    }
+
     // --- Openings --------------------------------------------------------------------------------
 
     void everyOpeningCreatesAndFetchesAnew()
