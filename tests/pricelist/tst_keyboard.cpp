@@ -46,11 +46,11 @@ private:
     std::unique_ptr<RecordingUiService> m_ui;
     TfrmConsListPrec* m_screen = nullptr;
 
-    TfrmConsListPrec& open()
+    TfrmConsListPrec& open(bool branchMode = false)
     {
         Brimora::TSession& s = Brimora::Session();
         s.filiProc = QStringLiteral("0001");
-        s.moduFili = false;
+        s.moduFili = branchMode;
         s.productPicture = QStringLiteral("99.99.9999;0;_");
         s.webUrl = QStringLiteral("127.0.0.1");
         s.webPort = m_server->port();
@@ -156,6 +156,35 @@ private slots:
         QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_titles, QStringList{title});
         QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
+    }
+
+    void firstScreenOpensWithTheCursorInThePanel_data()
+    {
+        QTest::addColumn<bool>("branchMode");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("buyer chooses the region") << false << "medCdRegiao";
+        // The region and branch are fixed: the cursor waits in the first box left to the buyer.
+        QTest::newRow("branch mode") << true << "speValidadeCol";
+    }
+
+    void firstScreenOpensWithTheCursorInThePanel()
+    {
+        QFETCH(bool, branchMode);
+        QFETCH(QString, focus);
+        Brimora::Session().moduFili = branchMode;
+        // The control that the window hands the focus to when a window manager first activates
+        // it, set before it is shown.
+        QPointer<TfrmConsListPrec> created = CreateScreen<TfrmConsListPrec>();
+        const QString before = created->focusWidget() ? created->focusWidget()->objectName()
+                                                      : QStringLiteral("(nenhum)");
+        delete created;
+        QCOMPARE(before, focus);
+        TfrmConsListPrec& s = open(branchMode);
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        recordDialogs();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(m_titles.size(), 1);
     }
 
     void tabStopsAtTheLookupButtons()
