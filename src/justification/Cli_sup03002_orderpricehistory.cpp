@@ -8,6 +8,7 @@
 #include "errorservice.h"
 #include "tdbgrid.h"
 
+#include <QLabel>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,15 @@ void TfrmAltItemCot::buildOrderPriceHistory()
     fill->setContentsMargins(2, 2, 2, 2);
     fill->addWidget(dbgHistPrecoOrdem);
     dbgHistPrecoOrdem->SetDataSource(&dtsHistPrecoOrdem);
+    lblSemPrecoOrdem = new QLabel(
+        QStringLiteral("Nenhum preço de venda à ordem gravado para este item."), dbgHistPrecoOrdem);
+    lblSemPrecoOrdem->setObjectName(QStringLiteral("lblSemPrecoOrdem"));
+    lblSemPrecoOrdem->hide();
+    cdsHistPrecoOrdem.AfterOpen = [this](platform::TClientDataSet&) {
+        lblSemPrecoOrdem->setVisible(cdsHistPrecoOrdem.IsEmpty());
+    };
+    (new QVBoxLayout(dbgHistPrecoOrdem->viewport()))
+        ->addWidget(lblSemPrecoOrdem, 0, Qt::AlignCenter);
     dbgHistPrecoOrdem->SetOptions(TDBGridOption::dgTitles | TDBGridOption::dgColumnResize |
                                   TDBGridOption::dgColLines | TDBGridOption::dgRowLines |
                                   TDBGridOption::dgRowSelect |
