@@ -43,6 +43,8 @@ public:
     platform::TDataSource dtsHistPrecoOrdem{"dtsHistPrecoOrdem"};
     QWidget* tshHistPrecoOrdem = nullptr;
     TDBGrid* dbgHistPrecoOrdem = nullptr;
+    //! Over the empty history of an item whose order price was never stored; hidden otherwise.
+    QLabel* lblSemPrecoOrdem = nullptr;
 
     QFrame* panTop = nullptr;
     QLabel* imgErroOri = nullptr;

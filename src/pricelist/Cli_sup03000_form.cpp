@@ -178,6 +178,10 @@ void TfrmConsListPrec::FormCreate()
         w->setEnabled(false);
     }
 
+    // The cursor waits in the first box left to the buyer: in branch mode the region is fixed, and
+    // a window manager would otherwise hand the focus to the disabled region edit, that is to none.
+    Consiste::SelectFirstControl(panLista);
+
     boPrimAtivacao = true;
 
     if (formCreateHook())

@@ -39,7 +39,8 @@ TfrmHistoricoPreco::TfrmHistoricoPreco(QWidget* parent) : QDialog(parent)
     lblHistorico->setWordWrap(true);
     layout->addWidget(lblHistorico);
     m_chart = new QChart;
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot, one name a line: below it, the names of a few suppliers were cut short.
+    m_chart->legend()->setAlignment(Qt::AlignRight);
     chvHistorico = new QChartView(m_chart, this);
     chvHistorico->setObjectName(QStringLiteral("chvHistorico"));
     chvHistorico->setRenderHint(QPainter::Antialiasing);

@@ -5,6 +5,7 @@
 // active screen's answer.
 #include "Cli_sup03000_form.h"
 #include "hostevents.h"
+#include "keytobutton.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
@@ -13,7 +14,6 @@
 #include "tspinedit.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -26,37 +26,6 @@ namespace {
 
 const QString kFirstHint = QStringLiteral("Escolha a região, a data e a lista de preço (F2)");
 
-//! Sends a key of the watched control to a button, as a click would.
-class KeyToButton : public QObject
-{
-public:
-    KeyToButton(QWidget& control, QAbstractButton& button, std::function<bool(QKeyEvent&)> matches)
-        : QObject(&control), m_button(button), m_matches(std::move(matches))
-    {
-        control.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !m_matches(*static_cast<QKeyEvent*>(event)))
-            return QObject::eventFilter(watched, event);
-        if (m_button.isEnabled() && m_button.isVisibleTo(m_button.window()))
-            m_button.click();
-        return true;
-    }
-
-private:
-    QAbstractButton& m_button;
-    std::function<bool(QKeyEvent&)> m_matches;
-};
-
-bool opensLookup(const QKeyEvent& key)
-{
-    return (key.key() == Qt::Key_F2 && key.modifiers() == Qt::NoModifier) ||
-           (key.key() == Qt::Key_Down && key.modifiers() == Qt::AltModifier);
-}
-
 } // namespace
 
 void TfrmConsListPrec::connectKeyboard()
@@ -67,7 +36,7 @@ void TfrmConsListPrec::connectKeyboard()
         {speValFinal, btpValidade},    {depValFinal, btpValidade},
     };
     for (const auto& [edit, button] : lookups)
-        new KeyToButton(*edit, *button, opensLookup);
+        OpenLookupOnKey(*edit, *button);
     // The lookup buttons are stops of the tab chain, each after its edit.
     for (QAbstractButton* button : {btpRegiao, btpValidade, btpFilial})
         button->setFocusPolicy(Qt::TabFocus);
@@ -80,8 +49,8 @@ void TfrmConsListPrec::connectKeyboard()
 
     // F9, whatever the shift keys, as in the payment form's edit.
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor})
-        new KeyToButton(*grid, *sbtFormPgto,
-                        [](const QKeyEvent& key) { return key.key() == Qt::Key_F9; });
+        ClickOnKey(*grid, *sbtFormPgto,
+                   [](const QKeyEvent& key) { return key.key() == Qt::Key_F9; });
 
     auto* switchViews = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     switchViews->setObjectName(QStringLiteral("shcTrocarVisao"));

@@ -2,6 +2,7 @@
 // the product query behind the two lookups. Pixel positions inside the groups are the screen's own.
 #include "Cli_sup03001_form.h"
 #include "hostevents.h"
+#include "keytobutton.h"
 #include "tadoibquery.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
@@ -216,4 +217,7 @@ void TfrmJustAltCot::connectHandlers()
     // host's code check asks the database.
     sbtProdIni->AfterPesq = [this](TBtnPesquisa&) { sbtProdIniAfterPesq(); };
     sbtProdFin->AfterPesq = [this](TBtnPesquisa&) { sbtProdFinAfterPesq(); };
+    // The lookup buttons take no focus: from the keyboard the product list opens from the edit.
+    OpenLookupOnKey(*medCdProdIni, *sbtProdIni);
+    OpenLookupOnKey(*medCdProdFin, *sbtProdFin);
 }

@@ -540,10 +540,12 @@ private slots:
         }
         QStringList rows;
         int pageAtOpening = -1;
+        bool emptyTextShown = true;
         m_ui->answer = [&](QDialog& dialog) {
             auto& v = static_cast<TfrmAltItemCot&>(dialog);
             pageAtOpening = v.pgcPadrao->currentIndex();
             v.pgcPadrao->setCurrentWidget(v.tshHistPrecoOrdem);
+            emptyTextShown = v.lblSemPrecoOrdem->isVisibleTo(&v);
             platform::TClientDataSet& h = v.cdsHistPrecoOrdem;
             for (h.First(); !h.Eof(); h.Next())
                 rows << QString::fromStdString(h.FieldByName("CDUSUARIO").AsString() + " " +
@@ -558,6 +560,53 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0], QStringLiteral("COMPRADOR2 10,50000 20,25000"));
         QVERIFY2(rows[1].endsWith(QStringLiteral(" 10,50000")), qPrintable(rows[1]));
+        QVERIFY(!emptyTextShown);
+    }
+
+    void itemWithoutStoredOrderPricesSaysSo()
+    {
+        productView().Last(); // not the item whose order price another test stores
+        storeChanges(keyOf(productView()), threeChanges());
+        bool shown = false;
+        QString text;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            v.pgcPadrao->setCurrentWidget(v.tshHistPrecoOrdem);
+            shown = v.cdsHistPrecoOrdem.Active() && v.cdsHistPrecoOrdem.IsEmpty() &&
+                    v.lblSemPrecoOrdem->isVisibleTo(&v);
+            text = v.lblSemPrecoOrdem->text();
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QVERIFY(shown);
+        QCOMPARE(text, QStringLiteral("Nenhum preço de venda à ordem gravado para este item."));
+    }
+
+    void pagesSwitchWithCtrlTab()
+    {
+        storeChanges(keyOf(productView()), threeChanges());
+        // The page shown and the control with the focus after each key, by object name.
+        QStringList seen;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto& v = static_cast<TfrmAltItemCot&>(dialog);
+            v.show();
+            if (QTest::qWaitForWindowActive(&v)) {
+                // From the records' grid, which takes a plain Tab for its own columns.
+                QTest::keyClick(v.dbgPadrao, Qt::Key_Tab, Qt::ControlModifier);
+                seen << v.pgcPadrao->currentWidget()->objectName()
+                     << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                                Qt::ControlModifier | Qt::ShiftModifier);
+                seen << v.pgcPadrao->currentWidget()->objectName()
+                     << QApplication::focusWidget()->objectName();
+            }
+            dialog.reject();
+            return dialog.result();
+        };
+        Cli_sup03002::CriaAltItemCot();
+        QCOMPARE(seen, (QStringList{"tshHistPrecoOrdem", "dbgHistPrecoOrdem", "tshFolhaDados",
+                                    "dbgPadrao"}));
     }
 
     // --- Openings --------------------------------------------------------------------------------

@@ -33,9 +33,13 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
 #include <QProcess>
@@ -404,6 +408,15 @@ private slots:
             }
             QCOMPARE(lines, static_cast<int>(suppliers.size()));
             QCOMPARE(bands, 1);
+            // Each supplier's name is read whole in the legend, not cut to "FORTALEZA A...".
+            QApplication::processEvents();
+            QStringList shown;
+            for (QGraphicsItem* item : window->chvHistorico->scene()->items()) {
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+                    shown << text->toPlainText();
+            }
+            for (QLegendMarker* marker : window->chvHistorico->chart()->legend()->markers())
+                QVERIFY2(shown.contains(marker->label()), qPrintable(marker->label()));
             QCOMPARE(
                 window->lblHistorico->text().startsWith(QStringLiteral("Sem listas anteriores")),
                 lists.size() == 1);

@@ -104,6 +104,35 @@ private slots:
         QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->messages.join('|')));
     }
 
+    void firstScreenOpensWithTheCursorInThePanel_data()
+    {
+        QTest::addColumn<bool>("branchMode");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("buyer chooses the region") << false << "medCdRegiao";
+        // The region and branch are fixed: the cursor waits in the first box left to the buyer.
+        QTest::newRow("branch mode") << true << "speValidadeCol";
+    }
+
+    void firstScreenOpensWithTheCursorInThePanel()
+    {
+        QFETCH(bool, branchMode);
+        QFETCH(QString, focus);
+        Brimora::Session().moduFili = branchMode;
+        // The control that the window hands the focus to when a window manager first activates
+        // it, set before it is shown.
+        QPointer<TfrmConsListPrec> created = CreateScreen<TfrmConsListPrec>();
+        const QString before = created->focusWidget() ? created->focusWidget()->objectName()
+                                                      : QStringLiteral("(nenhum)");
+        delete created;
+        QCOMPARE(before, focus);
+        open(QStringLiteral("0001"), branchMode);
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        recordDialogs();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(m_titles.size(), 1);
+    }
+
     void tabStopsAtTheLookupButtons()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);

@@ -375,6 +375,38 @@ private slots:
         QCOMPARE(screen().edtNmProdFin->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
     }
 
+    void lookupKeysOpenTheProductList_data()
+    {
+        QTest::addColumn<bool>("initial");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("initial, F2") << true << int(Qt::Key_F2) << int(Qt::NoModifier);
+        QTest::newRow("final, F2") << false << int(Qt::Key_F2) << int(Qt::NoModifier);
+        QTest::newRow("initial, Alt+Down") << true << int(Qt::Key_Down) << int(Qt::AltModifier);
+        QTest::newRow("final, Alt+Down") << false << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+
+    void lookupKeysOpenTheProductList()
+    {
+        QFETCH(bool, initial);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        m_ui->answer = [](QDialog& dialog) {
+            auto* view = dialog.findChild<QAbstractItemView*>();
+            if (!view)
+                return int(QDialog::Rejected);
+            view->setCurrentIndex(view->model()->index(2, 0));
+            return int(QDialog::Accepted);
+        };
+        TMaskEdit* edit = initial ? screen().medCdProdIni : screen().medCdProdFin;
+        QLineEdit* name = initial ? screen().edtNmProdIni : screen().edtNmProdFin;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_ui->dialogs, 1);
+        QCOMPARE(edit->text(), QStringLiteral("9"));
+        QCOMPARE(name->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
+    }
+
     // The product list is read by the lookup buttons alone; a code is checked in the database,
     // so a product added after the list was read is accepted.
     void productCodesAreCheckedInTheDatabase()
