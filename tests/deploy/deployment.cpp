@@ -399,4 +399,36 @@ std::string Deployment::storedPrice(const ItemKey& key) const
     return price;
 }
 
+std::vector<OrderPriceChange> Deployment::orderPriceChanges(const ItemKey& key) const
+{
+    PGconn* conn = PQconnectdb(m_conninfo.c_str());
+    const char* values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = key[i].c_str();
+    }
+    PGresult* r = PQexecParams(conn,
+                               "SELECT IDTENTATIVA, VRANTERIOR, VRNOVO FROM ALTPRECOORDEM WHERE "
+                               "CDFILIAL = $1 AND NRCOLEPRECO = $2 AND CDMARCA = $3 AND "
+                               "CDREGIAO = $4 AND CDFORNECED = $5 AND CDPRODUTO = $6 "
+                               "ORDER BY NRALTPRECOORDEM",
+                               6, nullptr, values, nullptr, nullptr, 0);
+    // PostgreSQL writes a double precision in the shortest text that reads back the same.
+    auto number = [r](int row, int column) {
+        return PQgetisnull(r, row, column) ? std::nullopt
+                                           : std::optional(std::stod(PQgetvalue(r, row, column)));
+    };
+    std::vector<OrderPriceChange> changes;
+    for (int row = 0; PQresultStatus(r) == PGRES_TUPLES_OK && row < PQntuples(r); ++row) {
+        changes.push_back({PQgetvalue(r, row, 0), number(row, 1), number(row, 2)});
+    }
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(conn);
+    if (!ok) {
+        throw std::runtime_error("reading the order price changes: " + message);
+    }
+    return changes;
+}
+
 } // namespace deploytest

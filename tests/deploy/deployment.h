@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,6 +46,14 @@ struct Instance
 //! The six key columns of an item, in the order SetItemCole and GetPrazoPgto take them.
 using ItemKey = std::vector<std::string>;
 
+//! One stored change of an item's order price (a row of ALTPRECOORDEM).
+struct OrderPriceChange
+{
+    std::string attempt;          //!< IDTENTATIVA; empty when the store sent none
+    std::optional<double> before; //!< VRANTERIOR; none when it was empty
+    std::optional<double> after;  //!< VRNOVO
+};
+
 class Deployment
 {
 public:
@@ -73,6 +82,8 @@ public:
     std::vector<ItemKey> itemKeys(int count) const;
     //! The stored order price of an item, as PostgreSQL gives its text.
     std::string storedPrice(const ItemKey& key) const;
+    //! The item's order price changes in the order they were stored.
+    std::vector<OrderPriceChange> orderPriceChanges(const ItemKey& key) const;
 
 private:
     void run(const std::vector<std::string>& argv) const;

@@ -3,7 +3,8 @@
 // goes in clear text off the loopback, each instance's answer cache follows the writes of the
 // others, an instance that loses its database leaves the balancer, and under a bounded load
 // with one instance stopped in the middle reads go on, a failed read succeeds when the client
-// tries it again and every write reported as stored is stored.
+// tries it again and every write reported as stored is stored; two buyers racing on one item
+// across the instances lose nothing.
 #include "deployment.h"
 #include "remoteerror.h"
 #include "tnetconnection.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cctype>
 #include <cmath>
 #include <csignal>
@@ -462,14 +464,234 @@ TEST_F(DeployScaleOut, ABuyerReadsHisOwnWritesOnEveryInstance)
     EXPECT_EQ(direct.stale, 0);
     EXPECT_EQ(direct.failed, 0);
 
-    auto balanced =
-        client(QStringLiteral("https://127.0.0.1"), m_deployment->balancerPort(),
-               m_deployment->token(), m_deployment->caFile());
+    auto balanced = client(QStringLiteral("https://127.0.0.1"), m_deployment->balancerPort(),
+                           m_deployment->token(), m_deployment->caFile());
     const ReadAfterWrite through = readAfterWrite(*balanced, key, kRounds, [](int, int) {});
     printReadAfterWrite("through HAProxy with the shipped configuration", through);
     EXPECT_EQ(through.stale, 0);
     EXPECT_EQ(through.failed, 0);
     RecordProperty("stale_reads", direct.stale + through.stale);
+}
+
+//! One buyer's store in a round of the race, and his next read of the item.
+struct RacedStore
+{
+    enum class Outcome
+    {
+        Stored,
+        Refused,
+        Failed
+    };
+    std::string attempt;
+    std::optional<double> expected; //!< the order price read before it; none: empty
+    double price = 0;
+    Outcome outcome = Outcome::Failed;
+    std::optional<double> readNext; //!< what the buyer's next read showed; none: empty
+    bool readNextFailed = false;
+    std::string failure; //!< what a failed call said
+};
+
+//! Two order prices alike as the server compares them, empty ones included.
+bool samePrice(const std::optional<double>& a, const std::optional<double>& b)
+{
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return std::abs(*a - *b) <= 1e-9 * std::max(1.0, std::abs(*b));
+}
+
+//! The item's order price in a GetProduto answer; none when it is empty.
+std::optional<double> readOrderPrice(TNetConnection& net, const ItemKey& key, std::string& failure)
+{
+    const auto answer = tryCall(net, QStringLiteral("GetProduto"), productArgs("002"));
+    if (!answer) {
+        failure = "GetProduto failed";
+        return std::nullopt;
+    }
+    const double price = orderPriceOf(*answer, key);
+    return std::isnan(price) ? std::nullopt : std::optional(price);
+}
+
+//! Stores the price with the value read, and says whether the server stored or refused it.
+void store(TNetConnection& net, const ItemKey& key, RacedStore& s, const char* user)
+{
+    TRemoteArgs args = priceArgs(s.price, key);
+    args.addObject({{"attempt", s.attempt},
+                    {"expected", s.expected ? nlohmann::json(*s.expected) : nlohmann::json()},
+                    {"user", user}});
+    try {
+        const nlohmann::json answer =
+            nlohmann::json::parse(net.call(QStringLiteral("SetItemCole"), args), nullptr, false);
+        if (answer.is_object() && answer.contains("result")) {
+            s.outcome = RacedStore::Outcome::Stored;
+        } else if (answer.is_object() && answer.contains("error") &&
+                   answer["error"].value("code", "") == "CONFLITO") {
+            s.outcome = RacedStore::Outcome::Refused;
+        } else {
+            s.failure = answer.dump();
+        }
+    } catch (const ENetError& e) {
+        s.failure = e.what();
+    }
+}
+
+// Two buyers race on one item, each through his own client: one through HAProxy, the other on
+// instance round % 3. Every round both read the item (GetProduto, the screen's read, from the
+// answer caches), then at the same moment store their own value with the value read. Nothing is
+// lost when every acknowledged store has its change record and no refused one has, each record
+// replaced the very value its sender had read and the one the record before left, and the stored
+// value is the last record's. A buyer's read after his acknowledged store shows it or a later
+// value. Since the winner of a round reads the value he stored, exactly one store of the next
+// round goes through: a round with none (both read an old value) or two is a fault too.
+TEST_F(DeployScaleOut, TwoBuyersOnOneItemAcrossInstancesLoseNothing)
+{
+    constexpr int kRounds = 1000;
+    auto first = tryCall(*direct(0), QStringLiteral("GetProduto"), productArgs("002"));
+    ASSERT_TRUE(first);
+    const ItemKey key = firstItemOf(*first);
+    const std::string initialText = m_deployment->storedPrice(key);
+    const std::optional<double> initial =
+        initialText.empty() ? std::nullopt : std::optional(std::stod(initialText));
+
+    std::barrier sync(2);
+    std::vector<RacedStore> logs[2];
+    auto buyer = [&](int who) {
+        std::vector<RacedStore>& log = logs[who - 1];
+        log.resize(kRounds);
+        auto net = who == 1 ? viaBalancer() : direct(0);
+        const std::string user = "COMPRADOR" + std::to_string(who);
+        for (int round = 0; round <= kRounds; ++round) {
+            if (who == 2) {
+                net->setPort(m_deployment->instance(static_cast<std::size_t>(round % 3)).port);
+            }
+            std::string failure;
+            const std::optional<double> read = readOrderPrice(*net, key, failure);
+            if (round > 0) {
+                log[round - 1].readNext = read;
+                log[round - 1].readNextFailed = !failure.empty();
+            }
+            if (round == kRounds) {
+                break;
+            }
+            RacedStore& s = log[round];
+            s.attempt = user + "-" + std::to_string(round);
+            s.expected = read;
+            s.price = 10000.0 + round + who / 10.0; // distinct from every other and the demo's
+            sync.arrive_and_wait();
+            if (failure.empty()) {
+                store(*net, key, s, user.c_str());
+            } else {
+                s.failure = failure;
+            }
+            sync.arrive_and_wait();
+        }
+    };
+    const auto t0 = Clock::now();
+    std::thread one(buyer, 1), two(buyer, 2);
+    one.join();
+    two.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    std::map<std::string, const RacedStore*> byAttempt;
+    int acknowledged = 0, refused = 0, failed = 0;
+    std::string firstFailure;
+    for (const auto& log : logs) {
+        for (const RacedStore& s : log) {
+            byAttempt[s.attempt] = &s;
+            acknowledged += s.outcome == RacedStore::Outcome::Stored ? 1 : 0;
+            refused += s.outcome == RacedStore::Outcome::Refused ? 1 : 0;
+            const bool callFailed = s.outcome == RacedStore::Outcome::Failed || s.readNextFailed;
+            if (callFailed && firstFailure.empty()) {
+                firstFailure = s.attempt + ": " + (s.failure.empty() ? "the next read" : s.failure);
+            }
+            failed += callFailed ? 1 : 0;
+        }
+    }
+
+    // The records in the order they were stored; a value's place in that order says which of
+    // two values is the later one.
+    const std::vector<OrderPriceChange> changes = m_deployment->orderPriceChanges(key);
+    std::map<long long, std::size_t> place; // by micro-units, as the prices have few decimals
+    auto micros = [](double price) { return std::llround(price * 1e6); };
+    if (initial) {
+        place[micros(*initial)] = 0;
+    }
+    int recordsOfAcknowledged = 0, storedThoughRefused = 0, unknownRecords = 0, replacedUnread = 0,
+        brokenChain = 0;
+    std::optional<double> previous = initial;
+    std::string firstFault;
+    auto fault = [&](int& count, const std::string& what) {
+        ++count;
+        if (firstFault.empty()) {
+            firstFault = what;
+        }
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const OrderPriceChange& c = changes[i];
+        if (c.after) {
+            place[micros(*c.after)] = i + 1;
+        }
+        if (!samePrice(c.before, previous)) {
+            fault(brokenChain, c.attempt + " starts from another value than the record before");
+        }
+        previous = c.after;
+        const auto it = byAttempt.find(c.attempt);
+        if (it == byAttempt.end()) {
+            fault(unknownRecords, "a record of attempt '" + c.attempt + "' nobody sent");
+            continue;
+        }
+        const RacedStore& s = *it->second;
+        if (s.outcome == RacedStore::Outcome::Refused) {
+            fault(storedThoughRefused, s.attempt + " was refused with 409 and stored");
+        } else if (s.outcome == RacedStore::Outcome::Stored) {
+            ++recordsOfAcknowledged;
+        }
+        if (!samePrice(c.after, s.price)) {
+            fault(unknownRecords, s.attempt + " stored another value than it sent");
+        }
+        if (!samePrice(c.before, s.expected)) {
+            fault(replacedUnread, s.attempt + " replaced a value its sender had not read");
+        }
+    }
+    const std::string storedText = m_deployment->storedPrice(key);
+    const std::optional<double> stored =
+        storedText.empty() ? std::nullopt : std::optional(std::stod(storedText));
+    const int unrecorded = acknowledged - recordsOfAcknowledged;
+    const int lost = unrecorded + replacedUnread + (samePrice(stored, previous) ? 0 : 1);
+
+    // Read after one's own acknowledged store: that value or one stored after it.
+    int staleReads = 0;
+    for (const auto& [attempt, s] : byAttempt) {
+        if (s->outcome != RacedStore::Outcome::Stored || s->readNextFailed) {
+            continue;
+        }
+        const auto own = place.find(micros(s->price));
+        const auto seen = s->readNext ? place.find(micros(*s->readNext)) : place.end();
+        if (own != place.end() && (seen == place.end() || seen->second < own->second)) {
+            fault(staleReads, attempt + " was followed by a read of an older value");
+        }
+    }
+
+    std::printf("deploy two buyers on one item, one through HAProxy and one on each instance in "
+                "turn: %d rounds, %d acknowledged, %d refused with 409, %d lost, %d stale reads "
+                "after an own store, %d failed calls, %.1f s\n",
+                kRounds, acknowledged, refused, lost, staleReads, failed, seconds);
+    RecordProperty("two_buyers_acknowledged", acknowledged);
+    RecordProperty("two_buyers_refused", refused);
+    RecordProperty("two_buyers_lost", lost);
+
+    EXPECT_EQ(failed, 0) << firstFailure;
+    EXPECT_EQ(lost, 0) << firstFault;
+    EXPECT_EQ(unrecorded, 0) << "acknowledged stores without their change record";
+    EXPECT_EQ(replacedUnread, 0) << firstFault;
+    EXPECT_EQ(brokenChain, 0) << firstFault;
+    EXPECT_EQ(storedThoughRefused, 0) << firstFault;
+    EXPECT_EQ(unknownRecords, 0) << firstFault;
+    EXPECT_TRUE(samePrice(stored, previous))
+        << "the stored value " << storedText << " is not the last record's";
+    EXPECT_EQ(staleReads, 0) << firstFault;
+    EXPECT_EQ(acknowledged, kRounds) << "one store of each round goes through";
+    EXPECT_EQ(refused, kRounds);
 }
 
 //! What one load thread saw.
