@@ -9,6 +9,7 @@
 #include "Cli_sup03000_columns.h"
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "gridreport.h"
 #include "itempacket.h"
@@ -16,7 +17,6 @@
 #include "tdbgridmodel.h"
 #include "tdbgridsort.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -142,14 +142,5 @@ BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The grid needs an application object; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    viewHolder().reset();
-    return 0;
+    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
 }
