@@ -7,6 +7,7 @@
 #include "serviceerror.h"
 #include "sqldates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,23 @@ void checkArgument(const server::ArgRule& arg, const server::ArgValue& value)
         }
         break;
     }
+    case ArgKind::StoreCheck: // decoded into MethodCall::check, never an argument
+        fault(std::string("check argument ") + arg.name + " decoded as a plain argument");
+    }
+}
+
+//! What a decoded check may hold: an attempt id within its size, a finite value read.
+void checkStoreCheck(const server::StoreCheck& check)
+{
+    if (check.attempt && (platform::Utf8Length(*check.attempt) > 64 ||
+                          check.attempt->find('\0') != std::string::npos)) {
+        fault("attempt id passed unchecked");
+    }
+    if (check.expected && !std::isfinite(*check.expected)) {
+        fault("value read passed unchecked");
+    }
+    if (check.expected && !check.checkExpected) {
+        fault("a value read without its check");
     }
 }
 
@@ -84,12 +102,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         server::MethodCall call = server::DecodeCall(method, body);
         const auto& signature = server::Signature(method);
-        if (call.method != method || call.args.size() != signature.size()) {
+        // The optional arguments come last; a check object goes to call.check, not to args.
+        std::size_t required = 0, plain = 0;
+        for (const server::ArgRule& arg : signature) {
+            required += arg.optional ? 0 : 1;
+            plain += arg.kind == server::ArgKind::StoreCheck ? 0 : 1;
+        }
+        if (call.method != method || call.args.size() < std::min(required, plain) ||
+            call.args.size() > plain) {
             fault("decoded call does not match the signature of " +
                   std::string(server::MethodName(method)));
         }
-        for (std::size_t i = 0; i < signature.size(); ++i) {
-            checkArgument(signature[i], call.args[i]);
+        std::size_t next = 0;
+        for (const server::ArgRule& arg : signature) {
+            if (arg.kind != server::ArgKind::StoreCheck && next < call.args.size()) {
+                checkArgument(arg, call.args[next++]);
+            }
+        }
+        if (call.check) {
+            checkStoreCheck(*call.check);
         }
     } catch (const server::ServiceError& e) {
         if (e.status() != 400 && e.status() != 413) {
