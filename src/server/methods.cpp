@@ -188,7 +188,7 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sin
     std::size_t n;
     {
         PrepareItemQuery(db);
-        auto rows = db.query(ItemQuery(db.dialect(), byPiPrice), params);
+        auto rows = db.queryStreamed(ItemQuery(db.dialect(), byPiPrice), params);
         TPacketWriter packet(out, ItemFields());
         n = WriteRows(packet, *rows, &notes, sink);
         packet.finish();

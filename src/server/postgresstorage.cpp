@@ -54,14 +54,18 @@ public:
     explicit PgResult(PGresult* r) : m_r(r) {}
     ~PgResult() { PQclear(m_r); }
     PgResult(PgResult&& o) noexcept : m_r(o.m_r) { o.m_r = nullptr; }
-    PgResult& operator=(const PgResult&) = delete;
+    PgResult& operator=(PgResult&& o) noexcept
+    {
+        std::swap(m_r, o.m_r);
+        return *this;
+    }
     PGresult* get() const { return m_r; }
 
 private:
     PGresult* m_r;
 };
 
-class PgCursor final : public SqlCursor
+class PgCursor : public SqlCursor
 {
 public:
     explicit PgCursor(PgResult r) : m_result(std::move(r)), m_rows(PQntuples(m_result.get())) {}
@@ -101,10 +105,31 @@ public:
         return real(c);
     }
 
-private:
+protected:
     PgResult m_result;
     int m_rows;
     int m_row = -1;
+};
+
+class PgConnection;
+
+// The rows of a query sent in single-row mode: each next() takes one row off the session as the
+// server sends it, so that a list of any length costs the memory of one row (libpq's normal
+// mode holds the whole result before the first row is read). The session runs nothing else
+// until the last row has been read; a stream left before then leaves the session broken, so
+// the pool opens a new one rather than read the rest.
+class PgRowStream final : public PgCursor
+{
+public:
+    explicit PgRowStream(PgConnection& owner) : PgCursor(PgResult(nullptr)), m_owner(&owner) {}
+    ~PgRowStream() override;
+    PgRowStream(const PgRowStream&) = delete;
+    PgRowStream& operator=(const PgRowStream&) = delete;
+    bool next() override;
+
+private:
+    PgConnection* m_owner;
+    bool m_done = false;
 };
 
 // A session opened with the connect timeout, TCP keep-alives and the user timeout of the
@@ -315,6 +340,16 @@ public:
         return std::make_unique<PgCursor>(run(sql, params, PGRES_TUPLES_OK));
     }
 
+    std::unique_ptr<SqlCursor> queryStreamed(std::string_view sql,
+                                             std::span<const SqlParam> params) override
+    {
+        send(sql, params);
+        if (!PQsetSingleRowMode(m_conn)) {
+            return std::make_unique<PgCursor>(collect(PGRES_TUPLES_OK));
+        }
+        return std::make_unique<PgRowStream>(*this);
+    }
+
     long long execute(std::string_view sql, std::span<const SqlParam> params) override
     {
         PgResult r = run(sql, params, PGRES_COMMAND_OK);
@@ -427,6 +462,8 @@ public:
     }
 
 private:
+    friend class PgRowStream;
+
     // The version table comes with a schema step: a schema still below it (in the middle of an
     // upgrade) has no version to tell.
     std::optional<std::uint64_t> readVersion()
@@ -447,6 +484,13 @@ private:
     }
 
     PgResult run(std::string_view sql, std::span<const SqlParam> params, ExecStatusType expected)
+    {
+        send(sql, params);
+        return collect(expected);
+    }
+
+    // Sends the statement; its results are read with nextResult.
+    void send(std::string_view sql, std::span<const SqlParam> params)
     {
         std::vector<std::string> storage(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -474,7 +518,6 @@ private:
         if (!sent) {
             failSend();
         }
-        return collect(expected);
     }
 
     // The session's named statement for this text, prepared on its first use; null (run the
@@ -511,8 +554,17 @@ private:
             throw StorageUnavailable("sem resposta do PostgreSQL");
         }
         if (PQresultStatus(first) != expected) {
-            std::string message = trimmed(PQresultErrorMessage(first));
-            const char* state = PQresultErrorField(first, PG_DIAG_SQLSTATE);
+            fail(first);
+        }
+        return result;
+    }
+
+    // Raises the error of a failed result as our error of its kind.
+    [[noreturn]] void fail(PGresult* failed)
+    {
+        {
+            std::string message = trimmed(PQresultErrorMessage(failed));
+            const char* state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
             std::string sqlstate = state ? state : "";
             if (PQstatus(m_conn) != CONNECTION_OK) {
                 m_broken = true;
@@ -529,7 +581,6 @@ private:
             }
             throw StorageFault(message);
         }
-        return result;
     }
 
     // Waits for the next result of the pending command, at most the statement deadline; a
@@ -590,6 +641,44 @@ private:
     std::shared_ptr<WriteTurns> m_turns;
     bool m_hasTurn = false; // this session's write transaction holds the database's turn
 };
+
+PgRowStream::~PgRowStream()
+{
+    if (!m_done) {
+        m_owner->m_broken = true;
+    }
+}
+
+bool PgRowStream::next()
+{
+    if (m_done) {
+        return false;
+    }
+    m_result = PgResult(nullptr);
+    PGresult* r = m_owner->nextResult();
+    if (!r) {
+        m_done = true;
+        m_owner->m_broken = true;
+        throw StorageUnavailable("sem resposta do PostgreSQL");
+    }
+    PgResult row(r);
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+        m_result = std::move(row);
+        m_rows = 1;
+        m_row = 0;
+        return true;
+    }
+    // The end of the rows, or an error in their middle (a statement timeout, a cancel): the
+    // session is free again once the last result has been taken.
+    while (PGresult* extra = m_owner->nextResult()) {
+        PQclear(extra);
+    }
+    m_done = true;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        m_owner->fail(r);
+    }
+    return false;
+}
 
 class PostgresStorage : public ConnectionPool
 {

@@ -58,6 +58,14 @@ public:
     virtual SqlDialect dialect() const = 0;
     virtual std::unique_ptr<SqlCursor> query(std::string_view sql,
                                              std::span<const SqlParam> params = {}) = 0;
+    //! As query, for a SELECT of a great many rows: they are read as the database sends them,
+    //! in bounded memory, where the back end can (SQLite always does). No other statement may
+    //! run on the session until the cursor is gone.
+    virtual std::unique_ptr<SqlCursor> queryStreamed(std::string_view sql,
+                                                     std::span<const SqlParam> params = {})
+    {
+        return query(sql, params);
+    }
     //! Runs a statement that returns no rows; returns the number of rows it changed.
     virtual long long execute(std::string_view sql, std::span<const SqlParam> params = {}) = 0;
     //! Runs several statements without parameters (schema migrations).
