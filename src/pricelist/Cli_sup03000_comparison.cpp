@@ -260,7 +260,7 @@ void TfrmConsListPrec::connectComparison()
 {
     defineFields(cdsPrazoPgtoLista, PaymentTerms::fields());
     // One entry shows or hides the columns the buyer adds, in both views.
-    actCompararPrecos = new QAction(QStringLiteral("Comparar preços"), this);
+    actCompararPrecos = new QAction(QStringLiteral("Comparar &preços"), this);
     actCompararPrecos->setObjectName(QStringLiteral("actCompararPrecos"));
     actCompararPrecos->setCheckable(true);
     for (TDBGrid* grid : {dbgProduto, dbgFornecedor}) {
@@ -307,7 +307,7 @@ void TfrmConsListPrec::connectComparison()
                 if (column->isVisible())
                     column->setChecked(shown);
     });
-    mnuExportar = new QAction(QStringLiteral("Exportar..."), this);
+    mnuExportar = new QAction(QStringLiteral("&Exportar..."), this);
     mnuExportar->setObjectName(QStringLiteral("mnuExportar"));
     mnuOperacao->insertAction(mnuSair, actCompararPrecos);
     mnuOperacao->insertAction(mnuSair, mnuExportar);

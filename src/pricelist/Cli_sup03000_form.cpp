@@ -78,6 +78,7 @@ TfrmConsListPrec::TfrmConsListPrec(QWidget* parent) : TfrmPadraoSimples(parent)
     netConsListPrec->setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
     netConsListPrec->setThrowException(false);
     netConsListPrec->setMethodWords(Cli_sup03000::methodWords());
+    netConsListPrec->setWriteMethods(Cli_sup03000::writeMethods());
     netConsListPrec->OnBeforeConnect = [this](TNetConnection&) { netConsListPrecBeforeConnect(); };
     tmrPesquisa = new QTimer(this);
     tmrPesquisa->setObjectName(QStringLiteral("tmrPesquisa"));

@@ -47,7 +47,7 @@ void TfrmConsListPrec::connectHistory()
             [this] { HostEvents::fire([this] { followHistory(); }, this); });
     // F11 anywhere on the screen (the search boxes hold the focus after a load); also in the
     // Operação menu and the grids' row menus.
-    mnuHistoricoPreco = new QAction(QStringLiteral("Histórico de preços"), this);
+    mnuHistoricoPreco = new QAction(QStringLiteral("&Histórico de preços"), this);
     mnuHistoricoPreco->setObjectName(QStringLiteral("mnuHistoricoPreco"));
     mnuHistoricoPreco->setShortcut(Qt::Key_F11);
     mnuHistoricoPreco->setShortcutContext(Qt::WidgetWithChildrenShortcut);

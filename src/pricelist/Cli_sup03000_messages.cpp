@@ -52,4 +52,10 @@ const QHash<QString, QString>& methodWords()
     return words;
 }
 
+const QSet<QString>& writeMethods()
+{
+    static const QSet<QString> methods{QStringLiteral("SetItemCole")};
+    return methods;
+}
+
 } // namespace Cli_sup03000

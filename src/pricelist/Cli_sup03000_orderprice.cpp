@@ -389,7 +389,7 @@ void TfrmConsListPrec::connectOrderPrice()
     lblPendentes->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; font-weight: bold; }"));
     lblPendentes->hide();
     stbStatus->addPermanentWidget(lblPendentes);
-    mnuGravarPendentes = new QAction(QStringLiteral("Gravar pendentes"), this);
+    mnuGravarPendentes = new QAction(QStringLiteral("&Gravar pendentes"), this);
     mnuGravarPendentes->setObjectName(QStringLiteral("mnuGravarPendentes"));
     mnuGravarPendentes->setEnabled(false);
     mnuOperacao->insertAction(mnuSair, mnuGravarPendentes);

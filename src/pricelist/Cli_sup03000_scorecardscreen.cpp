@@ -14,7 +14,7 @@ using namespace Cli_sup03000;
 
 void TfrmConsListPrec::connectScorecard()
 {
-    mnuPlacarForn = new QAction(QStringLiteral("Placar dos fornecedores..."), this);
+    mnuPlacarForn = new QAction(QStringLiteral("Placa&r dos fornecedores..."), this);
     mnuPlacarForn->setObjectName(QStringLiteral("mnuPlacarForn"));
     mnuOperacao->insertAction(mnuSair, mnuPlacarForn);
     connect(mnuPlacarForn, &QAction::triggered, this,

@@ -321,21 +321,32 @@ void NetConnectionTest::callServerRemovesTheAnimationOnFailure()
 void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data()
 {
     QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("message");
-    // The call named in the user's words, never by its method.
-    QTest::newRow("Esc") << "esc"
-                         << "Chamada ao servidor de aplicação para carregar os itens cancelada "
-                            "pelo usuário.";
-    QTest::newRow("Cancelar") << "button"
-                              << "Chamada ao servidor de aplicação para carregar os itens "
-                                 "cancelada pelo usuário.";
+    // The call named in the user's words, never by its method; only a cancelled write warns
+    // that it may have reached the server.
+    const QString read = QStringLiteral("Chamada ao servidor de aplicação para carregar os itens "
+                                        "cancelada pelo usuário. A tela fica como estava.");
+    const QString write = QStringLiteral("Chamada ao servidor de aplicação para gravar o preço "
+                                         "cancelada pelo usuário. A tela fica como estava; uma "
+                                         "gravação já enviada pode ter sido feita no servidor.");
+    QTest::newRow("Esc, read") << "esc"
+                               << "GetProduto" << read;
+    QTest::newRow("Cancelar, read") << "button"
+                                    << "GetProduto" << read;
+    QTest::newRow("Esc, write") << "esc"
+                                << "SetItemCole" << write;
+    QTest::newRow("Cancelar, write") << "button"
+                                     << "SetItemCole" << write;
     QTest::newRow("call timeout") << "timeout"
+                                  << "GetProduto"
                                   << "não respondeu em 1,5 segundos";
 }
 
 void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
 {
     QFETCH(QString, end);
+    QFETCH(QString, method);
     QFETCH(QString, message);
     RecordingUi ui;
     QWidget form;
@@ -349,7 +360,9 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     TNetConnection net;
     connectTo(net, server);
     net.setTimeouts(1000, 1500);
-    net.setMethodWords({{QStringLiteral("GetProduto"), QStringLiteral("carregar os itens")}});
+    net.setMethodWords({{QStringLiteral("GetProduto"), QStringLiteral("carregar os itens")},
+                        {QStringLiteral("SetItemCole"), QStringLiteral("gravar o preço")}});
+    net.setWriteMethods({QStringLiteral("SetItemCole")});
 
     // What the buyer does while the server keeps silent, seen from inside the wait.
     int paintsEarly = 0;
@@ -381,11 +394,13 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     QElapsedTimer clock;
     clock.start();
     try {
-        CallServer(net, TWaitOptions{&form, 1, QStringLiteral("Recebendo itens...")},
-                   QStringLiteral("GetProduto"), TRemoteArgs());
+        CallServer(net, TWaitOptions{&form, 1, QStringLiteral("Recebendo itens...")}, method,
+                   TRemoteArgs());
         QFAIL("the call did not end with a failure");
     } catch (const ENetError& e) {
-        QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+        QVERIFY2(end == "timeout" ? QString::fromUtf8(e.what()).contains(message)
+                                  : QString::fromUtf8(e.what()) == message,
+                 e.what());
         QCOMPARE(dynamic_cast<const ECallCancelled*>(&e) != nullptr, end != "timeout");
     }
     QVERIFY2(clock.elapsed() < (end == "timeout" ? 3000 : 1200),

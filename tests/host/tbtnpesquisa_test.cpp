@@ -211,6 +211,36 @@ private slots:
         QCOMPARE(m_ds->FieldByName("NOME").AsString(), std::string("PEDRO"));
     }
 
+    void lastColumnFillsTheDialog()
+    {
+        std::vector<int> design, shown;
+        int rightEdge = -1;
+        int viewportWidth = -1;
+        m_ui->answer = [&](QDialog& dialog) {
+            auto* grid = dialog.findChild<TDBGrid*>("dbgPesquisa");
+            QVERIFY(grid);
+            dialog.resize(dialog.width() + 200, dialog.height());
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCoreApplication::processEvents();
+            const int columns = int(grid->Columns().size());
+            for (int i = 0; i < columns; ++i) {
+                design.push_back(grid->ShownWidth(*grid->Columns()[size_t(i)]));
+                shown.push_back(grid->columnWidth(i));
+            }
+            rightEdge = grid->columnViewportPosition(columns - 1) + grid->columnWidth(columns - 1);
+            viewportWidth = grid->viewport()->width();
+            dialog.reject();
+        };
+        QVERIFY(!Pesquisar(*m_dts, "Pessoa", false, true));
+        QVERIFY(design.size() > 1);
+        QCOMPARE(rightEdge, viewportWidth);
+        // The other columns keep their widths, and the stretch is not taken for the user's width.
+        for (size_t i = 0; i + 1 < design.size(); ++i)
+            QCOMPARE(shown[i], design[i]);
+        QVERIFY2(shown.back() > design.back(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(shown.back()).arg(design.back())));
+    }
+
     void hiddenFieldsAreNotListed()
     {
         m_ds->FieldByName("ACORDO").Visible = false;

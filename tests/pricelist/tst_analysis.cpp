@@ -35,6 +35,7 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -531,6 +532,29 @@ private slots:
         };
         s.mnuImprimirComparacao->trigger();
         m_ui->answer = nullptr;
+    }
+
+    void operationMenuEntriesHaveUniqueLetters()
+    {
+        TfrmConsListPrec& s = openAndLoad(QStringLiteral("0001"), false);
+        // Alt and one letter reach each entry of the menu: every entry has its own.
+        QHash<QChar, QString> letters;
+        for (QAction* entry : s.mnuOperacao->actions()) {
+            if (entry->isSeparator())
+                continue;
+            const QString text = entry->text();
+            const qsizetype at = QString(text)
+                                     .replace(QStringLiteral("&&"), QStringLiteral("__"))
+                                     .indexOf(QLatin1Char('&'));
+            QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(at + 1).toLower();
+            QVERIFY2(!letters.contains(letter),
+                     qPrintable(QStringLiteral("%1 / %2").arg(letters.value(letter), text)));
+            letters.insert(letter, text);
+        }
+        for (QAction* added : {s.mnuGravarPendentes, s.actCompararPrecos, s.mnuExportar,
+                               s.mnuPlacarForn, s.mnuHistoricoPreco, s.mnuImprimirComparacao})
+            QVERIFY2(s.mnuOperacao->actions().contains(added), qPrintable(added->text()));
     }
 
     void printedComparisonIsTheShownView_data()

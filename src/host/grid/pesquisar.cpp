@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,8 @@ public:
             }
         }
         m_grid->SetDataSource(&dataSource);
+        // The last column takes the room the dialog has beyond the columns' own widths.
+        m_grid->horizontalHeader()->setStretchLastSection(true);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));

@@ -139,6 +139,17 @@ void TDBGridLayout::userResized(int logicalIndex, int width)
         logicalIndex >= static_cast<int>(fields.size())) {
         return;
     }
+    // A stretched last column follows the grid's width, not the user's hand: keep its own width.
+    const QHeaderView* header = m_grid.horizontalHeader();
+    if (header->stretchLastSection()) {
+        int last = header->count() - 1;
+        while (last >= 0 && header->isSectionHidden(header->logicalIndex(last))) {
+            --last;
+        }
+        if (last >= 0 && header->logicalIndex(last) == logicalIndex) {
+            return;
+        }
+    }
     m_widths[fields[static_cast<size_t>(logicalIndex)]] = width;
     save();
 }

@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <cstddef>
@@ -91,6 +92,10 @@ public:
     void setMethodWords(QHash<QString, QString> words) { m_methodWords = std::move(words); }
     //! " para <words>" of a method, or empty.
     QString forMethod(const QString& method) const;
+    //! The methods that change data on the server: only their cancel warns that a write already
+    //! sent may have been made; a cancelled read leaves nothing behind.
+    void setWriteMethods(QSet<QString> methods) { m_writeMethods = std::move(methods); }
+    bool writes(const QString& method) const { return m_writeMethods.contains(method); }
 
     //! Runs before every connection attempt (a screen takes address and port from the session).
     std::function<void(TNetConnection&)> OnBeforeConnect;
@@ -147,6 +152,7 @@ private:
     TNetLimits m_limits;
     QString m_method; //!< the method being called, for the messages
     QHash<QString, QString> m_methodWords;
+    QSet<QString> m_writeMethods; //!< see setWriteMethods()
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_dataVersion{0}; //!< see dataVersion()
     void* m_curl = nullptr;  //!< CURL*, one per connection so the TCP connection is reused

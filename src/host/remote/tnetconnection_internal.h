@@ -62,7 +62,8 @@ std::string errorEnvelope(long status, const std::string& body);
 std::string startFailure();
 std::string tokenInClearText(const QString& endpoint);
 //! `forMethod`: " para <the buyer's words of the method>", or empty (TNetConnection::forMethod).
-std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting);
+std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting,
+                      bool writes);
 std::string answerRefused(const QString& endpoint, const QString& forMethod,
                           const QString& refusal);
 std::string noAnswer(const QString& endpoint, long callTimeoutMs);

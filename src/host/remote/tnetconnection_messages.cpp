@@ -72,11 +72,18 @@ std::string tokenInClearText(const QString& endpoint)
         .toStdString();
 }
 
-std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting)
+std::string cancelled(const QString& endpoint, const QString& forMethod, bool connecting,
+                      bool writes)
 {
     if (connecting) {
         return QStringLiteral("Conexão ao servidor de aplicação %1 cancelada pelo usuário.")
             .arg(endpoint)
+            .toStdString();
+    }
+    if (!writes) {
+        return QStringLiteral("Chamada ao servidor de aplicação%1 cancelada pelo usuário. A tela "
+                              "fica como estava.")
+            .arg(forMethod)
             .toStdString();
     }
     return QStringLiteral("Chamada ao servidor de aplicação%1 cancelada pelo usuário. A tela "

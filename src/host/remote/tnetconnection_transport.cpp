@@ -172,7 +172,8 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     const TTransfer done = transfer(multi, curl, m_cancel);
     if (!done.finished) {
         m_connected = false;
-        throw ECallCancelled(cancelled(endpoint(), forMethod(m_method), path == "/health"));
+        throw ECallCancelled(
+            cancelled(endpoint(), forMethod(m_method), path == "/health", writes(m_method)));
     }
     if (done.code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
