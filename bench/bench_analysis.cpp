@@ -114,17 +114,9 @@ struct View
     TDBGrid grid;
 };
 
-std::unique_ptr<View>& viewHolder()
-{
-    static std::unique_ptr<View> v;
-    return v;
-}
-
 View& view()
 {
-    if (!viewHolder())
-        viewHolder() = std::make_unique<View>();
-    return *viewHolder();
+    return bench::MadeOnFirstUse<View>();
 }
 
 void BM_SumBySupplier(benchmark::State& state)
@@ -226,5 +218,5 @@ BENCHMARK(BM_FilterClear)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // The view goes while the application object still exists.
-    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
+    return bench::RunInOffscreenApplication(argc, argv, [] { bench::Kept<View>().reset(); });
 }

@@ -124,17 +124,9 @@ struct View
 };
 
 //! Made on first use; destroyed by main while the application object still exists.
-std::unique_ptr<View>& viewHolder()
-{
-    static std::unique_ptr<View> v;
-    return v;
-}
-
 View& view()
 {
-    if (!viewHolder())
-        viewHolder() = std::make_unique<View>();
-    return *viewHolder();
+    return bench::MadeOnFirstUse<View>();
 }
 
 // ---- Load with and without the marks ------------------------------------------------------------
@@ -298,5 +290,5 @@ BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char** argv)
 {
     // The view goes while the application object still exists.
-    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
+    return bench::RunInOffscreenApplication(argc, argv, [] { bench::Kept<View>().reset(); });
 }

@@ -75,17 +75,9 @@ struct View
     TGridExportOptions options;
 };
 
-std::unique_ptr<View>& viewHolder()
-{
-    static std::unique_ptr<View> v;
-    return v;
-}
-
 View& view()
 {
-    if (!viewHolder())
-        viewHolder() = std::make_unique<View>();
-    return *viewHolder();
+    return bench::MadeOnFirstUse<View>();
 }
 
 double& readViewSeconds()
@@ -142,5 +134,5 @@ BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return bench::RunInOffscreenApplication(argc, argv, [] { viewHolder().reset(); });
+    return bench::RunInOffscreenApplication(argc, argv, [] { bench::Kept<View>().reset(); });
 }

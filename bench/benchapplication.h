@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <memory>
 
 namespace bench {
 
@@ -23,6 +24,23 @@ inline int RunInOffscreenApplication(int argc, char** argv,
     if (beforeExit)
         beforeExit();
     return 0;
+}
+
+//! The one T of a benchmark program, kept between benchmarks; reset it in beforeExit when T
+//! holds widgets, which must go before the application object.
+template <typename T> std::unique_ptr<T>& Kept()
+{
+    static std::unique_ptr<T> kept;
+    return kept;
+}
+
+//! Kept<T>(), made on first use so that a filtered run builds only what it measures.
+template <typename T> T& MadeOnFirstUse()
+{
+    std::unique_ptr<T>& kept = Kept<T>();
+    if (!kept)
+        kept = std::make_unique<T>();
+    return *kept;
 }
 
 } // namespace bench

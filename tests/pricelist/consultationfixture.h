@@ -127,6 +127,14 @@ protected:
         Cli_sup03000::frmConsListPrec = nullptr;
     }
 
+    //! What a test leaves behind: its screen, the server's injected faults, the requests seen.
+    void resetAfterTest()
+    {
+        closeScreen();
+        m_server->clearFaults();
+        m_server->proxy().clearRequests();
+    }
+
     //! Shows frame at 1366 x 740 with an MDI area as its centre, which the host then opens
     //! screens in; the caller gives the area back (setMdiArea(nullptr)) before frame goes.
     static void showHostFrame(QMainWindow& frame)

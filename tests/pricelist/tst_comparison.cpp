@@ -78,12 +78,7 @@ private:
 private slots:
     void initTestCase() { startFixture(); }
 
-    void cleanup()
-    {
-        closeScreen();
-        m_server->clearFaults();
-        m_server->proxy().clearRequests();
-    }
+    void cleanup() { resetAfterTest(); }
 
     void cleanupTestCase() { stopFixture(); }
 

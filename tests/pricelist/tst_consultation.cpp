@@ -279,9 +279,7 @@ private slots:
 
     void cleanup()
     {
-        closeScreen();
-        m_server->clearFaults();
-        m_server->proxy().clearRequests();
+        resetAfterTest();
         QCOMPARE(m_ui->waitDepth, 0);
         QVERIFY(!CurrentWaitPanel());
     }
