@@ -279,7 +279,9 @@ private slots:
 
     void cleanup()
     {
-        resetAfterTest();
+        closeScreen();
+        m_server->clearFaults();
+        m_server->proxy().clearRequests();
         QCOMPARE(m_ui->waitDepth, 0);
         QVERIFY(!CurrentWaitPanel());
     }
