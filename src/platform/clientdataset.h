@@ -245,6 +245,13 @@ public:
     //! type, a text longer than its size, or malformed JSON raises EDatabaseError naming the
     //! field, and leaves the table exactly as it was. A padded text is parsed in place.
     void LoadFromPacket(TJsonText packetJson);
+    //! What LoadFromPacket expects of a packet: the declared data fields (none for a table that
+    //! takes its fields from the packet).
+    std::vector<TPacketField> PacketFields() const;
+    //! As LoadFromPacket, with the rows already read (same checks where they still apply, same
+    //! events, same "nothing changes on failure"); returns the store it replaced, emptied but with
+    //! its buffers, for the next load to reuse (TResultStream::recycle).
+    TColumnStore LoadFromStore(TColumnStore&& store);
     //! The rows (data fields and extra columns, physical order) as a packet.
     std::string SaveToPacket() const;
     void Open();  //!< reopens a table that holds rows from CreateDataSet; else raises

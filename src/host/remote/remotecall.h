@@ -7,6 +7,7 @@
 #include "tnetconnection.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ class TMessages;
 
 namespace platform {
 class TClientDataSet;
-}
+class TResultStream;
+} // namespace platform
 
 //! What the wait animation shows during a call.
 struct HOST_EXPORT TWaitOptions
@@ -41,3 +43,12 @@ HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait,
 HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait,
                                 const QString& method, const TRemoteArgs& args,
                                 const std::vector<platform::TClientDataSet*>& targets);
+//! Calls method, whose result is an array of packets; the body goes into stream as it arrives.
+//! progress runs on the calling (user-interface) thread about every 50 ms while the call runs,
+//! and once more when the answer is complete (the screen shows the count and the first rows).
+//! Raises as CallServer does (server errors, cancel with the wait panel's "Cancelar" or Esc,
+//! timeouts, refused answers, malformed packets); after it returns the stream holds the result.
+HOST_EXPORT void CallServerStreamed(TNetConnection& net, const TWaitOptions& wait,
+                                    const QString& method, const TRemoteArgs& args,
+                                    platform::TResultStream& stream,
+                                    const std::function<void()>& progress);
