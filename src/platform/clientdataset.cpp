@@ -8,6 +8,7 @@
 #include "packetwriter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -315,22 +316,63 @@ void TClientDataSet::CreateDataSet()
     openOn(std::move(s));
 }
 
-void TClientDataSet::LoadFromPacket(TJsonText packetJson)
+std::vector<TPacketField> TClientDataSet::PacketFields() const
 {
-    bool fromPacket = m_storage->fieldsFromPacket ||
-                      std::none_of(m_fields.begin(), m_fields.end(), [](const auto& f) {
-                          return f->FieldKind() == TFieldKind::Data;
-                      });
     std::vector<TPacketField> expected;
-    if (!fromPacket) {
+    if (!fieldsFromPacket()) {
         for (const auto& f : m_fields) {
             if (f->FieldKind() == TFieldKind::Data) {
                 expected.push_back({f->FieldName(), f->DataType(), f->Size()});
             }
         }
     }
+    return expected;
+}
+
+bool TClientDataSet::fieldsFromPacket() const
+{
+    return m_storage->fieldsFromPacket ||
+           std::none_of(m_fields.begin(), m_fields.end(),
+                        [](const auto& f) { return f->FieldKind() == TFieldKind::Data; });
+}
+
+void TClientDataSet::LoadFromPacket(TJsonText packetJson)
+{
+    loadStore(ReadPacket(packetJson, PacketFields(), m_name));
+}
+
+TColumnStore TClientDataSet::LoadFromStore(TColumnStore&& store)
+{
+    // The rows were read against PacketFields() of their time; the table may have changed since.
+    for (const TPacketField& f : PacketFields()) {
+        const int c = store.findColumn(f.name);
+        if (c < 0) {
+            throw EDatabaseError("Campo '" + f.name + "' ausente no pacote de dados de " + m_name +
+                                 ".");
+        }
+        const TColumn& col = store.columns[static_cast<std::size_t>(c)];
+        if (col.type != f.type) {
+            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_name +
+                                 " é do tipo " + std::string(FieldTypeName(col.type)) +
+                                 ", esperado " + std::string(FieldTypeName(f.type)) + ".");
+        }
+        if (col.size != f.size) {
+            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_name +
+                                 " foi lido com tamanho " + std::to_string(col.size) +
+                                 ", esperado " + std::to_string(f.size) + ".");
+        }
+    }
+    std::unique_ptr<Storage> replaced = loadStore(std::move(store));
+    TColumnStore buffers = replaced ? std::move(replaced->store) : TColumnStore();
+    buffers.clearRows();
+    return buffers;
+}
+
+std::unique_ptr<TClientDataSet::Storage> TClientDataSet::loadStore(TColumnStore&& store)
+{
+    const bool fromPacket = fieldsFromPacket();
     auto s = std::make_unique<Storage>();
-    s->store = ReadPacket(packetJson, expected, m_name);
+    s->store = std::move(store);
     if (fromPacket) {
         for (const TColumn& c : s->store.columns) {
             TField* f = FindField(c.name);
@@ -346,9 +388,7 @@ void TClientDataSet::LoadFromPacket(TJsonText packetJson)
     s->fieldsFromPacket = fromPacket;
 
     // The packet is good: from here on nothing fails but the table's own event handlers.
-    if (Active()) {
-        Close();
-    }
+    std::unique_ptr<Storage> replaced = Active() ? closeStorage() : nullptr;
     if (fromPacket) {
         std::vector<std::unique_ptr<TField>> kept;
         for (auto& f : m_fields) {
@@ -383,6 +423,7 @@ void TClientDataSet::LoadFromPacket(TJsonText packetJson)
         m_fields = std::move(fields);
     }
     openOn(std::move(s));
+    return replaced;
 }
 
 std::string TClientDataSet::SaveToPacket() const
@@ -443,9 +484,13 @@ void TClientDataSet::Open()
 
 void TClientDataSet::Close()
 {
-    if (!Active()) {
-        return;
+    if (Active()) {
+        closeStorage();
     }
+}
+
+std::unique_ptr<TClientDataSet::Storage> TClientDataSet::closeStorage()
+{
     if (m_state != TDataSetState::Browse) {
         Cancel();
     }
@@ -455,12 +500,13 @@ void TClientDataSet::Close()
     auto empty = std::make_unique<Storage>();
     empty->filledByCreate = m_storage->filledByCreate;
     empty->fieldsFromPacket = m_storage->fieldsFromPacket;
-    m_storage = std::move(empty);
+    std::unique_ptr<Storage> closed = std::exchange(m_storage, std::move(empty));
     bindFields();
     setState(TDataSetState::Inactive);
     if (AfterClose) {
         AfterClose(*this);
     }
+    return closed;
 }
 
 // ---- State and notifications ------------------------------------------------------------------

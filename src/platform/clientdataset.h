@@ -349,6 +349,13 @@ private:
     void setState(TDataSetState state);
     void postIfEditing();
     void openOn(std::unique_ptr<Storage> storage);
+    //! Whether the table takes its fields from each packet it loads.
+    bool fieldsFromPacket() const;
+    //! LoadFromPacket's work once the rows are read; returns the storage it replaced (null for
+    //! a closed table).
+    std::unique_ptr<Storage> loadStore(TColumnStore&& store);
+    //! Close's work; returns the storage it dropped.
+    std::unique_ptr<Storage> closeStorage();
     void moveTo(std::int64_t row, std::size_t pos);
     std::size_t currentPos() const;
     TRecordIndex makeIndex(const TColumnStore& store, std::string_view indexName) const;

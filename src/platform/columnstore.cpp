@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -85,6 +86,28 @@ void TColumn::throwArenaFull() const
     throw EDatabaseError("Campo '" + name + "': textos acima de 4 GB numa só coluna.");
 }
 
+void TColumn::clear()
+{
+    numbers.clear();
+    integers.clear();
+    booleans.clear();
+    texts.clear();
+    arena.clear();
+    nulls.clear();
+    count = 0;
+}
+
+void TColumn::adoptBuffers(TColumn&& other)
+{
+    other.clear();
+    numbers.swap(other.numbers);
+    integers.swap(other.integers);
+    booleans.swap(other.booleans);
+    texts.swap(other.texts);
+    std::swap(arena, other.arena);
+    nulls.swap(other.nulls);
+}
+
 std::size_t TColumn::rowCount() const
 {
     switch (type) {
@@ -148,6 +171,62 @@ std::size_t TColumn::memoryBytes() const
     return numbers.capacity() * sizeof(double) + integers.capacity() * sizeof(long long) +
            booleans.capacity() + texts.capacity() * sizeof(TTextRef) + arena.capacity() +
            nulls.capacity() * sizeof(std::uint64_t);
+}
+
+TColumnStore TColumnStore::firstRows(std::size_t rows) const
+{
+    const std::size_t n = std::min(rows, m_rows);
+    const auto head = static_cast<std::ptrdiff_t>(n);
+    TColumnStore out;
+    out.columns.reserve(columns.size());
+    for (const TColumn& c : columns) {
+        TColumn& copy = out.columns.emplace_back();
+        copy.name = c.name;
+        copy.type = c.type;
+        copy.size = c.size;
+        copy.count = n;
+        copy.numbers.assign(c.numbers.begin(),
+                            c.numbers.begin() + std::min(head, std::ssize(c.numbers)));
+        copy.integers.assign(c.integers.begin(),
+                             c.integers.begin() + std::min(head, std::ssize(c.integers)));
+        copy.booleans.assign(c.booleans.begin(),
+                             c.booleans.begin() + std::min(head, std::ssize(c.booleans)));
+        copy.texts.assign(c.texts.begin(), c.texts.begin() + std::min(head, std::ssize(c.texts)));
+        std::size_t textEnd = 0;
+        for (const TTextRef& r : copy.texts) {
+            textEnd = std::max(textEnd, std::size_t{r.offset} + r.length);
+        }
+        copy.arena.append({c.arena.data(), textEnd});
+        copy.nulls.assign(c.nulls.begin(),
+                          c.nulls.begin() + static_cast<std::ptrdiff_t>((n + 63) / 64));
+        if (n % 64 != 0) {
+            copy.nulls.back() &= (std::uint64_t{1} << (n % 64)) - 1; // rows past the copy
+        }
+    }
+    out.m_rows = n;
+    return out;
+}
+
+void TColumnStore::clearRows()
+{
+    for (TColumn& c : columns) {
+        c.clear();
+    }
+    m_rows = 0;
+}
+
+void TColumnStore::adoptBuffers(TColumnStore&& spare)
+{
+    if (m_rows > 0) {
+        return;
+    }
+    const std::size_t shared = std::min(columns.size(), spare.columns.size());
+    for (std::size_t i = 0; i < shared; ++i) {
+        if (columns[i].type == spare.columns[i].type && columns[i].count == 0) {
+            columns[i].adoptBuffers(std::move(spare.columns[i]));
+        }
+    }
+    spare = TColumnStore();
 }
 
 int TColumnStore::findColumn(std::string_view name) const

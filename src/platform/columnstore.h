@@ -55,6 +55,8 @@ public:
     std::size_t capacity() const { return m_capacity; }
     //! Makes room for at least bytes more bytes.
     void reserve(std::size_t bytes);
+    //! Forgets every text, keeping the buffer.
+    void clear() { m_size = 0; }
     void append(std::string_view s)
     {
         makeRoom(s.size());
@@ -150,6 +152,11 @@ struct TColumn
 
     //! Reserves room for rows more rows and textBytes more text bytes.
     void reserve(std::size_t rows, std::size_t textBytes);
+    //! Drops every value, keeping the buffers.
+    void clear();
+    //! Takes the buffers of other, a column of the same type, for values to come; only while
+    //! this column holds none.
+    void adoptBuffers(TColumn&& other);
     std::size_t rowCount() const;
     //! Bytes held by the column's buffers (capacity, not size).
     std::size_t memoryBytes() const;
@@ -208,6 +215,13 @@ public:
     void setValue(int column, std::size_t row, const TVariant& value);
 
     std::size_t memoryBytes() const;
+    //! A copy of the columns with their first rows (at most rows).
+    TColumnStore firstRows(std::size_t rows) const;
+    //! Drops every row, keeping the columns and their buffers (for a later load to reuse).
+    void clearRows();
+    //! Gives each column, while the store holds no rows, the buffers of the column of spare at
+    //! the same place when it has the same type: a load into them does not touch fresh pages.
+    void adoptBuffers(TColumnStore&& spare);
     //! Raises EDatabaseError when a column's vectors disagree with the row count or a text lies
     //! outside its arena.
     void verify() const;

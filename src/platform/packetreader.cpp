@@ -5,28 +5,22 @@
 
 #include "clientdataset.h"
 #include "errors.h"
-#include "packetslices.h"
+#include "packetparser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <simdjson.h>
 
 namespace platform {
 
 namespace {
 
-namespace od = simdjson::ondemand;
-
 // The host date scale's days of 01/01/0001 and 31/12/9999 are -693593 and 2958465; a value of the
 // day before or after cannot be shown (DecodeDate raises), so a packet may not carry one.
 constexpr double kBeforeFirstDay = -693594.0;
 constexpr double kAfterLastDay = 2958466.0;
-
-//! The key "rows" is looked for this far into a packet that is read in slices.
-constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
 //! Whether a text holds an escape, eight bytes at a time. The text lies in the parser's padded copy
 //! of the packet, so reading up to seven bytes past its end stays inside the buffer; those bytes
@@ -97,66 +91,32 @@ simdjson::error_code rawOf(od::value& v, std::string_view& raw)
     return e;
 }
 
-class TPacketParser
+} // namespace
+
+TPacketParser::TPacketParser(std::string_view tableName)
 {
-public:
-    TPacketParser(std::string_view tableName) : m_table(tableName.empty() ? "tabela" : tableName) {}
+    restart(tableName);
+}
 
-    //! Parses the packet as one document.
-    TColumnStore read(TJsonText json, const std::vector<TPacketField>& expected);
-    //! Parses the header, then the rows a slice at a time; nullopt when the packet is not laid
-    //! out as the wire form is. A disposable packet gives back its pages as they are read.
-    std::optional<TColumnStore> readSliced(TJsonText json,
-                                           const std::vector<TPacketField>& expected,
-                                           const TPacketSlicing& slicing);
-    //! Whether pages of the packet were given back, so that it cannot be read again.
-    bool discarded() const { return m_discarded; }
+void TPacketParser::restart(std::string_view tableName)
+{
+    m_table = tableName.empty() ? "tabela" : std::string(tableName);
+    m_store = TColumnStore();
+    m_limits.clear();
+    m_reserved = false;
+    m_discarded = false;
+}
 
-private:
-    [[noreturn, gnu::noinline, gnu::cold]] void malformed(simdjson::error_code e) const
-    {
-        throw EDatabaseError("Pacote de dados de " + m_table +
-                             " malformado: " + std::string(simdjson::error_message(e)) + ".");
-    }
-    [[noreturn, gnu::noinline, gnu::cold]] void fail(const std::string& what) const
-    {
-        throw EDatabaseError("Pacote de dados de " + m_table + ": " + what);
-    }
-    void check(simdjson::error_code e) const
-    {
-        if (e) {
-            malformed(e);
-        }
-    }
+void TPacketParser::malformed(simdjson::error_code e) const
+{
+    throw EDatabaseError("Pacote de dados de " + m_table +
+                         " malformado: " + std::string(simdjson::error_message(e)) + ".");
+}
 
-    void readHeader(od::array fields);
-    void bind(const std::vector<TPacketField>& expected);
-    //! Reads the rows of an array of doc, whose text ends at docEnd and is followed by
-    //! bytesAfter more bytes of rows; row numbers go on from the store's count.
-    void readRows(od::document& doc, od::array rows, const char* docEnd, std::size_t bytesAfter);
-    void reserveFromSample(std::size_t sampleRows, std::size_t sampleBytes, std::size_t leftBytes);
-    //! Parses the text of one slice of rows (rows from from to cut, in brackets); the cut moves
-    //! on while it proves to lie inside a text.
-    void parseSlice(od::parser& parser, od::document& doc, std::string& slice,
-                    std::string_view packet, std::size_t from, std::size_t& cut,
-                    const TRowsArray& rows) const;
-    void readValue(od::value& v, TColumn& c, int limit, std::size_t row);
-    [[noreturn, gnu::noinline, gnu::cold]] void badRow(std::size_t row, simdjson::error_code e,
-                                                       std::size_t values, std::size_t width) const;
-    [[gnu::noinline, gnu::cold]] void checkLength(const TColumn& c, std::string_view s, int limit,
-                                                  std::size_t row);
-    [[gnu::noinline, gnu::cold]] void otherValue(od::value& v, TColumn& c, std::size_t row,
-                                                 simdjson::error_code e);
-    [[noreturn, gnu::noinline, gnu::cold]] void outOfCalendar(const TColumn& c, double value,
-                                                              std::size_t row) const;
-    [[noreturn, gnu::noinline, gnu::cold]] void wrongType(const TColumn& c, std::size_t row) const;
-
-    std::string m_table;
-    TColumnStore m_store;
-    std::vector<int> m_limits; //!< character limit per column, 0 = none
-    bool m_reserved = false;   //!< the columns were reserved from a sample of rows
-    bool m_discarded = false;
-};
+void TPacketParser::fail(const std::string& what) const
+{
+    throw EDatabaseError("Pacote de dados de " + m_table + ": " + what);
+}
 
 void TPacketParser::readHeader(od::array fields)
 {
@@ -437,11 +397,10 @@ void TPacketParser::readRows(od::document& doc, od::array rows, const char* docE
 
 TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>& expected)
 {
-    od::parser parser;
     simdjson::padded_string copy;
     const simdjson::padded_string_view padded = inPlace(json, copy);
     od::document doc;
-    check(parser.iterate(padded).get(doc));
+    check(m_parser.iterate(padded).get(doc));
     od::object top;
     simdjson::error_code e = doc.get_object().get(top);
     if (e == simdjson::INCORRECT_TYPE) {
@@ -485,25 +444,50 @@ TColumnStore TPacketParser::read(TJsonText json, const std::vector<TPacketField>
     return std::move(m_store);
 }
 
-void TPacketParser::parseSlice(od::parser& parser, od::document& doc, std::string& slice,
-                               std::string_view packet, std::size_t from, std::size_t& cut,
-                               const TRowsArray& rows) const
+void TPacketParser::readHead(std::string_view head, const std::vector<TPacketField>& expected,
+                             TColumnStore&& spare)
 {
-    while (true) {
-        slice.clear();
-        slice.reserve(cut - from + 2 + kJsonPadding);
-        slice += '[';
-        slice.append(packet.substr(from, cut - from));
-        slice += ']';
-        const simdjson::error_code e =
-            parser.iterate(slice.data(), slice.size(), slice.capacity()).get(doc);
-        if (e == simdjson::UNCLOSED_STRING && cut < rows.close) {
-            cut = NextRowCut(packet, cut + 1, rows, 0); // the ']' was a text's
-            continue;
-        }
-        check(e);
-        return;
+    // The header closed as a packet without rows: the columns, with every check of the header.
+    std::string closed;
+    closed.reserve(head.size() + 2 + kJsonPadding);
+    closed.assign(head);
+    closed += "]}";
+    m_store = read(closed, expected);
+    m_store.adoptBuffers(std::move(spare));
+}
+
+TSliceRead TPacketParser::readSlice(std::string_view text, bool first, bool mayEnd,
+                                    std::size_t bytesAfter)
+{
+    m_slice.clear();
+    m_slice.reserve(text.size() + 2 + kJsonPadding);
+    m_slice += '[';
+    m_slice.append(text);
+    m_slice += ']';
+    od::document doc;
+    const simdjson::error_code e =
+        m_parser.iterate(m_slice.data(), m_slice.size(), m_slice.capacity()).get(doc);
+    if (e == simdjson::UNCLOSED_STRING) {
+        return {TSliceRead::Kind::Unclosed};
     }
+    check(e);
+    od::array values;
+    check(doc.get_array().get(values));
+    const std::size_t before = m_store.rowCount();
+    readRows(doc, values, m_slice.data() + m_slice.size(), bytesAfter);
+    if (!first && m_store.rowCount() == before) {
+        badRow(before, simdjson::INCORRECT_TYPE, 0, m_store.columns.size()); // a comma too many
+    }
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest)) {
+        return {TSliceRead::Kind::Rows};
+    }
+    // The bracket put before the slice closed early: at the rows array's own end when the
+    // packet's '}' comes next.
+    if (mayEnd && *rest == '}') {
+        return {TSliceRead::Kind::ObjectEnd, static_cast<std::size_t>(rest - m_slice.data()) - 1};
+    }
+    malformed(simdjson::TRAILING_CONTENT);
 }
 
 std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
@@ -511,35 +495,22 @@ std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
                                                       const TPacketSlicing& slicing)
 {
     const std::string_view packet = json.text();
-    const std::optional<TRowsArray> rows = FindRowsArray(packet, kHeadBytes);
+    const std::optional<TRowsArray> rows = FindRowsArray(packet, kPacketHeadBytes);
     if (!rows) {
         return std::nullopt;
     }
-    // The header closed as a packet without rows: the columns, with every check of the header.
-    std::string head;
-    head.reserve(rows->open + 3 + kJsonPadding);
-    head.assign(packet.substr(0, rows->open + 1));
-    head += "]}";
-    m_store = read(head, expected);
-
-    od::parser parser; // its buffers fit the largest slice and serve every one
-    std::string slice;
+    readHead(packet.substr(0, rows->open + 1), expected, {});
     std::size_t kept = 0; // the bytes from here on are still the packet's
     // Every comma is followed by a slice, so that one before the rows' end is seen.
     for (std::size_t from = rows->open + 1;;) {
         std::size_t cut = NextRowCut(packet, from, *rows, slicing.sliceBytes);
-        od::document doc;
-        parseSlice(parser, doc, slice, packet, from, cut, *rows);
-        od::array values;
-        check(doc.get_array().get(values));
-        const std::size_t before = m_store.rowCount();
-        readRows(doc, values, slice.data() + slice.size(), rows->close - cut);
-        if (from > rows->open + 1 && m_store.rowCount() == before) {
-            badRow(before, simdjson::INCORRECT_TYPE, 0, m_store.columns.size()); // a comma too many
-        }
-        const char* rest = nullptr;
-        if (!doc.current_location().get(rest)) {
-            malformed(simdjson::TRAILING_CONTENT);
+        while (readSlice(packet.substr(from, cut - from), from == rows->open + 1, false,
+                         rows->close - cut)
+                   .kind == TSliceRead::Kind::Unclosed) {
+            if (cut >= rows->close) {
+                malformed(simdjson::UNCLOSED_STRING);
+            }
+            cut = NextRowCut(packet, cut + 1, *rows, 0); // the ']' was a text's
         }
         if (json.isDisposable() && cut - kept >= slicing.discardStep) {
             DiscardPages(packet.data() + kept, packet.data() + cut);
@@ -553,8 +524,6 @@ std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
     }
     return std::move(m_store);
 }
-
-} // namespace
 
 TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
                         std::string_view tableName, const TPacketSlicing& slicing)

@@ -44,8 +44,8 @@ public:
     bool keptWhole() const;
     std::string takeBody();
     //! The usual path's result (the text of R, an array of packets): split and read as
-    //! SplitJsonArray and ReadPacket do.
-    void readWhole(std::string&& result);
+    //! SplitJsonArray and ReadPacket do. False, with nothing read, for an empty array.
+    bool readWhole(std::string&& result);
     //! What made feed() return false, or null.
     std::exception_ptr failure() const;
 
