@@ -21,17 +21,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 //! The bytes of an answer's start kept for the message of one that turns out broken.
 constexpr std::size_t kStartBytes = 256;
 //! A kept buffer larger than this is given back when the next answer starts.
@@ -335,7 +324,16 @@ void TResultStream::TImpl::finish()
 
 void TResultStream::TImpl::readFinalSlice()
 {
-    // The rest of the rows, then the end of P0 and of the envelope.
+    // The rest of the rows, then the end of P0 and of the envelope. A body that does not end
+    // as an envelope ends was cut short: the rows read from it are not to be judged.
+    std::size_t last = body.size();
+    while (last > rowsFrom && isBlank(body[last - 1])) {
+        --last;
+    }
+    if (last == rowsFrom || body[last - 1] != '}') {
+        readWholeInstead();
+        return;
+    }
     const TSliceRead read = readSlice(std::string_view(body).substr(rowsFrom), true);
     if (read.kind != TSliceRead::Kind::ObjectEnd) {
         readWholeInstead(); // cut short inside its rows
@@ -347,23 +345,18 @@ void TResultStream::TImpl::readFinalSlice()
 
 void TResultStream::TImpl::readTail()
 {
-    // ",P1,...]}" or "]}", blanks anywhere between.
-    std::string_view tail = trimmed(std::string_view(body).substr(tailFrom));
-    if (tail.empty() || tail.back() != '}') {
+    // What follows P0 is checked as the whole path checks the envelope, with P0 standing in as {}.
+    std::string rest = R"({"result":[{})";
+    rest.reserve(rest.size() + body.size() - tailFrom + kJsonPadding);
+    rest.append(std::string_view(body).substr(tailFrom));
+    const TEnvelope envelope = ReadEnvelope(rest);
+    if (envelope.kind != TEnvelope::Kind::Result) {
         readWholeInstead();
         return;
     }
-    tail = trimmed(tail.substr(0, tail.size() - 1));
-    if (tail != "]") {
-        if (tail.empty() || tail.front() != ',') {
-            readWholeInstead();
-            return;
-        }
-        std::string rest = "[";
-        rest.reserve(tail.size() + kJsonPadding);
-        rest.append(tail.substr(1));
-        others = SplitJsonArray(std::move(rest));
-    }
+    others =
+        SplitJsonArray(std::string_view(rest).substr(envelope.resultOffset, envelope.resultSize));
+    others.erase(others.begin());
     stage = Stage::Done;
     body.clear();
 }
@@ -384,6 +377,11 @@ void TResultStream::recycle(TColumnStore&& store)
 {
     store.clearRows();
     m_impl->spare = std::move(store);
+}
+
+void TResultStream::setSlicing(const TPacketSlicing& slicing)
+{
+    m_impl->slicing = slicing;
 }
 
 bool TResultStream::feed(const char* data, std::size_t size)

@@ -5,6 +5,7 @@
 
 #include "columnstore.h"
 #include "fieldtypes.h"
+#include "packetreader.h"
 
 #include <cstddef>
 #include <exception>
@@ -32,6 +33,10 @@ public:
     //! Hands back a store whose rows are no longer needed (the one LoadFromStore returned): the
     //! next answer's columns reuse its buffers.
     void recycle(TColumnStore&& store);
+
+    //! How P0's rows are cut, and below what size the whole answer stays for the usual path
+    //! (fromBytes); the defaults suit the wire, tests cut finer.
+    void setSlicing(const TPacketSlicing& slicing);
 
     // The receiving side (the remote layer), on the call's worker thread.
     //! Takes the next bytes of a 200 body. False once the answer is known to be bad (a malformed
