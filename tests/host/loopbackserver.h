@@ -38,6 +38,7 @@ public:
         //! body, then the same bytes as chunks, without end, until the client goes
         bool endlessChunked = false;
         bool chunked = false; //!< sent in chunks of up to 1000 bytes instead of with its length
+        int chunkDelayMs = 0; //!< chunked: a pause before each chunk, as a server still writing
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -161,6 +162,14 @@ private:
                     char size[16];
                     std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
                     response += size + piece + "\r\n";
+                    if (reply.chunkDelayMs > 0) {
+                        if (m_stop ||
+                            ::send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) {
+                            return;
+                        }
+                        response.clear();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(reply.chunkDelayMs));
+                    }
                 }
                 response += "0\r\n\r\n";
             } else {

@@ -19,6 +19,9 @@ class TClientDataSet;
 class TResultStream;
 } // namespace platform
 
+//! How often a streamed call tells its progress, in milliseconds.
+inline constexpr int kProgressIntervalMs = 50;
+
 //! What the wait animation shows during a call.
 struct HOST_EXPORT TWaitOptions
 {
@@ -48,6 +51,7 @@ HOST_EXPORT void CallServerInto(TNetConnection& net, const TWaitOptions& wait,
 //! and once more when the answer is complete (the screen shows the count and the first rows).
 //! Raises as CallServer does (server errors, cancel with the wait panel's "Cancelar" or Esc,
 //! timeouts, refused answers, malformed packets); after it returns the stream holds the result.
+//! The stream is new or reset for this call.
 HOST_EXPORT void CallServerStreamed(TNetConnection& net, const TWaitOptions& wait,
                                     const QString& method, const TRemoteArgs& args,
                                     platform::TResultStream& stream,

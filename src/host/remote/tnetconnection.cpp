@@ -149,13 +149,25 @@ std::string TNetConnection::call(const QString& method, const TRemoteArgs& args)
 
 std::string TNetConnection::callPrepared(const QString& method, const TRemoteArgs& args)
 {
+    return callWith(method, args, nullptr);
+}
+
+std::string TNetConnection::callPrepared(const QString& method, const TRemoteArgs& args,
+                                         const TBodySink& sink)
+{
+    return callWith(method, args, &sink);
+}
+
+std::string TNetConnection::callWith(const QString& method, const TRemoteArgs& args,
+                                     const TBodySink* sink)
+{
     m_method = method;
     if (!m_connected) {
         checkHealth();
     }
     const std::string body = R"({"args":)" + args.toJson() + "}";
     Response response =
-        perform("/rdm/" + m_serverName.toStdString() + "/" + method.toStdString(), &body);
+        perform("/rdm/" + m_serverName.toStdString() + "/" + method.toStdString(), &body, sink);
     if (response.status >= 200 && response.status < 300) {
         return std::move(response.body);
     }

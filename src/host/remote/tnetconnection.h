@@ -121,6 +121,13 @@ public:
     //! touches no widget.
     void prepareCall();
     std::string callPrepared(const QString& method, const TRemoteArgs& args);
+    //! Takes the bytes of a successful answer's body as they arrive; false stops the transfer
+    //! (the sink keeps why). It runs on the thread of the call; the receive limits still apply.
+    using TBodySink = std::function<bool(const char* data, std::size_t size)>;
+    //! callPrepared, with a successful answer's body given to sink as it arrives instead of
+    //! returned: it returns empty then, also when sink stopped the transfer (the connection is
+    //! dropped). Any other answer is handled as callPrepared handles it.
+    std::string callPrepared(const QString& method, const TRemoteArgs& args, const TBodySink& sink);
     //! Aborts the call in progress from any thread: it raises ECallCancelled and the connection
     //! is dropped. Does nothing when no call runs.
     void cancel();
@@ -136,7 +143,9 @@ private:
         long status = 0;
         std::string body;
     };
-    Response perform(const std::string& path, const std::string* postBody);
+    Response perform(const std::string& path, const std::string* postBody,
+                     const TBodySink* sink = nullptr);
+    std::string callWith(const QString& method, const TRemoteArgs& args, const TBodySink* sink);
     void checkHealth();
     void dropHandles();
     QString endpoint() const;

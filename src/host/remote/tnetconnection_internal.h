@@ -31,9 +31,14 @@ struct TReceiver
     CURL* curl = nullptr;
     const TNetLimits* limits = nullptr;
     std::string* body = nullptr;
+    //! Where a successful answer's body goes instead of body, when set.
+    const TNetConnection::TBodySink* sink = nullptr;
     platform::TJsonNestingGauge gauge;
     bool sized = false;
-    QString refusal; //!< why the answer was refused; empty while it is accepted
+    bool toSink = false;      //!< this answer's body goes to sink
+    bool sinkStopped = false; //!< the sink refused bytes
+    std::size_t received = 0; //!< bytes of the body so far
+    QString refusal;          //!< why the answer was refused; empty while it is accepted
 
     bool accept(const char* data, std::size_t size);
     //! Room for `more` bytes and the padding. An answer of unknown length grows through the

@@ -15,23 +15,31 @@ bool TReceiver::accept(const char* data, std::size_t size)
 {
     if (!sized) {
         sized = true;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        toSink = sink && status >= 200 && status < 300;
         curl_off_t declared = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         if (declared > 0 && static_cast<std::size_t>(declared) > limits->maxAnswerBytes) {
             refuseSize(static_cast<std::size_t>(declared));
             return false;
         }
-        if (declared > 0) {
+        if (declared > 0 && !toSink) {
             body->reserve(static_cast<std::size_t>(declared) + platform::kJsonPadding);
         }
     }
-    if (body->size() + size > limits->maxAnswerBytes) {
-        refuseSize(body->size() + size);
+    if (received + size > limits->maxAnswerBytes) {
+        refuseSize(received + size);
         return false;
     }
     if (!gauge.feed(data, size, limits->maxNestingDepth)) {
         refusal = nestingRefusal(limits->maxNestingDepth);
         return false;
+    }
+    received += size;
+    if (toSink) {
+        sinkStopped = !(*sink)(data, size);
+        return !sinkStopped;
     }
     makeRoom(size);
     body->append(data, size);

@@ -106,7 +106,7 @@ void netconnection::initCurlOnce()
 }
 
 TNetConnection::Response TNetConnection::perform(const std::string& path,
-                                                 const std::string* postBody)
+                                                 const std::string* postBody, const TBodySink* sink)
 {
     {
         const std::lock_guard lock(m_multiMutex);
@@ -138,6 +138,7 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     receiver.curl = curl;
     receiver.limits = &m_limits;
     receiver.body = &response.body;
+    receiver.sink = sink;
     HeaderList headers;
     headers.add("Accept: application/json");
     headers.add("Expect:");
@@ -183,6 +184,11 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
         return response;
     }
     m_connected = false;
+    if (receiver.sinkStopped) {
+        // The sink found the answer bad and keeps why; the transfer was left half-read.
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        return response;
+    }
     if (!receiver.refusal.isEmpty()) {
         throw ENetError(answerRefused(endpoint(), forMethod(m_method), receiver.refusal));
     }
