@@ -427,6 +427,11 @@ bool TResultStream::readWhole(std::string&& result)
     return true;
 }
 
+std::size_t TResultStream::heldBytes() const
+{
+    return m_impl->body.size();
+}
+
 std::exception_ptr TResultStream::failure() const
 {
     return m_impl->failure;

@@ -209,6 +209,8 @@ TEST(ResultStream, ReadsLayoutsWithBlanksAndWithoutOtherElements)
         {"no rows", envelope(makePacket(kFields, {}))},
         {"two other elements", envelope(packet, "," + kPeriods + ",null")},
         {"another member first", R"({"x":1,"result":[)" + packet + "]}"},
+        {"escapes in P0's header",
+         envelope(R"({"n\"{":"\\\",\"rows\":[","fields\\":1,)" + packet.substr(1))},
     };
     TResultStream stream(kFields, "cdsT");
     std::mt19937 rng(9);
@@ -218,6 +220,7 @@ TEST(ResultStream, ReadsLayoutsWithBlanksAndWithoutOtherElements)
             stream.setSlicing(slicing);
             expectSame(readWhole(body), readStreamed(stream, body, randomCuts(body, rng, 30)),
                        name);
+            EXPECT_EQ(stream.keptWhole(), std::string_view(name) == "another member first") << name;
         }
     }
 }
@@ -305,6 +308,28 @@ TEST(ResultStream, ReadsDamagedAnswersAsTheWholePathDoes)
             expectSame(whole, streamed, body);
         }
     }
+}
+
+// A large answer is not held: past the size kept for the usual path, the stream holds about a
+// slice and a piece.
+TEST(ResultStream, HoldsAboutOneSliceOfALargeAnswer)
+{
+    const std::string body = envelope(makePacket(kFields, trickyRows(60000)));
+    ASSERT_GT(body.size(), std::size_t{1} << 20);
+    TResultStream stream(kFields, "cdsT");
+    constexpr std::size_t kPiece = 16 << 10;
+    const TPacketSlicing slicing{256 << 10, 4 << 10, 1};
+    stream.setSlicing(slicing);
+    std::size_t held = 0;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+        ASSERT_TRUE(stream.feed(body.data() + at, std::min(kPiece, body.size() - at)));
+        if (at > slicing.fromBytes) {
+            held = std::max(held, stream.heldBytes());
+        }
+    }
+    stream.finish();
+    EXPECT_LE(held, slicing.sliceBytes + kPiece + 100);
+    EXPECT_EQ(stream.takeRows().rowCount(), 60000U);
 }
 
 TEST(ResultStream, ShowsTheFirstRowsWhileTheRestIsComing)
