@@ -424,6 +424,8 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
     const std::string packet = makePacket(kFields, trickyRows(30));
     std::vector<TPacketField> otherType = kFields;
     otherType[1].type = TFieldType::Integer;
+    std::vector<TPacketField> otherSize = kFields;
+    otherSize[0].size = 20;
     std::vector<TPacketField> withoutC = {kFields[0], kFields[1], kFields[3]};
     struct Case
     {
@@ -432,10 +434,12 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
         std::vector<TPacketField> readAs;   //!< what the stream was told to expect
         std::vector<TPacketField> declared; //!< the table's fields when it loads
         std::string packet;
+        //! Only the store is refused (its texts were checked against another size): this text.
+        const char* storeRefusal = nullptr;
     };
     const std::vector<Case> cases = {
         {"a closed table", false, kFields, kFields, packet},
-        {"an open table", true, kFields, kFields, packet},
+        {"an open table in the middle of an edit", true, kFields, kFields, packet},
         {"an empty packet", true, kFields, kFields, makePacket(kFields, {})},
         {"a field added since the read",
          true,
@@ -444,6 +448,8 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
          makePacket(withoutC, {})},
         {"a field's type changed since the read", true, kFields, otherType, packet},
         {"the index key missing", false, {}, {}, makePacket(withoutC, {})},
+        {"a field's size changed since the read", true, kFields, otherSize, packet,
+         "Campo 'A' do pacote de dados de cdsT foi lido com tamanho 12, esperado 20."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,10 +461,11 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
             declare(*t, c.declared);
             if (c.openFirst) {
                 t->LoadFromPacket(makePacket(c.declared, {}));
-                t->Edit(); // an open table in the middle of an edit: the load cancels it
+                t->Edit(); // an edit in progress: a load cancels it, a failed one leaves it
             }
             log->attach(*t);
         }
+        const TDataSetState stateBefore = byStore.State();
         std::string packetError;
         std::string storeError;
         try {
@@ -471,27 +478,24 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
         } catch (const EDatabaseError& e) {
             storeError = e.what();
         }
-        const bool sameField = c.readAs.size() == c.declared.size() &&
-                               std::equal(c.readAs.begin(), c.readAs.end(), c.declared.begin(),
-                                          [](const auto& a, const auto& b) {
-                                              return a.name == b.name && a.type == b.type;
-                                          });
-        if (sameField) {
-            EXPECT_EQ(packetError, storeError) << c.name;
-        } else {
-            EXPECT_FALSE(storeError.empty()) << c.name;
+        if (c.storeRefusal) {
+            EXPECT_EQ(storeError, c.storeRefusal);
+            EXPECT_EQ(storeEvents.events, "") << "nothing changes on failure";
+            EXPECT_EQ(byStore.State(), stateBefore);
+            continue;
         }
-        EXPECT_EQ(packetEvents.events, storeEvents.events) << c.name;
-        EXPECT_EQ(byPacket.Active(), byStore.Active()) << c.name;
-        EXPECT_EQ(byPacket.State(), byStore.State()) << c.name;
+        EXPECT_EQ(packetError, storeError);
+        EXPECT_EQ(packetEvents.events, storeEvents.events);
+        EXPECT_EQ(byPacket.Active(), byStore.Active());
+        EXPECT_EQ(byPacket.State(), byStore.State());
         if (storeError.empty()) {
-            EXPECT_EQ(byStore.RecordCount(), byPacket.RecordCount()) << c.name;
+            EXPECT_EQ(byStore.RecordCount(), byPacket.RecordCount());
             byStore.Verify();
             byStore.Last();
             byPacket.Last();
             EXPECT_EQ(byStore.FieldByName("A").AsString(), byPacket.FieldByName("A").AsString());
         } else {
-            EXPECT_EQ(storeEvents.events, "") << c.name << ": nothing changes on failure";
+            EXPECT_EQ(storeEvents.events, "") << "nothing changes on failure";
         }
     }
 }
