@@ -108,6 +108,36 @@ void TColumn::adoptBuffers(TColumn&& other)
     nulls.swap(other.nulls);
 }
 
+void TColumn::append(const TColumn& other)
+{
+    const std::size_t base = arena.size();
+    if (base + other.arena.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throwArenaFull();
+    }
+    numbers.insert(numbers.end(), other.numbers.begin(), other.numbers.end());
+    integers.insert(integers.end(), other.integers.begin(), other.integers.end());
+    booleans.insert(booleans.end(), other.booleans.begin(), other.booleans.end());
+    texts.reserve(texts.size() + other.texts.size());
+    for (const TTextRef& r : other.texts) {
+        texts.push_back({static_cast<std::uint32_t>(base + r.offset), r.length});
+    }
+    arena.append({other.arena.data(), other.arena.size()});
+    // The other column's null bits go on from this column's last one; the bits past a column's
+    // count are zero.
+    const std::size_t shift = count & 63;
+    if (shift == 0) {
+        nulls.insert(nulls.end(), other.nulls.begin(), other.nulls.end());
+    } else {
+        nulls.reserve((count + other.count + 63) / 64);
+        for (const std::uint64_t word : other.nulls) {
+            nulls.back() |= word << shift;
+            nulls.push_back(word >> (64 - shift));
+        }
+        nulls.resize((count + other.count + 63) / 64);
+    }
+    count += other.count;
+}
+
 std::size_t TColumn::rowCount() const
 {
     switch (type) {
@@ -227,6 +257,27 @@ void TColumnStore::adoptBuffers(TColumnStore&& spare)
         }
     }
     spare = TColumnStore();
+}
+
+void TColumnStore::appendSegments(std::vector<TColumnStore>& segments)
+{
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::size_t rows = 0;
+        std::size_t textBytes = 0;
+        for (const TColumnStore& s : segments) {
+            rows += s.columns[c].count;
+            textBytes += s.columns[c].arena.size();
+        }
+        columns[c].reserve(rows, textBytes);
+        for (TColumnStore& s : segments) {
+            columns[c].append(s.columns[c]);
+            s.columns[c] = TColumn();
+        }
+    }
+    for (const TColumnStore& s : segments) {
+        m_rows += s.m_rows;
+    }
+    segments.clear();
 }
 
 int TColumnStore::findColumn(std::string_view name) const

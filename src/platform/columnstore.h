@@ -157,6 +157,9 @@ struct TColumn
     //! Takes the buffers of other, a column of the same type, for values to come; only while
     //! this column holds none.
     void adoptBuffers(TColumn&& other);
+    //! Appends the values of other, a column of the same type; the texts' offsets are moved
+    //! past this column's texts.
+    void append(const TColumn& other);
     std::size_t rowCount() const;
     //! Bytes held by the column's buffers (capacity, not size).
     std::size_t memoryBytes() const;
@@ -222,6 +225,9 @@ public:
     //! Gives each column, while the store holds no rows, the buffers of the column of spare at
     //! the same place when it has the same type: a load into them does not touch fresh pages.
     void adoptBuffers(TColumnStore&& spare);
+    //! Appends the rows of segments, stores of the same columns, in order, reserving each column's
+    //! final size once; each segment's column is freed once copied.
+    void appendSegments(std::vector<TColumnStore>& segments);
     //! Raises EDatabaseError when a column's vectors disagree with the row count or a text lies
     //! outside its arena.
     void verify() const;

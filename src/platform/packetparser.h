@@ -51,6 +51,15 @@ public:
     //! Whether pages of the packet were given back, so that it cannot be read again.
     bool discarded() const { return m_discarded; }
 
+    //! Starts reading rows with the columns and checks of head, a parser that has read a header.
+    void startAfter(const TPacketParser& head);
+    //! Reads the rows of the packet from from to end, a slice at a time, into the store: end is
+    //! rows.close or a cut found by NextRowCut, and no byte at or past it is read. A disposable
+    //! packet's read pages are given back when discard. False when end proved to lie inside a
+    //! text (it was no cut); at rows.close that is a malformed packet.
+    bool readRegion(TJsonText json, const TRowsArray& rows, std::size_t from, std::size_t end,
+                    const TPacketSlicing& slicing, bool discard);
+
     //! Reads the header: head is the packet's text up to and with the '[' of its rows; the store
     //! gets the columns, bound to expected. The columns reuse the buffers of spare where they can.
     void readHead(std::string_view head, const std::vector<TPacketField>& expected,
@@ -109,5 +118,17 @@ private:
     bool m_reserved = false;   //!< the columns were reserved from a sample of rows
     bool m_discarded = false;
 };
+
+//! The threads a packet of bytes bytes is read on: one below slicing.fromBytes, else up to four,
+//! never more than the machine's cores, each with at least a mebibyte of rows.
+std::size_t PacketReadThreads(std::size_t bytes, const TPacketSlicing& slicing);
+
+//! ReadPacket on threads threads (the calling one among them): the rows are cut into as many
+//! regions of about equal bytes, each read into a segment of its own, and the segments are joined
+//! in order. Any fault, or a region found to start inside a text, reads the packet again on one
+//! thread, so that a message names the first fault and its row as that read does.
+TColumnStore ReadPacketOn(TJsonText json, const std::vector<TPacketField>& expected,
+                          std::string_view tableName, const TPacketSlicing& slicing,
+                          std::size_t threads);
 
 } // namespace platform

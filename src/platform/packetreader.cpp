@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -524,35 +527,145 @@ std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
                                                       const std::vector<TPacketField>& expected,
                                                       const TPacketSlicing& slicing)
 {
+    const std::optional<TRowsArray> rows = FindRowsArray(json.text(), kPacketHeadBytes);
+    if (!rows) {
+        return std::nullopt;
+    }
+    readHead(json.text().substr(0, rows->open + 1), expected, {});
+    readRegion(json, *rows, rows->open + 1, rows->close, slicing, true);
+    return std::move(m_store);
+}
+
+void TPacketParser::startAfter(const TPacketParser& head)
+{
+    m_table = head.m_table;
+    m_store = head.m_store;
+    m_limits = head.m_limits;
+    m_reserved = false;
+    m_discarded = false;
+}
+
+bool TPacketParser::readRegion(TJsonText json, const TRowsArray& rows, std::size_t from,
+                               std::size_t end, const TPacketSlicing& slicing, bool discard)
+{
+    const std::string_view packet = json.text();
+    const TRowsArray region{rows.open, end}; // no cut is looked for past end
+    const std::size_t start = rows.open + 1;
+    std::size_t kept = from == start ? 0 : from; // the bytes from here on are still the packet's
+    // Every comma is followed by a slice, so that one before the rows' end is seen.
+    for (;;) {
+        std::size_t cut = NextRowCut(packet, from, region, slicing.sliceBytes);
+        while (readSlice(packet.substr(from, cut - from), from == start, false, end - cut).kind ==
+               TSliceRead::Kind::Unclosed) {
+            if (cut >= end) {
+                if (end == rows.close) {
+                    malformed(simdjson::UNCLOSED_STRING);
+                }
+                return false;
+            }
+            cut = NextRowCut(packet, cut + 1, region, 0); // the ']' was a text's
+        }
+        if (discard && json.isDisposable() && cut - kept >= slicing.discardStep) {
+            DiscardPages(packet.data() + kept, packet.data() + cut);
+            kept = cut;
+            m_discarded = true;
+        }
+        if (cut >= end) {
+            return true;
+        }
+        from = cut + 1;
+    }
+}
+
+namespace {
+
+constexpr std::size_t kMaxReadThreads = 4;
+constexpr std::size_t kBytesPerReadThread = std::size_t{1} << 20;
+
+//! The rows of a packet in the wire layout read on threads threads, each region into a segment of
+//! its own, then joined; nullopt when the packet has another layout, a region held a fault or
+//! started inside a text. The packet's pages are given back only once every thread is done.
+std::optional<TColumnStore> readOnThreads(TJsonText json, const std::vector<TPacketField>& expected,
+                                          std::string_view tableName, const TPacketSlicing& slicing,
+                                          std::size_t threads)
+{
     const std::string_view packet = json.text();
     const std::optional<TRowsArray> rows = FindRowsArray(packet, kPacketHeadBytes);
     if (!rows) {
         return std::nullopt;
     }
-    readHead(packet.substr(0, rows->open + 1), expected, {});
-    std::size_t kept = 0; // the bytes from here on are still the packet's
-    // Every comma is followed by a slice, so that one before the rows' end is seen.
-    for (std::size_t from = rows->open + 1;;) {
-        std::size_t cut = NextRowCut(packet, from, *rows, slicing.sliceBytes);
-        while (readSlice(packet.substr(from, cut - from), from == rows->open + 1, false,
-                         rows->close - cut)
-                   .kind == TSliceRead::Kind::Unclosed) {
-            if (cut >= rows->close) {
-                malformed(simdjson::UNCLOSED_STRING);
-            }
-            cut = NextRowCut(packet, cut + 1, *rows, 0); // the ']' was a text's
-        }
-        if (json.isDisposable() && cut - kept >= slicing.discardStep) {
-            DiscardPages(packet.data() + kept, packet.data() + cut);
-            kept = cut;
-            m_discarded = true;
-        }
+    TPacketParser head(tableName);
+    head.readHead(packet.substr(0, rows->open + 1), expected, {});
+    // Each region starts after the ',' of a cut; the region before it ends at that ','.
+    std::vector<std::size_t> starts{rows->open + 1};
+    const std::size_t span = (rows->close - starts.front()) / threads;
+    for (std::size_t k = 1; k < threads; ++k) {
+        const std::size_t cut = NextRowCut(packet, starts.front(), *rows, k * span);
         if (cut >= rows->close) {
             break;
         }
-        from = cut + 1;
+        if (cut >= starts.back()) {
+            starts.push_back(cut + 1);
+        }
     }
-    return std::move(m_store);
+    const std::size_t regions = starts.size();
+    std::vector<std::unique_ptr<TPacketParser>> parsers;
+    for (std::size_t k = 0; k < regions; ++k) {
+        parsers.push_back(std::make_unique<TPacketParser>(tableName));
+    }
+    std::vector<char> complete(regions, 0);
+    std::vector<std::exception_ptr> faults(regions);
+    const auto readOne = [&](std::size_t k) {
+        try {
+            parsers[k]->startAfter(head);
+            const std::size_t end = k + 1 < regions ? starts[k + 1] - 1 : rows->close;
+            complete[k] = parsers[k]->readRegion(json, *rows, starts[k], end, slicing, false);
+        } catch (...) {
+            faults[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t k = 1; k < regions; ++k) {
+            pool.emplace_back(readOne, k);
+        }
+        readOne(0);
+    }
+    for (std::size_t k = 0; k < regions; ++k) {
+        if (faults[k]) {
+            try {
+                std::rethrow_exception(faults[k]);
+            } catch (const EDatabaseError&) {
+                return std::nullopt; // the one-thread read tells which fault comes first
+            }
+        }
+        if (!complete[k]) {
+            return std::nullopt;
+        }
+    }
+    if (json.isDisposable()) {
+        DiscardPages(packet.data(), packet.data() + rows->close);
+    }
+    TColumnStore store = parsers.front()->takeStore();
+    std::vector<TColumnStore> segments;
+    for (std::size_t k = 1; k < regions; ++k) {
+        segments.push_back(parsers[k]->takeStore());
+    }
+    parsers.clear(); // their parse buffers
+    store.appendSegments(segments);
+    return store;
+}
+
+} // namespace
+
+std::size_t PacketReadThreads(std::size_t bytes, const TPacketSlicing& slicing)
+{
+    if (bytes < slicing.fromBytes) {
+        return 1;
+    }
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(bytes / kBytesPerReadThread, 1,
+                                   std::min(kMaxReadThreads, cores));
 }
 
 std::vector<std::size_t> FindPacketFields(const TColumnStore& store,
@@ -582,7 +695,21 @@ std::vector<std::size_t> FindPacketFields(const TColumnStore& store,
 TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
                         std::string_view tableName, const TPacketSlicing& slicing)
 {
+    return ReadPacketOn(json, expected, tableName, slicing,
+                        PacketReadThreads(json.text().size(), slicing));
+}
+
+TColumnStore ReadPacketOn(TJsonText json, const std::vector<TPacketField>& expected,
+                          std::string_view tableName, const TPacketSlicing& slicing,
+                          std::size_t threads)
+{
     if (json.text().size() >= slicing.fromBytes) {
+        if (threads > 1) {
+            if (std::optional<TColumnStore> store =
+                    readOnThreads(json, expected, tableName, slicing, threads)) {
+                return std::move(*store);
+            }
+        }
         TPacketParser sliced(tableName);
         try {
             if (std::optional<TColumnStore> store = sliced.readSliced(json, expected, slicing)) {
