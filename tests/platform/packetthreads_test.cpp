@@ -28,7 +28,7 @@ std::vector<Row> makeRows(std::size_t count, unsigned seed)
     std::vector<Row> rows;
     rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto nullOr = [&](TVariant v) { return rng() % 6 == 0 ? TVariant{} : v; };
+        const auto nullOr = [&](const TVariant& v) { return rng() % 6 == 0 ? TVariant{} : v; };
         rows.push_back(
             {nullOr(TVariant(kWords[rng() % kWords.size()] + kWords[rng() % kWords.size()])),
              nullOr(TVariant(static_cast<double>(i) / 8)),
