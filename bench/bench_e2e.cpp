@@ -49,6 +49,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -208,11 +209,16 @@ class FirstRowsPaint : public QObject
 {
 public:
     FirstRowsPaint(QWidget& viewport, platform::TClientDataSet& table)
-        : m_viewport(viewport), m_table(table)
+        : m_viewport(&viewport), m_table(table)
     {
         viewport.installEventFilter(this);
     }
-    ~FirstRowsPaint() override { m_viewport.removeEventFilter(this); }
+    ~FirstRowsPaint() override
+    {
+        if (m_viewport) { // gone with the screen when it closed first
+            m_viewport->removeEventFilter(this);
+        }
+    }
     FirstRowsPaint(const FirstRowsPaint&) = delete;
     FirstRowsPaint& operator=(const FirstRowsPaint&) = delete;
 
@@ -236,15 +242,15 @@ protected:
         if (event->type() != QEvent::Paint || m_seconds || !m_table.Active() || m_table.IsEmpty()) {
             return false;
         }
-        m_viewport.removeEventFilter(this);
+        watched->removeEventFilter(this);
         watched->event(event);
-        m_viewport.installEventFilter(this);
+        watched->installEventFilter(this);
         m_seconds = secondsSince(m_start);
         return true;
     }
 
 private:
-    QWidget& m_viewport;
+    QPointer<QWidget> m_viewport;
     platform::TClientDataSet& m_table;
     Clock::time_point m_start;
     std::optional<double> m_seconds;
