@@ -1,11 +1,13 @@
 // The in-memory table against two references measured in the same run: a raw simdjson On-Demand
-// pass over the same packet bytes (every value read, nothing stored) and what a Qt developer would
+// pass over the same packet bytes with a kept parser (every value read, nothing stored), also
+// for the answer read as it arrives in pieces, and what a Qt developer would
 // write (QJsonDocument into a QStandardItemModel, sorted by a QSortFilterProxyModel on the same
 // four keys). Ratios are our time over the reference's: below 1 is faster.
 #include "benchmemory.h"
 #include "benchtiming.h"
 #include "clientdataset.h"
 #include "itempacket.h"
+#include "resultstream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,8 +72,8 @@ void BM_RawParse(benchmark::State& state)
     namespace od = simdjson::ondemand;
     const auto rows = static_cast<std::size_t>(state.range(0));
     const bench::TItemPacket& packet = packetOf(rows);
+    od::parser parser; // kept, as the table's readers keep theirs: no fresh buffers per parse
     double seconds = bench::TimedLoop(state, [&] {
-        od::parser parser;
         const simdjson::padded_string_view padded(packet.json.data(), packet.json.size(),
                                                   packet.json.capacity());
         od::document doc = parser.iterate(padded);
@@ -116,6 +118,9 @@ void BM_RawParse(benchmark::State& state)
         benchmark::DoNotOptimize(chars);
     });
     references()[key("raw_parse", rows)] = seconds;
+    // Stage 1 (the structural index) runs the kernel simdjson chose for this processor at run
+    // time; the value walk is the one compiled in (the package's default flags: "fallback").
+    state.SetLabel("stage 1: " + simdjson::get_active_implementation()->name());
     state.counters["packet_MiB"] = static_cast<double>(packet.json.size()) / kMiB;
     state.SetBytesProcessed(static_cast<std::int64_t>(packet.json.size() * state.iterations()));
 }
@@ -254,6 +259,87 @@ void BM_LoadAndIndex(benchmark::State& state)
         static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+//! The answer of a load that carries the packet of rows items, as the server writes it.
+const std::string& answerOf(std::size_t rows)
+{
+    static std::map<std::size_t, std::string> cache;
+    auto it = cache.find(rows);
+    if (it == cache.end()) {
+        const std::string& packet =
+            rows <= 200'000 ? packetOf(rows).json : bench::MakeItemPacket(rows).json;
+        it = cache.emplace(rows, R"({"result":[)" + packet + "]}").first;
+    }
+    return it->second;
+}
+
+//! The answer fed to a stream in the pieces a transfer brings, and the rows loaded into table;
+//! the replaced store goes back to the stream for the next load.
+void streamedLoad(TClientDataSet& table, platform::TResultStream& stream, const std::string& answer)
+{
+    constexpr std::size_t kPiece = std::size_t{16} << 10;
+    stream.reset(table.PacketFields(), table.Name());
+    for (std::size_t at = 0; at < answer.size(); at += kPiece) {
+        if (!stream.feed(answer.data() + at, std::min(kPiece, answer.size() - at))) {
+            std::rethrow_exception(stream.failure());
+        }
+    }
+    stream.finish();
+    stream.recycle(table.LoadFromStore(stream.takeRows()));
+}
+
+void BM_StreamedLoadAndIndex(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const std::string& answer = answerOf(rows);
+    TClientDataSet table("cdsProduto");
+    bench::DeclareItemTable(table);
+    table.SetIndexName("ORDENA");
+    platform::TResultStream stream(table.PacketFields(), table.Name());
+    streamedLoad(table, stream, answer); // the kept parser and buffers of a view's second load
+    const double seconds = bench::TimedLoop(state, [&] { streamedLoad(table, stream, answer); });
+    setRatio(state, "raw_parse", rows, seconds);
+    if (state.counters.count("ratio_vs_raw_parse")) {
+        const double ratio = state.counters["ratio_vs_raw_parse"];
+        std::fprintf(stderr,
+                     "bench_clientdataset: %zu rows, %lld loads: answer in 16 KiB pieces -> "
+                     "indexed table ratio_vs_raw_parse %.3g (target <= 1.5: %s)\n",
+                     rows, static_cast<long long>(state.iterations()), ratio,
+                     ratio <= 1.5 ? "met" : "missed");
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// What a shell adds at the peak of a streamed load, over the answer's size: the table, the index
+// and about a slice of the answer (received bytes are read and dropped). Measured in a child set
+// up as the shell is (large buffers mapped on their own and given back when freed).
+void BM_StreamedLoadMemory(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const std::string& answer = answerOf(rows);
+    double peak = 0;
+    for (auto _ : state) {
+        peak = bench::ChildPeakBytes([&] {
+            mallopt(M_MMAP_MAX, 65536); // the glibc default, which main() turned off
+            platform::ReturnLargeBuffersOnFree();
+            TClientDataSet table("cdsProduto");
+            bench::DeclareItemTable(table);
+            table.SetIndexName("ORDENA");
+            platform::TResultStream stream(table.PacketFields(), table.Name());
+            streamedLoad(table, stream, answer);
+        });
+    }
+    const double ratio = peak / static_cast<double>(answer.size());
+    std::fprintf(stderr,
+                 "bench_clientdataset: %zu rows: streamed load peak %.0f MiB for an answer of "
+                 "%.0f MiB, ratio_vs_answer_bytes %.3g (target <= 2: %s)\n",
+                 rows, peak / kMiB, static_cast<double>(answer.size()) / kMiB, ratio,
+                 ratio <= 2 ? "met" : "missed");
+    state.counters["answer_MiB"] = static_cast<double>(answer.size()) / kMiB;
+    state.counters["peak_load_MiB"] = peak / kMiB;
+    state.counters["ratio_vs_answer_bytes"] = ratio;
+}
+
 void BM_IndexBuild(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
@@ -364,6 +450,13 @@ BENCHMARK(BM_RawParse)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_QtModel)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtModel)->Arg(200'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndIndex)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedLoadAndIndex)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedLoadMemory)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuild)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateLeadingKey)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocateNotIndexed)->Arg(10'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);

@@ -60,6 +60,11 @@ public:
     //! slice right after the rows' '['. bytesAfter: how many bytes of rows are known to follow,
     //! for the columns' reservation (0 when unknown).
     TSliceRead readSlice(std::string_view text, bool first, bool mayEnd, std::size_t bytesAfter);
+    //! As readSlice for the text of buffer from from to cut, parsed where it lies: the bytes
+    //! before it (a '[' or ',') and at cut (a ',' or the end) stand in for the brackets while
+    //! it is parsed, and buffer keeps room for the parser's padding.
+    TSliceRead readSliceInPlace(std::string& buffer, std::size_t from, std::size_t cut, bool first,
+                                bool mayEnd, std::size_t bytesAfter);
 
     const TColumnStore& store() const { return m_store; }
     TColumnStore takeStore() { return std::move(m_store); }
@@ -76,6 +81,9 @@ private:
         }
     }
 
+    //! The slice's rows in brackets, at data, with capacity bytes readable.
+    TSliceRead readBracketed(const char* data, std::size_t size, std::size_t capacity, bool first,
+                             bool mayEnd, std::size_t bytesAfter);
     void readHeader(od::array fields);
     void bind(const std::vector<TPacketField>& expected);
     //! Reads the rows of an array of doc, whose text ends at docEnd and is followed by

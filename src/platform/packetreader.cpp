@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -464,9 +465,47 @@ TSliceRead TPacketParser::readSlice(std::string_view text, bool first, bool mayE
     m_slice += '[';
     m_slice.append(text);
     m_slice += ']';
+    return readBracketed(m_slice.data(), m_slice.size(), m_slice.capacity(), first, mayEnd,
+                         bytesAfter);
+}
+
+TSliceRead TPacketParser::readSliceInPlace(std::string& buffer, std::size_t from, std::size_t cut,
+                                           bool first, bool mayEnd, std::size_t bytesAfter)
+{
+    const bool atEnd = cut == buffer.size();
+    if (buffer.capacity() < cut + 1 + kJsonPadding) {
+        buffer.reserve(cut + 1 + kJsonPadding);
+    }
+    if (atEnd) {
+        buffer.push_back(' ');
+    }
+    char* const open = buffer.data() + from - 1;
+    char* const close = buffer.data() + cut;
+    const char before = std::exchange(*open, '[');
+    const char after = std::exchange(*close, ']');
+    const auto restore = [&] {
+        *open = before;
+        *close = after;
+        if (atEnd) {
+            buffer.pop_back();
+        }
+    };
+    try {
+        const TSliceRead read = readBracketed(open, cut - from + 2, buffer.capacity() - (from - 1),
+                                              first, mayEnd, bytesAfter);
+        restore();
+        return read;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+TSliceRead TPacketParser::readBracketed(const char* data, std::size_t size, std::size_t capacity,
+                                        bool first, bool mayEnd, std::size_t bytesAfter)
+{
     od::document doc;
-    const simdjson::error_code e =
-        m_parser.iterate(m_slice.data(), m_slice.size(), m_slice.capacity()).get(doc);
+    const simdjson::error_code e = m_parser.iterate(data, size, capacity).get(doc);
     if (e == simdjson::UNCLOSED_STRING) {
         return {TSliceRead::Kind::Unclosed};
     }
@@ -474,7 +513,7 @@ TSliceRead TPacketParser::readSlice(std::string_view text, bool first, bool mayE
     od::array values;
     check(doc.get_array().get(values));
     const std::size_t before = m_store.rowCount();
-    readRows(doc, values, m_slice.data() + m_slice.size(), bytesAfter);
+    readRows(doc, values, data + size, bytesAfter);
     if (!first && m_store.rowCount() == before) {
         badRow(before, simdjson::INCORRECT_TYPE, 0, m_store.columns.size()); // a comma too many
     }
@@ -485,7 +524,7 @@ TSliceRead TPacketParser::readSlice(std::string_view text, bool first, bool mayE
     // The bracket put before the slice closed early: at the rows array's own end when the
     // packet's '}' comes next.
     if (mayEnd && *rest == '}') {
-        return {TSliceRead::Kind::ObjectEnd, static_cast<std::size_t>(rest - m_slice.data()) - 1};
+        return {TSliceRead::Kind::ObjectEnd, static_cast<std::size_t>(rest - data) - 1};
     }
     malformed(simdjson::TRAILING_CONTENT);
 }

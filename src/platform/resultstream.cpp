@@ -94,7 +94,8 @@ private:
     //! The answer has not the layout the slices need (or is broken): read whole.
     void readWholeInstead();
     void dropReadBytes();
-    TSliceRead readSlice(std::string_view text, bool mayEnd);
+    //! Reads the rows from rowsFrom to cut where they lie in body.
+    TSliceRead readSlice(std::size_t cut);
 };
 
 void TResultStream::TImpl::reset(std::vector<TPacketField> expectedFields, std::string tableName)
@@ -227,10 +228,10 @@ void TResultStream::TImpl::walkHeader()
     }
 }
 
-TSliceRead TResultStream::TImpl::readSlice(std::string_view text, bool mayEnd)
+TSliceRead TResultStream::TImpl::readSlice(std::size_t cut)
 {
     const std::lock_guard lock(rowsMutex);
-    const TSliceRead read = parser.readSlice(text, firstSlice, mayEnd, 0);
+    const TSliceRead read = parser.readSliceInPlace(body, rowsFrom, cut, firstSlice, true, 0);
     rowsRead = parser.store().rowCount();
     return read;
 }
@@ -250,8 +251,7 @@ void TResultStream::TImpl::readSlices()
             searchAt = last > searchAt && body[last - 1] == ']' ? last - 1 : body.size();
             return;
         }
-        const TSliceRead read =
-            readSlice(std::string_view(body).substr(rowsFrom, cut - rowsFrom), true);
+        const TSliceRead read = readSlice(cut);
         if (read.kind == TSliceRead::Kind::Unclosed) {
             searchAt = cut + 1; // the ']' was a text's
             continue;
@@ -273,10 +273,11 @@ void TResultStream::TImpl::dropReadBytes()
     if (keepAll && body.size() < slicing.fromBytes) {
         return;
     }
+    // The byte before the rows left (a ',') stays: it stands in for a bracket while they are read.
     keepAll = false;
-    body.erase(0, rowsFrom);
-    searchAt -= rowsFrom;
-    rowsFrom = 0;
+    body.erase(0, rowsFrom - 1);
+    searchAt -= rowsFrom - 1;
+    rowsFrom = 1;
 }
 
 void TResultStream::TImpl::fault(std::exception_ptr e)
@@ -334,7 +335,7 @@ void TResultStream::TImpl::readFinalSlice()
         readWholeInstead();
         return;
     }
-    const TSliceRead read = readSlice(std::string_view(body).substr(rowsFrom), true);
+    const TSliceRead read = readSlice(body.size());
     if (read.kind != TSliceRead::Kind::ObjectEnd) {
         readWholeInstead(); // cut short inside its rows
         return;
@@ -425,6 +426,11 @@ bool TResultStream::readWhole(std::string&& result)
     packets.erase(packets.begin());
     m_impl->others = std::move(packets);
     return true;
+}
+
+std::size_t TResultStream::heldBytes() const
+{
+    return m_impl->body.size();
 }
 
 std::exception_ptr TResultStream::failure() const

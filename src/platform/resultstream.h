@@ -51,6 +51,8 @@ public:
     //! The usual path's result (the text of R, an array of packets): split and read as
     //! SplitJsonArray and ReadPacket do. False, with nothing read, for an empty array.
     bool readWhole(std::string&& result);
+    //! Bytes of the answer held and not read yet: about a slice while rows stream in.
+    std::size_t heldBytes() const;
     //! What made feed() return false, or null.
     std::exception_ptr failure() const;
 

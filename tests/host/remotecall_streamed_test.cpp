@@ -87,6 +87,8 @@ private slots:
     void readsWhatTheWholeCallLoads();
     void refusesWhatTheWholeCallRefusesInTheSameWords_data();
     void refusesWhatTheWholeCallRefusesInTheSameWords();
+    void appliesTheReceiveLimitsToEveryByte_data();
+    void appliesTheReceiveLimitsToEveryByte();
     void tellsProgressOnTheUserInterfaceThread();
     void cancelStopsItMidAnswerAndTheNextCallWorks();
 };
@@ -176,6 +178,49 @@ void RemoteCallStreamedTest::refusesWhatTheWholeCallRefusesInTheSameWords()
     });
     QCOMPARE(QString::fromStdString(streamed), QString::fromStdString(expected));
     QVERIFY(!whole.Active());
+}
+
+void RemoteCallStreamedTest::appliesTheReceiveLimitsToEveryByte_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("larger than the limit, in its rows")
+        << QString::fromStdString(answer(2000)) << 10000 << "mais que o limite de 10.000 bytes";
+    std::string deep = answer(2000);
+    deep.replace(deep.find("[\"1501\""), 1, std::string(40, '['));
+    QTest::newRow("nested too deep, in its rows")
+        << QString::fromStdString(deep) << (1 << 20) << "tem mais de 32 níveis";
+}
+
+void RemoteCallStreamedTest::appliesTheReceiveLimitsToEveryByte()
+{
+    QFETCH(QString, body);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, refusal);
+    RecordingUi ui;
+    LoopbackServer server([&](const Request& r) {
+        return r.path == "/health" ? Reply{200, R"({"status": "ok"})"}
+                                   : Reply{200, body.toStdString(), 0, false, {}, false, true};
+    });
+    TNetConnection net;
+    connectTo(net, server);
+    TNetLimits limits = net.limits();
+    limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
+    net.setLimits(limits);
+    platform::TClientDataSet whole("cdsProduto");
+    declare(whole);
+    const std::string expected = outcomeOf([&] {
+        CallServerInto(net, TWaitOptions{}, QStringLiteral("GetProduto"), TRemoteArgs(), whole);
+    });
+    QVERIFY2(QString::fromStdString(expected).contains(refusal), expected.c_str());
+    platform::TResultStream stream(whole.PacketFields(), whole.Name());
+    stream.setSlicing(kFine);
+    const std::string streamed = outcomeOf([&] {
+        CallServerStreamed(net, TWaitOptions{}, QStringLiteral("GetProduto"), TRemoteArgs(), stream,
+                           {});
+    });
+    QCOMPARE(QString::fromStdString(streamed), QString::fromStdString(expected));
 }
 
 void RemoteCallStreamedTest::tellsProgressOnTheUserInterfaceThread()

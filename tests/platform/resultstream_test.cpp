@@ -209,6 +209,8 @@ TEST(ResultStream, ReadsLayoutsWithBlanksAndWithoutOtherElements)
         {"no rows", envelope(makePacket(kFields, {}))},
         {"two other elements", envelope(packet, "," + kPeriods + ",null")},
         {"another member first", R"({"x":1,"result":[)" + packet + "]}"},
+        {"escapes in P0's header",
+         envelope(R"({"n\"{":"\\\",\"rows\":[","fields\\":1,)" + packet.substr(1))},
     };
     TResultStream stream(kFields, "cdsT");
     std::mt19937 rng(9);
@@ -218,6 +220,7 @@ TEST(ResultStream, ReadsLayoutsWithBlanksAndWithoutOtherElements)
             stream.setSlicing(slicing);
             expectSame(readWhole(body), readStreamed(stream, body, randomCuts(body, rng, 30)),
                        name);
+            EXPECT_EQ(stream.keptWhole(), std::string_view(name) == "another member first") << name;
         }
     }
 }
@@ -305,6 +308,28 @@ TEST(ResultStream, ReadsDamagedAnswersAsTheWholePathDoes)
             expectSame(whole, streamed, body);
         }
     }
+}
+
+// A large answer is not held: past the size kept for the usual path, the stream holds about a
+// slice and a piece.
+TEST(ResultStream, HoldsAboutOneSliceOfALargeAnswer)
+{
+    const std::string body = envelope(makePacket(kFields, trickyRows(60000)));
+    ASSERT_GT(body.size(), std::size_t{1} << 20);
+    TResultStream stream(kFields, "cdsT");
+    constexpr std::size_t kPiece = 16 << 10;
+    const TPacketSlicing slicing{256 << 10, 4 << 10, 1};
+    stream.setSlicing(slicing);
+    std::size_t held = 0;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+        ASSERT_TRUE(stream.feed(body.data() + at, std::min(kPiece, body.size() - at)));
+        if (at > slicing.fromBytes) {
+            held = std::max(held, stream.heldBytes());
+        }
+    }
+    stream.finish();
+    EXPECT_LE(held, slicing.sliceBytes + kPiece + 100);
+    EXPECT_EQ(stream.takeRows().rowCount(), 60000U);
 }
 
 TEST(ResultStream, ShowsTheFirstRowsWhileTheRestIsComing)
@@ -399,6 +424,8 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
     const std::string packet = makePacket(kFields, trickyRows(30));
     std::vector<TPacketField> otherType = kFields;
     otherType[1].type = TFieldType::Integer;
+    std::vector<TPacketField> otherSize = kFields;
+    otherSize[0].size = 20;
     std::vector<TPacketField> withoutC = {kFields[0], kFields[1], kFields[3]};
     struct Case
     {
@@ -407,10 +434,12 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
         std::vector<TPacketField> readAs;   //!< what the stream was told to expect
         std::vector<TPacketField> declared; //!< the table's fields when it loads
         std::string packet;
+        //! Only the store is refused (its texts were checked against another size): this text.
+        const char* storeRefusal = nullptr;
     };
     const std::vector<Case> cases = {
         {"a closed table", false, kFields, kFields, packet},
-        {"an open table", true, kFields, kFields, packet},
+        {"an open table in the middle of an edit", true, kFields, kFields, packet},
         {"an empty packet", true, kFields, kFields, makePacket(kFields, {})},
         {"a field added since the read",
          true,
@@ -419,6 +448,8 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
          makePacket(withoutC, {})},
         {"a field's type changed since the read", true, kFields, otherType, packet},
         {"the index key missing", false, {}, {}, makePacket(withoutC, {})},
+        {"a field's size changed since the read", true, kFields, otherSize, packet,
+         "Campo 'A' do pacote de dados de cdsT foi lido com tamanho 12, esperado 20."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,10 +461,11 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
             declare(*t, c.declared);
             if (c.openFirst) {
                 t->LoadFromPacket(makePacket(c.declared, {}));
-                t->Edit(); // an open table in the middle of an edit: the load cancels it
+                t->Edit(); // an edit in progress: a load cancels it, a failed one leaves it
             }
             log->attach(*t);
         }
+        const TDataSetState stateBefore = byStore.State();
         std::string packetError;
         std::string storeError;
         try {
@@ -446,27 +478,24 @@ TEST(ClientDataSetFromStore, LoadsAsLoadFromPacketWithTheSameEventsAndRefusals)
         } catch (const EDatabaseError& e) {
             storeError = e.what();
         }
-        const bool sameField = c.readAs.size() == c.declared.size() &&
-                               std::equal(c.readAs.begin(), c.readAs.end(), c.declared.begin(),
-                                          [](const auto& a, const auto& b) {
-                                              return a.name == b.name && a.type == b.type;
-                                          });
-        if (sameField) {
-            EXPECT_EQ(packetError, storeError) << c.name;
-        } else {
-            EXPECT_FALSE(storeError.empty()) << c.name;
+        if (c.storeRefusal) {
+            EXPECT_EQ(storeError, c.storeRefusal);
+            EXPECT_EQ(storeEvents.events, "") << "nothing changes on failure";
+            EXPECT_EQ(byStore.State(), stateBefore);
+            continue;
         }
-        EXPECT_EQ(packetEvents.events, storeEvents.events) << c.name;
-        EXPECT_EQ(byPacket.Active(), byStore.Active()) << c.name;
-        EXPECT_EQ(byPacket.State(), byStore.State()) << c.name;
+        EXPECT_EQ(packetError, storeError);
+        EXPECT_EQ(packetEvents.events, storeEvents.events);
+        EXPECT_EQ(byPacket.Active(), byStore.Active());
+        EXPECT_EQ(byPacket.State(), byStore.State());
         if (storeError.empty()) {
-            EXPECT_EQ(byStore.RecordCount(), byPacket.RecordCount()) << c.name;
+            EXPECT_EQ(byStore.RecordCount(), byPacket.RecordCount());
             byStore.Verify();
             byStore.Last();
             byPacket.Last();
             EXPECT_EQ(byStore.FieldByName("A").AsString(), byPacket.FieldByName("A").AsString());
         } else {
-            EXPECT_EQ(storeEvents.events, "") << c.name << ": nothing changes on failure";
+            EXPECT_EQ(storeEvents.events, "") << "nothing changes on failure";
         }
     }
 }
