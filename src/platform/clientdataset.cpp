@@ -344,18 +344,11 @@ void TClientDataSet::LoadFromPacket(TJsonText packetJson)
 TColumnStore TClientDataSet::LoadFromStore(TColumnStore&& store)
 {
     // The rows were read against PacketFields() of their time; the table may have changed since.
-    for (const TPacketField& f : PacketFields()) {
-        const int c = store.findColumn(f.name);
-        if (c < 0) {
-            throw EDatabaseError("Campo '" + f.name + "' ausente no pacote de dados de " + m_name +
-                                 ".");
-        }
-        const TColumn& col = store.columns[static_cast<std::size_t>(c)];
-        if (col.type != f.type) {
-            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_name +
-                                 " é do tipo " + std::string(FieldTypeName(col.type)) +
-                                 ", esperado " + std::string(FieldTypeName(f.type)) + ".");
-        }
+    const std::vector<TPacketField> expected = PacketFields();
+    const std::vector<std::size_t> bound = FindPacketFields(store, expected, m_name);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const TPacketField& f = expected[i];
+        const TColumn& col = store.columns[bound[i]];
         if (col.size != f.size) {
             throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_name +
                                  " foi lido com tamanho " + std::to_string(col.size) +

@@ -172,21 +172,12 @@ void TPacketParser::bind(const std::vector<TPacketField>& expected)
     for (std::size_t i = 0; i < m_store.columns.size(); ++i) {
         m_limits[i] = m_store.columns[i].size;
     }
-    for (const TPacketField& f : expected) {
-        int c = m_store.findColumn(f.name);
-        if (c < 0) {
-            throw EDatabaseError("Campo '" + f.name + "' ausente no pacote de dados de " + m_table +
-                                 ".");
-        }
-        TColumn& col = m_store.columns[c];
-        if (col.type != f.type) {
-            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " + m_table +
-                                 " é do tipo " + std::string(FieldTypeName(col.type)) +
-                                 ", esperado " + std::string(FieldTypeName(f.type)) + ".");
-        }
-        col.name = f.name; // the table's spelling
-        col.size = f.size;
-        m_limits[c] = f.size;
+    const std::vector<std::size_t> bound = FindPacketFields(m_store, expected, m_table);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        TColumn& col = m_store.columns[bound[i]];
+        col.name = expected[i].name; // the table's spelling
+        col.size = expected[i].size;
+        m_limits[bound[i]] = expected[i].size;
     }
 }
 
@@ -562,6 +553,30 @@ std::optional<TColumnStore> TPacketParser::readSliced(TJsonText json,
         from = cut + 1;
     }
     return std::move(m_store);
+}
+
+std::vector<std::size_t> FindPacketFields(const TColumnStore& store,
+                                          const std::vector<TPacketField>& expected,
+                                          std::string_view tableName)
+{
+    std::vector<std::size_t> columns;
+    columns.reserve(expected.size());
+    for (const TPacketField& f : expected) {
+        const int c = store.findColumn(f.name);
+        if (c < 0) {
+            throw EDatabaseError("Campo '" + f.name + "' ausente no pacote de dados de " +
+                                 std::string(tableName) + ".");
+        }
+        const TColumn& col = store.columns[static_cast<std::size_t>(c)];
+        if (col.type != f.type) {
+            throw EDatabaseError("Campo '" + f.name + "' do pacote de dados de " +
+                                 std::string(tableName) + " é do tipo " +
+                                 std::string(FieldTypeName(col.type)) + ", esperado " +
+                                 std::string(FieldTypeName(f.type)) + ".");
+        }
+        columns.push_back(static_cast<std::size_t>(c));
+    }
+    return columns;
 }
 
 TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,

@@ -29,6 +29,12 @@ struct TPacketSlicing
 TColumnStore ReadPacket(TJsonText json, const std::vector<TPacketField>& expected,
                         std::string_view tableName, const TPacketSlicing& slicing = {});
 
+//! The column of store that holds each field of expected (by name, case-insensitive); raises
+//! EDatabaseError naming tableName and the field when one is missing or of another type.
+std::vector<std::size_t> FindPacketFields(const TColumnStore& store,
+                                          const std::vector<TPacketField>& expected,
+                                          std::string_view tableName);
+
 //! The envelope of a server's answer: {"result": R} or {"error": {"code", "message"}}.
 struct TEnvelope
 {
