@@ -2,10 +2,16 @@
 // real consultation screen driven offscreen the way the screen tests drive it.
 // E2E/<rows>: one entry per size of the product view (appserver --init-demo --items 2*rows; the
 // current week's price list holds half of a region's items). Each iteration measures:
+// - direct_sql_s: the item statement of GetProduto (captured from the server's own method code)
+//   stepped through all its rows straight on the SQLite file, every value read, after a
+//   SetItemCole write as the server's first call has it;
 // - bare_call_s: the bare GetProduto HTTP call of the same rows (libcurl, first call: a
 //   SetItemCole write just before it, so the server's answer cache is cold);
-// - the iteration time: the focus leaves the filter panel until the product grid has painted,
-//   also a first call (its own write before it); ratio_vs_bare_call is the two in the same run;
+// - the iteration time: the focus leaves the filter panel until every row is in the product grid
+//   and it has painted, also a first call (its own write before it); ratio_vs_direct_sql and
+//   ratio_vs_bare_call are that over the two references of the same run;
+// - first_rows_ms: the focus leaves the panel until the grid has first painted rows (the first
+//   rows shown while the rest still arrives);
 // - cached_s: the same leave with the server's answer cache warm (cached_bare_s: its bare call);
 // - first_paint_ms: the product grid's first paint after the load;
 // - view_switch_s: the supplier tab shown until its grid has painted (GetFornecedor, first);
@@ -25,8 +31,11 @@
 #include "dtmdbgeral.h"
 #include "hostapplication.h"
 #include "hostclock.h"
+#include "requestdecoder.h"
 #include "screencreation.h"
+#include "server_directsql.h"
 #include "server_process.h"
+#include "storagefactory.h"
 #include "tbtnpesquisa.h"
 #include "tdateeditplus.h"
 #include "tdbgrid.h"
@@ -40,6 +49,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -49,6 +59,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -147,6 +158,102 @@ private:
     std::string m_db;
     std::unique_ptr<ChildProcess> m_server;
     int m_port = 0;
+};
+
+//! The reference: the statement of GetProduto that reads its items, captured from the server's
+//! method code for the screen's arguments, stepped directly on the database file.
+class ItemStatement
+{
+public:
+    ItemStatement(const std::string& db, const std::string& args)
+    {
+        const std::unique_ptr<server::Storage> storage = server::OpenStorage({db});
+        const std::vector<serverbench::CapturedStatement> statements =
+            serverbench::CaptureStatements(
+                *storage,
+                server::DecodeCall(server::Method::GetProduto, R"({"args":)" + args + "}"));
+        m_direct = serverbench::OpenDirectSqlite(db.substr(std::string("sqlite:").size()));
+        // The item statement is the one that reads the most rows.
+        for (const serverbench::CapturedStatement& statement : statements) {
+            const std::size_t rows = m_direct->run({statement});
+            if (rows > m_rows) {
+                m_rows = rows;
+                m_items = {statement};
+            }
+        }
+        if (m_items.empty()) {
+            throw std::runtime_error("GetProduto read no item rows");
+        }
+    }
+
+    //! Seconds to step it through all its rows.
+    double seconds()
+    {
+        const auto start = Clock::now();
+        if (m_direct->run(m_items) != m_rows) {
+            throw std::runtime_error("the item statement read another number of rows");
+        }
+        return secondsSince(start);
+    }
+    std::size_t rows() const { return m_rows; }
+
+private:
+    std::unique_ptr<serverbench::DirectSql> m_direct;
+    std::vector<serverbench::CapturedStatement> m_items;
+    std::size_t m_rows = 0;
+};
+
+//! When the grid's viewport has first painted rows since start(): the paint is run inside the
+//! filter, so the moment taken is when it has ended.
+class FirstRowsPaint : public QObject
+{
+public:
+    FirstRowsPaint(QWidget& viewport, platform::TClientDataSet& table)
+        : m_viewport(&viewport), m_table(table)
+    {
+        viewport.installEventFilter(this);
+    }
+    ~FirstRowsPaint() override
+    {
+        if (m_viewport) { // gone with the screen when it closed first
+            m_viewport->removeEventFilter(this);
+        }
+    }
+    FirstRowsPaint(const FirstRowsPaint&) = delete;
+    FirstRowsPaint& operator=(const FirstRowsPaint&) = delete;
+
+    void start()
+    {
+        m_start = Clock::now();
+        m_seconds.reset();
+    }
+    //! Seconds from start() to the first paint with rows; raises when there was none.
+    double seconds() const
+    {
+        if (!m_seconds) {
+            throw std::runtime_error("the grid never painted rows");
+        }
+        return *m_seconds;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_seconds || !m_table.Active() || m_table.IsEmpty()) {
+            return false;
+        }
+        watched->removeEventFilter(this);
+        watched->event(event);
+        watched->installEventFilter(this);
+        m_seconds = secondsSince(m_start);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_viewport;
+    platform::TClientDataSet& m_table;
+    Clock::time_point m_start;
+    std::optional<double> m_seconds;
 };
 
 //! The bare call: a libcurl handle of its own on a keep-alive connection, as `curl` would do it.
@@ -376,12 +483,18 @@ void EndToEnd(benchmark::State& state, int rows)
                      qPrintable(keys[0]), qPrintable(keys[1]), qPrintable(keys[5]));
         const std::string args = loadArgs(*s);
         BareClient bare(server.port());
+        ItemStatement itemStatement(server.db(), args);
+        FirstRowsPaint firstRows(*s->dbgProduto->viewport(), items);
 
-        double bareSum = 0, loadSum = 0, cachedSum = 0, cachedBareSum = 0, paintSum = 0;
+        double directSum = 0, bareSum = 0, loadSum = 0, cachedSum = 0, cachedBareSum = 0;
+        double paintSum = 0, firstRowsSum = 0, firstRowsMax = 0;
         double switchSum = 0, peak = 0, before = 0, after = 0;
         std::size_t packetBytes = 0;
         int round = 0;
         for (auto _ : state) {
+            bare.post("SetItemCole", writeArgs(keys, ++round));
+            const double direct = itemStatement.seconds();
+
             bare.post("SetItemCole", writeArgs(keys, ++round));
             auto start = Clock::now();
             packetBytes = bare.post("GetProduto", args).size();
@@ -393,8 +506,11 @@ void EndToEnd(benchmark::State& state, int rows)
             before = bench::StatusBytes("VmRSS:");
             double paint = 0;
             start = Clock::now();
+            firstRows.start();
             leavePanel(*s, &paint);
             const double load = secondsSince(start);
+            firstRowsSum += firstRows.seconds();
+            firstRowsMax = std::max(firstRowsMax, firstRows.seconds());
             peak = std::max(peak, bench::StatusBytes("VmHWM:"));
             after = bench::StatusBytes("VmRSS:");
             state.SetIterationTime(load);
@@ -416,6 +532,7 @@ void EndToEnd(benchmark::State& state, int rows)
             s->pgcPadrao->setCurrentWidget(s->tshProduto);
             QApplication::processEvents();
 
+            directSum += direct;
             bareSum += bareCall;
             loadSum += load;
             paintSum += paint;
@@ -425,8 +542,12 @@ void EndToEnd(benchmark::State& state, int rows)
         const double n = static_cast<double>(state.iterations());
         state.counters["rows"] = static_cast<double>(items.RecordCount());
         state.counters["packet_MiB"] = static_cast<double>(packetBytes) / (1 << 20);
+        state.counters["direct_sql_s"] = directSum / n;
+        state.counters["ratio_vs_direct_sql"] = loadSum / directSum;
         state.counters["bare_call_s"] = bareSum / n;
         state.counters["ratio_vs_bare_call"] = loadSum / bareSum;
+        state.counters["first_rows_ms"] = 1000 * firstRowsSum / n;
+        state.counters["first_rows_max_ms"] = 1000 * firstRowsMax;
         state.counters["cached_s"] = cachedSum / n;
         state.counters["cached_bare_s"] = cachedBareSum / n;
         state.counters["first_paint_ms"] = 1000 * paintSum / n;
@@ -436,13 +557,16 @@ void EndToEnd(benchmark::State& state, int rows)
         state.counters["rss_before_MiB"] = before / (1 << 20);
         state.counters["rss_after_MiB"] = after / (1 << 20);
         state.counters["ratio_vs_packet"] = peak / static_cast<double>(packetBytes);
-        printAgainstTarget(rows, "ratio_vs_bare_call", loadSum / bareSum, 1.3, true);
+        printAgainstTarget(rows, "ratio_vs_direct_sql", loadSum / directSum, 1.15, true);
         if (rows == 100'000) {
             printAgainstTarget(rows, "cached_s", cachedSum / n, 0.5, false);
+            printAgainstTarget(rows, "ratio_vs_packet", peak / static_cast<double>(packetBytes), 2,
+                               true);
+        }
+        if (rows >= 200'000) {
+            printAgainstTarget(rows, "first_rows_max_ms", 1000 * firstRowsMax, 100, false);
         }
         if (rows == 200'000) {
-            printAgainstTarget(rows, "ratio_vs_packet", peak / static_cast<double>(packetBytes), 3,
-                               true);
             printAgainstTarget(rows, "first_paint_ms", 1000 * paintSum / n, 50, false);
             printAgainstTarget(rows, "scroll_frame_ms", state.counters["scroll_frame_ms"], 8, true);
             printAgainstTarget(rows, "search_locate_ms", state.counters["search_locate_ms"], 1,

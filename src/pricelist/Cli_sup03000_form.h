@@ -450,6 +450,13 @@ private:
     void panelLeft();
     void settlePanelEntryWhileHidden();
 
+    //! The answers of the two views' loads, kept so that each load reuses the buffers of the last.
+    platform::TResultStream m_produtoAnswer{{}, "cdsProduto"};
+    platform::TResultStream m_fornecedorAnswer{{}, "cdsFornecedor"};
+    //! A view is being loaded: its rows so far are a preview, which the price history does not
+    //! follow (it would call the server while the load's call runs).
+    bool m_loadingView = false;
+
     bool m_pageByProgram = false;
     bool m_postingLocally = false;          //!< a post that writes the table only
     bool m_editorTextRefused = false;       //!< the last text of the order price editor was refused

@@ -81,7 +81,7 @@ void TfrmConsListPrec::mnuHistoricoPrecoClick()
 
 void TfrmConsListPrec::historyRowMoved()
 {
-    if (frmHistoricoPreco && frmHistoricoPreco->isVisible())
+    if (frmHistoricoPreco && frmHistoricoPreco->isVisible() && !m_loadingView)
         tmrHistorico->start();
 }
 

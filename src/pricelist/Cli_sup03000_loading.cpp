@@ -2,6 +2,7 @@
 // the call and the copy, and the rebinding of the detail panel to the view shown.
 #include "Cli_sup03000_form.h"
 #include "Cli_sup03000_itemload.h"
+#include "Cli_sup03000_presentation.h"
 #include "brimora.h"
 #include "remotecall.h"
 #include "tdateeditplus.h"
@@ -12,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QTabWidget>
 
 using namespace Cli_sup03000;
@@ -60,14 +63,42 @@ void TfrmConsListPrec::AbreQuerys()
     const bool loading = !viewTable(data, view).Active();
     if (loading) {
         const QString method = QString::fromLatin1(loadMethod(view));
+        const QString waitText = msgPadrao->Msg(method);
         // The outer animation stays up through the copy of the reduction; the call's own one
         // nests inside it.
-        TWaitAnimation wait(nullptr, 6, msgPadrao->Msg(method));
-        loadItems(data, view, args, reductionApplies(data.cdsParaSupri, in.moduFili),
-                  [this](const std::string& name, const LoadArguments& a) {
-                      const QString m = QString::fromStdString(name);
-                      return CallServer(*netConsListPrec, waitOptions(m), m, remoteArgs(a));
-                  });
+        TWaitAnimation wait(nullptr, 6, waitText);
+        // The marks belong to the rows that went; the rows coming in are marked once all are in.
+        bestPricesOf(viewTable(data, view)).clear();
+        LoadFeedback feedback;
+        // Rows the buyer's filter would hide are not shown before the filter can apply.
+        feedback.showRows = viewFilter.empty();
+        QString counting;
+        feedback.counted = [&](std::size_t rows) {
+            counting = loadingCountText(rows);
+            if (TWaitPanel* panel = CurrentWaitPanel())
+                panel->setText(waitText + QLatin1Char('\n') + counting);
+            stbStatus->showMessage(counting);
+        };
+        {
+            // Whatever way the load ends, the count goes with it.
+            m_loadingView = true;
+            const auto done = qScopeGuard([&] {
+                m_loadingView = false;
+                if (!counting.isEmpty() && stbStatus->currentMessage() == counting)
+                    stbStatus->clearMessage();
+            });
+            loadItems(
+                data, view, args, reductionApplies(data.cdsParaSupri, in.moduFili),
+                view == TView::Produto ? m_produtoAnswer : m_fornecedorAnswer,
+                [this](const std::string& name, const LoadArguments& a,
+                       platform::TResultStream& stream, const std::function<void()>& progress) {
+                    const QString m = QString::fromStdString(name);
+                    CallServerStreamed(*netConsListPrec, waitOptions(m), m, remoteArgs(a), stream,
+                                       progress);
+                },
+                feedback);
+        }
+        historyRowMoved();
     }
     for (TDBEdit* edit : {dbeProduto, dbeMarca, dbeCdRegiao, dbeNmRegiao, dbeQtdeDisp, dbeTipoForn,
                           dbeNrInsc, dbeNmRazSoc, dbeFone, dbeCdFormPgto, dbeDiaFixo, dbeParc})

@@ -5,6 +5,8 @@
 #include "format.h"
 #include "tmessages.h"
 
+#include <QLocale>
+
 namespace Cli_sup03000 {
 
 QString registrationTypeText(const QString& type, const TMessages& messages)
@@ -54,6 +56,17 @@ PaymentPresentation paymentPresentation(const QString& mode, const QString& dayM
     if (Consiste::EmptyString(mode) && !tableEmpty)
         p.text = messages.Msg(QStringLiteral("tip_pgto_null"));
     return p;
+}
+
+QString countText(std::size_t n)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qulonglong>(n));
+}
+
+QString loadingCountText(std::size_t rows)
+{
+    return QStringLiteral("Carregando… %1 %2")
+        .arg(countText(rows), rows == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"));
 }
 
 } // namespace Cli_sup03000

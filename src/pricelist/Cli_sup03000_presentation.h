@@ -6,6 +6,7 @@
 #include "datetime.h"
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 class TMessages;
@@ -35,5 +36,11 @@ struct PaymentPresentation
 
 PaymentPresentation paymentPresentation(const QString& mode, const QString& dayMarker,
                                         bool tableEmpty, const TMessages& messages);
+
+//! A count as the screen writes counts: pt-BR groups of thousands ("120.000").
+QString countText(std::size_t n);
+
+//! The rows of a load read so far: "Carregando… 120.000 linhas" ("1 linha").
+QString loadingCountText(std::size_t rows);
 
 } // namespace Cli_sup03000

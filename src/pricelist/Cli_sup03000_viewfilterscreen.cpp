@@ -3,6 +3,7 @@
 // the filters in force with a button that clears them. One filter applies to both views; a view
 // loaded later is filtered as it arrives.
 #include "Cli_sup03000_form.h"
+#include "Cli_sup03000_presentation.h"
 #include "hostevents.h"
 #include "tablescan.h"
 #include "tdbgrid.h"
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -46,11 +46,6 @@ private:
     QHeaderView& m_header;
     int m_section = -1;
 };
-
-QString count(int n)
-{
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
-}
 
 } // namespace
 
@@ -195,8 +190,8 @@ void TfrmConsListPrec::showViewFilters()
         text = QStringLiteral("Filtro: ") + QString::fromStdString(viewFilter.describe());
         if (table.Active())
             text += QStringLiteral(" (%1 de %2 itens)")
-                        .arg(count(table.RecordCount()),
-                             count(static_cast<int>(platform::TTableScan(table).storedRows())));
+                        .arg(Cli_sup03000::countText(static_cast<std::size_t>(table.RecordCount())),
+                             Cli_sup03000::countText(platform::TTableScan(table).storedRows()));
     }
     lblFiltros->setText(text);
     lblFiltros->setVisible(any);

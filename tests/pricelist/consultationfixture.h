@@ -45,12 +45,12 @@ protected:
     std::unique_ptr<RecordingUiService> m_ui;
     TfrmConsListPrec* m_screen = nullptr;
 
-    //! Starts the server for kToday, opens the host connection on its database, sets the clock
-    //! to kToday and installs the recording UI service; fails the test where the server does not
-    //! start.
-    void startFixture()
+    //! Starts the server for kToday (with items demo items per region), opens the host
+    //! connection on its database, sets the clock to kToday and installs the recording UI
+    //! service; fails the test where the server does not start.
+    void startFixture(int items = 60)
     {
-        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate));
+        m_server = std::make_unique<ServerFixture>(kToday.toString(Qt::ISODate), items);
         if (!m_server->ok())
             QFAIL(qPrintable(m_server->error()));
         dtmDBGeral::open(m_server->database());
@@ -100,7 +100,12 @@ protected:
     TfrmConsListPrec& openAndLoad(const QString& branch, bool branchMode)
     {
         Brimora::Session().monthlyRate = 1;
-        TfrmConsListPrec& screen = *open(branch, branchMode);
+        return load(*open(branch, branchMode), branchMode);
+    }
+
+    //! The load of openAndLoad on a screen already open.
+    TfrmConsListPrec& load(TfrmConsListPrec& screen, bool branchMode)
+    {
         if (!branchMode) {
             screen.medCdRegiao->setFocus();
             QTest::keyClicks(screen.medCdRegiao, QStringLiteral("002"));

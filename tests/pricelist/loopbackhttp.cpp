@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +41,32 @@ std::size_t contentLength(const std::string& head)
     return std::stoul(head.substr(at + 15));
 }
 
+bool chunked(const std::string& head)
+{
+    std::string lower;
+    for (char c : head)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("transfer-encoding: chunked") != std::string::npos;
+}
+
+//! The body of a chunked message read whole: the chunks' data joined.
+std::string dechunked(const std::string& raw)
+{
+    std::string body;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        const std::size_t lineEnd = raw.find("\r\n", at);
+        if (lineEnd == std::string::npos)
+            break;
+        const std::size_t size = std::stoul(raw.substr(at, lineEnd - at), nullptr, 16);
+        if (size == 0)
+            break;
+        body.append(raw, lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+    return body;
+}
+
 //! Reads one HTTP message (head and Content-Length body) or until the peer closes.
 bool readMessage(int fd, std::string& head, std::string& body, bool untilClose)
 {
@@ -72,14 +99,30 @@ bool readMessage(int fd, std::string& head, std::string& body, bool untilClose)
     return true;
 }
 
-void writeAll(int fd, const std::string& data)
+//! False when the peer is gone.
+bool writeAll(int fd, std::string_view data)
 {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void writeResponse(int fd, const HttpResponse& response)
+{
+    writeAll(fd, "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) +
+                     "\r\nContent-Type: application/json\r\nContent-Length: " +
+                     std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n");
+    const std::size_t piece = response.piece ? response.piece : response.body.size();
+    const std::string_view body = response.body;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        if (!writeAll(fd, body.substr(at, piece)))
+            return; // the client gave up (a cancelled call)
+        std::this_thread::sleep_for(response.pause);
     }
 }
 
@@ -130,11 +173,7 @@ void LoopbackHttpServer::serve()
             }
             const HttpResponse response = m_handler(request);
             if (response.status > 0) // 0: the connection closes without an answer
-                writeAll(fd, "HTTP/1.1 " + std::to_string(response.status) + " " +
-                                 statusText(response.status) +
-                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(response.body.size()) +
-                                 "\r\nConnection: close\r\n\r\n" + response.body);
+                writeResponse(fd, response);
         }
         ::close(fd);
     }
@@ -178,8 +217,12 @@ HttpResponse LoopbackHttpServer::send(int port, const HttpRequest& request)
                          std::to_string(request.body.size()) + "\r\nConnection: close\r\n\r\n" +
                          request.body);
         std::string head;
-        if (readMessage(fd, head, response.body, true) && head.size() > 12)
+        if (readMessage(fd, head, response.body, true) && head.size() > 12) {
             response.status = std::stoi(head.substr(9, 3));
+            // Passed on with a length of its own: a server that streams sends its answer chunked.
+            if (chunked(head))
+                response.body = dechunked(response.body);
+        }
     }
     ::close(fd);
     return response;

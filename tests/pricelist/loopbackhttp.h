@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +24,10 @@ struct HttpResponse
 {
     int status = 200; //!< 0: no answer, the connection is closed
     std::string body;
+    //! A slow server: the body goes out in pieces of this many bytes (0: at once), with pause
+    //! after each.
+    std::size_t piece = 0;
+    std::chrono::milliseconds pause{0};
 };
 
 class LoopbackHttpServer

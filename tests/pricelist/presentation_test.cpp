@@ -115,3 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
         PaymentCase{"other_letter_keeps_text", "X", "", false, false, false, false, nullptr},
         PaymentCase{"lower_case_v", "v", "", false, false, false, false, nullptr}),
     [](const testing::TestParamInfo<PaymentCase>& info) { return std::string(info.param.name); });
+
+// --- Counts ------------------------------------------------------------------------------------
+
+TEST(LoadingCount, GroupsThousandsAsTheScreensOtherCounts)
+{
+    const struct
+    {
+        std::size_t rows;
+        const char* text;
+    } cases[] = {
+        {0, "Carregando… 0 linhas"},
+        {1, "Carregando… 1 linha"},
+        {2, "Carregando… 2 linhas"},
+        {999, "Carregando… 999 linhas"},
+        {1000, "Carregando… 1.000 linhas"},
+        {120000, "Carregando… 120.000 linhas"},
+        {1000000, "Carregando… 1.000.000 linhas"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loadingCountText(c.rows).toStdString(), c.text) << c.rows;
+}

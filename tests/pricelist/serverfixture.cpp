@@ -9,6 +9,7 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <sys/prctl.h>
+#include <tuple>
 
 namespace pricelisttest {
 
@@ -21,7 +22,7 @@ QString appserverPath()
 
 } // namespace
 
-ServerFixture::ServerFixture(const QString& today)
+ServerFixture::ServerFixture(const QString& today, int items)
 {
     const QString exe = appserverPath();
     if (exe.isEmpty() || !QFile::exists(exe)) {
@@ -30,9 +31,9 @@ ServerFixture::ServerFixture(const QString& today)
     }
     m_dbPath = m_dir.filePath(QStringLiteral("pricelist.db"));
     QProcess init;
-    init.start(exe,
-               {QStringLiteral("--db"), database(), QStringLiteral("--init-demo"),
-                QStringLiteral("--items"), QStringLiteral("60"), QStringLiteral("--today"), today});
+    init.start(exe, {QStringLiteral("--db"), database(), QStringLiteral("--init-demo"),
+                     QStringLiteral("--items"), QString::number(items), QStringLiteral("--today"),
+                     today});
     if (!init.waitForFinished(60000) || init.exitCode() != 0) {
         m_error = QStringLiteral("appserver --init-demo failed: ") +
                   QString::fromLocal8Bit(init.readAllStandardError());
@@ -81,6 +82,13 @@ ServerFixture::ServerFixture(const QString& today)
                     return response;
                 }
             }
+            for (const auto& [method, pace] : m_paces) {
+                if (r.path.ends_with("/" + method)) {
+                    HttpResponse paced = LoopbackHttpServer::send(serverPort, r);
+                    std::tie(paced.piece, paced.pause) = pace;
+                    return paced;
+                }
+            }
         }
         return LoopbackHttpServer::send(serverPort, r);
     });
@@ -107,6 +115,14 @@ void ServerFixture::clearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_paces.clear();
+}
+
+void ServerFixture::setPace(const std::string& method, std::size_t piece,
+                            std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_paces[method] = {piece, pause};
 }
 
 std::vector<std::string> ServerFixture::argsOf(const std::string& method) const

@@ -25,8 +25,9 @@ inline const HttpResponse kStoredThenCutOff{0, "stored"};
 class ServerFixture
 {
 public:
-    //! Creates the database for `today` ("YYYY-MM-DD") and starts the server; check ok().
-    explicit ServerFixture(const QString& today);
+    //! Creates the database for `today` ("YYYY-MM-DD") with the demo data's `items` items per
+    //! region and starts the server; check ok().
+    explicit ServerFixture(const QString& today, int items = 60);
     ~ServerFixture();
     ServerFixture(const ServerFixture&) = delete;
     ServerFixture& operator=(const ServerFixture&) = delete;
@@ -42,6 +43,9 @@ public:
     //! Answers method with response instead of the server until cleared.
     void setFault(const std::string& method, HttpResponse response);
     void clearFaults();
+    //! Passes method on to the server and sends its answer slowly: pieces of piece bytes, pause
+    //! after each (a server far away, or a list being read), until cleared with the faults.
+    void setPace(const std::string& method, std::size_t piece, std::chrono::milliseconds pause);
 
     //! The JSON "args" arrays sent to method, oldest first.
     std::vector<std::string> argsOf(const std::string& method) const;
@@ -58,6 +62,7 @@ private:
     QString m_error;
     mutable std::mutex m_mutex;
     std::map<std::string, HttpResponse> m_faults;
+    std::map<std::string, std::pair<std::size_t, std::chrono::milliseconds>> m_paces;
     std::unique_ptr<LoopbackHttpServer> m_proxy;
 };
 
