@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -627,7 +628,11 @@ std::optional<TColumnStore> readOnThreads(TJsonText json, const std::vector<TPac
     {
         std::vector<std::jthread> pool;
         for (std::size_t k = 1; k < regions; ++k) {
-            pool.emplace_back(readOne, k);
+            try {
+                pool.emplace_back(readOne, k);
+            } catch (const std::system_error&) {
+                readOne(k); // no thread to be had: this one reads the region
+            }
         }
         readOne(0);
     }
