@@ -106,11 +106,12 @@ MethodResult getParaSupri(SqlConnection& db, const MethodCall& call)
     return {packetResult(out), n, std::move(notes)};
 }
 
-std::string brazilianDate(std::string_view iso)
+//! A stored day as the lookup shows it, 'DD/MM/YYYY'; nothing for a text that is no day of the
+//! host scale, so that one bad price list does not take the others with it.
+std::optional<std::string> brazilianDate(std::string_view iso)
 {
-    // 'YYYY-MM-DD' -> 'DD/MM/YYYY'
-    if (iso.size() < 10) {
-        throw StorageFault("data inválida: '" + std::string(iso) + "'");
+    if (!HostDateFromIso(iso)) {
+        return std::nullopt;
     }
     return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)) + "/" +
            std::string(iso.substr(0, 4));
@@ -134,9 +135,17 @@ MethodResult getPesqListas(SqlConnection& db, const MethodCall& call)
                 fitted += (fitted.empty() ? "" : ",") + fields[i].name;
             }
         }
-        packet.writeString(brazilianDate(rows->text(2)));
-        packet.writeString(brazilianDate(rows->text(3)));
-        WriteColumn(packet, fields[4], *rows, 2);
+        for (int i = 2; i < 4; ++i) {
+            if (const std::optional<std::string> day = brazilianDate(rows->text(i))) {
+                packet.writeString(*day);
+            } else {
+                packet.writeNull();
+                fitted += (fitted.empty() ? "" : ",") + fields[i].name;
+            }
+        }
+        if (!WriteColumn(packet, fields[4], *rows, 2)) {
+            fitted += (fitted.empty() ? "" : ",") + fields[4].name;
+        }
         if (!fitted.empty()) {
             notes.push_back(FittedRowNote(fields, *rows, fitted));
         }

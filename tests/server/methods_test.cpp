@@ -768,6 +768,38 @@ TEST_P(BadStoredValuesTest, DatesAndPricesThatAreNoneAreServedAsNullAndNotedOnce
     }
 }
 
+TEST_P(BadStoredValuesTest, APriceListWhoseStartIsNoDayIsListedWithoutItAndNotedOnce)
+{
+    const std::string noDay = GetParam() == BackendKind::Sqlite ? "'garbage'" : "'infinity'";
+    m_server->storage().acquire()->execute(
+        "UPDATE COLEPRECO SET DTINIVALCOLE = " + noDay +
+        " WHERE CDREGIAO = '002' AND CDOPERADOR = 'COMP02' AND DTINIVALCOLE ="
+        " (SELECT MAX(DTINIVALCOLE) FROM COLEPRECO WHERE CDREGIAO = '002')");
+
+    HttpResult r = CallArgs(port(), "GetPesqListas", {"002", "0001", TestToday()});
+    ASSERT_EQ(r.status, 200) << r.transportError << r.body;
+    const json rows = r.json()["result"]["rows"];
+    ASSERT_EQ(rows.size(), 4u) << "the other lists of the region are served: " << rows;
+    std::size_t withoutStart = 0;
+    for (const json& row : rows) {
+        EXPECT_TRUE(row[3].is_string()) << row;
+        if (row[2].is_null()) {
+            ++withoutStart;
+            EXPECT_EQ(row[0], "COMP02") << row;
+            EXPECT_TRUE(row[4].is_null()) << "no day sorts as no day, not as 0: " << row;
+        } else {
+            EXPECT_TRUE(row[4].is_number()) << row;
+        }
+    }
+    EXPECT_EQ(withoutStart, 1u) << rows;
+
+    m_server->stop();
+    const std::string text = log();
+    const std::string note = "chave COMP02, campos DTINIVALITM,DATA";
+    EXPECT_NE(text.find(note), std::string::npos) << text;
+    EXPECT_EQ(text.find(note), text.rfind(note)) << "noted once\n" << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
                          BackendName);
