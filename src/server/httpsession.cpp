@@ -78,6 +78,13 @@ bool IsShortRead(std::string_view verb, std::string_view target)
     }
 }
 
+// The reply's body as the session sends it: the cache's block itself for a kept answer.
+std::shared_ptr<const std::string> bodyOf(Reply& reply)
+{
+    return reply.kept ? std::move(reply.kept)
+                      : std::make_shared<const std::string>(std::move(reply.body));
+}
+
 } // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
@@ -390,7 +397,7 @@ void HttpSession::process()
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);
             m_dataVersion = reply.dataVersion;
-            send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+            send(reply.status, bodyOf(reply), keepAlive, reply.allow);
             return;
         }
     }
@@ -406,23 +413,23 @@ void HttpSession::process()
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
                              chunked, work = std::move(work)]() mutable {
         Reply reply = self->answer(request, chunked.get());
-        asio::post(self->m_stream.get_executor(), [self, reply = std::move(reply), keepAlive,
-                                                   chunked = std::move(chunked),
-                                                   work = std::move(work)]() mutable {
-            self->guarded([&] {
-                self->noteKnownAddress(reply);
-                self->m_rows = reply.rows;
-                self->m_logDetail = std::move(reply.logDetail);
-                self->m_notes = std::move(reply.notes);
-                if (reply.streamed) {
-                    self->sendRest(*chunked, reply.status, std::move(reply.body),
-                                   keepAlive && !self->m_server.draining());
-                } else {
-                    self->m_dataVersion = reply.dataVersion;
-                    self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
-                }
-            });
-        });
+        asio::post(self->m_stream.get_executor(),
+                   [self, reply = std::move(reply), keepAlive, chunked = std::move(chunked),
+                    work = std::move(work)]() mutable {
+                       self->guarded([&] {
+                           self->noteKnownAddress(reply);
+                           self->m_rows = reply.rows;
+                           self->m_logDetail = std::move(reply.logDetail);
+                           self->m_notes = std::move(reply.notes);
+                           if (reply.streamed) {
+                               self->sendRest(*chunked, reply.status, std::move(reply.body),
+                                              keepAlive && !self->m_server.draining());
+                           } else {
+                               self->m_dataVersion = reply.dataVersion;
+                               self->send(reply.status, bodyOf(reply), keepAlive, reply.allow);
+                           }
+                       });
+                   });
     });
 }
 
@@ -455,6 +462,12 @@ void HttpSession::noteKnownAddress(const Reply& reply)
 
 void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)
 {
+    send(status, std::make_shared<const std::string>(std::move(body)), keepAlive, allow);
+}
+
+void HttpSession::send(unsigned status, std::shared_ptr<const std::string> body, bool keepAlive,
+                       const std::string& allow)
+{
     if (m_phase == Phase::Closed) {
         return;
     }
@@ -471,7 +484,8 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
         m_response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
     }
     m_response.keep_alive(keepAlive && !m_server.draining());
-    m_response.body() = std::move(body);
+    m_body = std::move(body);
+    m_response.body() = {m_body->data(), m_body->size()};
     m_response.prepare_payload();
     m_stream.expires_after(m_server.limits().writeTimeout);
     http::async_write(m_stream, m_response,
@@ -484,10 +498,9 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
 void HttpSession::onWritten(beast::error_code ec, unsigned status, bool keepAlive)
 {
     // A kept-alive connection may idle for long: the answer it wrote goes now, not when the
-    // next one replaces it. Assigning an empty message would keep the body's buffer (a short
-    // string is copied into it), so the buffer is swapped out.
+    // next one replaces it.
     m_response = {};
-    std::string().swap(m_response.body());
+    m_body.reset();
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
             .count();

@@ -9,6 +9,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <memory>
@@ -74,6 +75,9 @@ private:
     //! A served, authenticated request lets the address use the reserved connections.
     void noteKnownAddress(const Reply& reply);
     void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
+    //! The same with a body shared with the answer cache: written from where it is kept.
+    void send(unsigned status, std::shared_ptr<const std::string> body, bool keepAlive,
+              const std::string& allow = {});
     //! The end of an answer that went out in chunks: the rest, the last chunk, then the next
     //! request; a failed call (status) only closes the connection.
     void sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest, bool keepAlive);
@@ -86,8 +90,9 @@ private:
     HttpServer& m_server;
     boost::beast::flat_buffer m_buffer;
     std::optional<RequestParser> m_parser;
-    boost::beast::http::response<boost::beast::http::string_body> m_response;
-    boost::asio::steady_timer m_deadline; // of the read underway
+    boost::beast::http::response<boost::beast::http::span_body<const char>> m_response;
+    std::shared_ptr<const std::string> m_body; // what m_response's body spans
+    boost::asio::steady_timer m_deadline;      // of the read underway
     std::chrono::steady_clock::time_point m_readDeadline;
     bool m_awaitingFirstLine = false;
     bool m_admitted = false; // counted by the server's ConnectionAdmission

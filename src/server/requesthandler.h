@@ -32,6 +32,10 @@ struct Reply
     //! The body's first bytes went to the sink given to handle(); body is the rest. An error
     //! reply with this set came after the 200 began: the answer cannot be completed.
     bool streamed = false;
+    //! Set instead of body: an answer shared with the answer cache (MethodResult::kept).
+    std::shared_ptr<const std::string> kept = nullptr;
+    //! The JSON sent, wherever it is held.
+    std::string_view text() const { return kept ? std::string_view(*kept) : body; }
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.

@@ -4,6 +4,7 @@
 #include "serverfixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -328,8 +329,12 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
         std::size_t cacheBytes;
         bool cachedAgain;
     };
+    // An entry limit (a quarter of the budget) above the answer, but not above the answer and
+    // what the call holds while it sends the pieces.
+    const std::size_t tight = 4 * (whole.size() + server::AnswerSink::kCallBytes / 2);
     for (const Case& c : {Case{"kept by the cache", std::size_t{64} << 20, true},
-                          Case{"too large for the cache", std::size_t{2} << 20, false}}) {
+                          Case{"too large for the cache", std::size_t{2} << 20, false},
+                          Case{"too large with the call's own room", tight, false}}) {
         ServerSetup s;
         s.answerCacheBytes = c.cacheBytes;
         ServerInstance server(m_db->name(), s, false);
@@ -352,6 +357,93 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
     EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(whole.size())), std::string::npos)
         << r.headers;
     EXPECT_TRUE(r.body == whole) << r.body.size() << " bytes against " << whole.size();
+}
+
+// A long list whose statement runs out of time: PostgreSQL cancels it (statement_timeout) while
+// its rows come one by one. Before the first piece the buyer gets the error; after pieces went
+// out the answer is cut off before its last chunk, so no client can take the rows it got for the
+// whole list. Then the session (the pool's only one) and the server serve the next call whole.
+class StatementTimeoutTest : public ItemOrderTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s = ItemOrderTest::setup();
+        s.dbTimeout = std::chrono::milliseconds(1000);
+        s.poolSize = 1;
+        s.answerCacheBytes = 0; // the stall is set in a table the data version does not follow
+        return s;
+    }
+};
+
+TEST_P(StatementTimeoutTest, ATimeoutWhileTheRowsComeFailsTheCallAndLeavesTheServerUsable)
+{
+    // The item statement reads the products through a view that stalls, far beyond the
+    // statement's time, at the product named in STALL_AT.
+    m_server->storage().acquire()->executeScript(R"SQL(
+        CREATE TABLE STALL_AT (CDPRODUTO VARCHAR(20) NOT NULL);
+        CREATE FUNCTION PASSES_STALLING(CODE TEXT) RETURNS BOOLEAN LANGUAGE plpgsql VOLATILE AS $$
+        BEGIN
+            IF EXISTS (SELECT 1 FROM STALL_AT S WHERE S.CDPRODUTO = CODE) THEN
+                PERFORM pg_sleep(60);
+            END IF;
+            RETURN TRUE;
+        END $$;
+        ALTER TABLE PRODUTO RENAME TO PRODUTO_STORED;
+        CREATE VIEW PRODUTO AS SELECT * FROM PRODUTO_STORED WHERE PASSES_STALLING(CDPRODUTO);
+    )SQL");
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    HttpResult before = Call(port(), "GetProduto", args);
+    ASSERT_EQ(before.status, 200) << before.transportError << before.body;
+    const std::string whole = before.body;
+    const json list = json::parse(whole)["result"][0];
+    const int product = column(list, "CDPRODUTO");
+    ASSERT_GT(whole.size(), server::AnswerSink::kPieceBytes + whole.size() / 50)
+        << "the last product must come after the first piece";
+    struct Case
+    {
+        const char* name;
+        std::string product;
+        bool began; // pieces of the answer went out before the statement failed
+    };
+    for (const Case& c : {Case{"first product", list["rows"].front()[product], false},
+                          Case{"last product", list["rows"].back()[product], true}}) {
+        {
+            std::array<server::SqlParam, 1> code{c.product};
+            auto db = m_server->storage().acquire();
+            db->execute("DELETE FROM STALL_AT");
+            db->execute("INSERT INTO STALL_AT (CDPRODUTO) VALUES (?)", code);
+        }
+        TestConnection connection(port());
+        connection.send("POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.1\r\n"
+                        "Host: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(args.size()) + "\r\n\r\n" + args);
+        std::string raw = connection.readUntilClosed(std::chrono::seconds(20));
+        if (c.began) {
+            EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+                << c.name << ": " << raw.substr(0, 300);
+            EXPECT_NE(raw.find("Transfer-Encoding: chunked"), std::string::npos) << c.name;
+            EXPECT_GT(raw.size(), server::AnswerSink::kPieceBytes) << c.name;
+            EXPECT_LT(raw.size(), whole.size()) << c.name;
+            EXPECT_NE(raw.substr(raw.size() - 5), "0\r\n\r\n")
+                << c.name << ": the answer must not end as a complete one";
+        } else {
+            std::size_t end = raw.find("\r\n\r\n");
+            ASSERT_NE(end, std::string::npos) << c.name << ": " << raw.substr(0, 300);
+            EXPECT_EQ(raw.rfind("HTTP/1.1 503 ", 0), 0u) << c.name << ": " << raw.substr(0, 300);
+            EXPECT_EQ(raw.find("Transfer-Encoding"), std::string::npos) << c.name;
+            json error = json::parse(raw.substr(end + 4))["error"];
+            EXPECT_FALSE(error["code"].get<std::string>().empty()) << c.name << ": " << error;
+            EXPECT_FALSE(error["message"].get<std::string>().empty()) << c.name << ": " << error;
+        }
+
+        m_server->storage().acquire()->execute("DELETE FROM STALL_AT");
+        HttpResult after = Call(port(), "GetProduto", args);
+        EXPECT_EQ(after.status, 200) << c.name << ": " << after.transportError << after.body;
+        EXPECT_TRUE(after.body == whole)
+            << c.name << ": " << after.body.size() << " bytes against " << whole.size();
+    }
 }
 
 TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
@@ -773,6 +865,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ItemOrderTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+// SQLite has no statement deadline that would cancel a statement underway.
+INSTANTIATE_TEST_SUITE_P(Backends, StatementTimeoutTest, ::testing::Values(BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),
                          BackendName);
