@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -230,6 +231,21 @@ std::function<void()> writesBefore(BackendRun* r)
     };
 }
 
+// The sizes of the answer cache's memory files of process pid.
+std::uintmax_t keptAnswerBytes(pid_t pid)
+{
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("/memfd:appserver-answer", 0) == 0) {
+            total += std::filesystem::file_size(fd.path(), ec); // of the file it names
+        }
+    }
+    return total;
+}
+
 // Times `call` once per iteration, after an untimed `before` when given; call returns the
 // answer's size in bytes.
 void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call,
@@ -292,10 +308,12 @@ void GetProdutoHttp(benchmark::State& state, BackendRun* r, bool afterWrite)
     } else {
         timeCalls(state, r, call);
     }
-    // What appserver keeps while the kept-alive connection waits for its next request: the
-    // answer cache's copy, not the answer written.
+    // What appserver keeps while the kept-alive connection waits for its next request: not the
+    // answer written; the answer cache's copy is in its memory files, outside the resident set.
     double idle = bench::StatusBytes("VmRSS:", std::to_string(r->get().serverPid()));
     state.counters["server_idle_MiB"] = idle / (1024.0 * 1024.0);
+    state.counters["server_kept_MiB"] =
+        static_cast<double>(keptAnswerBytes(r->get().serverPid())) / (1024.0 * 1024.0);
 }
 
 // The same answer from appserver's cache and from nginx as a static file, one call of each in

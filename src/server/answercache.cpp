@@ -4,7 +4,7 @@ namespace server {
 
 namespace {
 
-std::size_t bytesOf(const std::string& key, const std::string& body)
+std::size_t bytesOf(const std::string& key, const KeptAnswer& body)
 {
     return key.size() + body.size() + 64; // 64: the list and index nodes, roughly
 }
@@ -40,7 +40,7 @@ std::optional<MethodResult> AnswerCache::find(const std::string& key, std::uint6
 }
 
 void AnswerCache::store(const std::string& key, std::uint64_t version,
-                        std::shared_ptr<const std::string> body, std::size_t rows)
+                        std::shared_ptr<const KeptAnswer> body, std::size_t rows)
 {
     std::size_t bytes = bytesOf(key, *body);
     if (bytes > entryLimit()) {

@@ -26,7 +26,7 @@ public:
     //! Keeps body unless it was read at an older version than one already seen or is larger
     //! than entryLimit(); the caller may go on sending it while the cache keeps it.
     void store(const std::string& key, std::uint64_t version,
-               std::shared_ptr<const std::string> body, std::size_t rows);
+               std::shared_ptr<const KeptAnswer> body, std::size_t rows);
     //! The largest answer kept: a quarter of the budget.
     std::size_t entryLimit() const { return m_maxBytes / 4; }
 
@@ -34,7 +34,7 @@ private:
     struct Entry
     {
         std::string key;
-        std::shared_ptr<const std::string> body;
+        std::shared_ptr<const KeptAnswer> body;
         std::size_t rows;
     };
     void dropOlderThan(std::uint64_t version);

@@ -2,6 +2,7 @@
 
 #include "chunkedanswer.h"
 #include "httpserver.h"
+#include "keptanswer.h"
 #include "requestdecoder.h"
 #include "requesthandler.h"
 #include "workerpool.h"
@@ -9,10 +10,15 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <sstream>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 
 namespace server {
 
@@ -76,13 +82,6 @@ bool IsShortRead(std::string_view verb, std::string_view target)
     } catch (const std::exception&) {
         return false; // answered (with its error) by the workers
     }
-}
-
-// The reply's body as the session sends it: the cache's block itself for a kept answer.
-std::shared_ptr<const std::string> bodyOf(Reply& reply)
-{
-    return reply.kept ? std::move(reply.kept)
-                      : std::make_shared<const std::string>(std::move(reply.body));
 }
 
 } // namespace
@@ -397,7 +396,7 @@ void HttpSession::process()
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);
             m_dataVersion = reply.dataVersion;
-            send(reply.status, bodyOf(reply), keepAlive, reply.allow);
+            sendReply(reply, keepAlive);
             return;
         }
     }
@@ -426,7 +425,7 @@ void HttpSession::process()
                                               keepAlive && !self->m_server.draining());
                            } else {
                                self->m_dataVersion = reply.dataVersion;
-                               self->send(reply.status, bodyOf(reply), keepAlive, reply.allow);
+                               self->sendReply(reply, keepAlive);
                            }
                        });
                    });
@@ -460,32 +459,32 @@ void HttpSession::noteKnownAddress(const Reply& reply)
     }
 }
 
-void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)
+template <typename Body>
+void HttpSession::prepareHead(http::response<Body>& response, unsigned status, bool keepAlive,
+                              const std::string& allow)
 {
-    send(status, std::make_shared<const std::string>(std::move(body)), keepAlive, allow);
+    m_phase = Phase::Processing;
+    response = {};
+    response.result(status);
+    response.version(11);
+    response.set(http::field::server, "appserver");
+    response.set(http::field::content_type, "application/json; charset=utf-8");
+    if (!allow.empty()) {
+        response.set(http::field::allow, allow);
+    }
+    if (m_dataVersion) { // the answer of a method; not a refusal of the transport's own
+        response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
+    }
+    response.keep_alive(keepAlive && !m_server.draining());
 }
 
-void HttpSession::send(unsigned status, std::shared_ptr<const std::string> body, bool keepAlive,
-                       const std::string& allow)
+void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)
 {
     if (m_phase == Phase::Closed) {
         return;
     }
-    m_phase = Phase::Processing;
-    m_response = {};
-    m_response.result(status);
-    m_response.version(11);
-    m_response.set(http::field::server, "appserver");
-    m_response.set(http::field::content_type, "application/json; charset=utf-8");
-    if (!allow.empty()) {
-        m_response.set(http::field::allow, allow);
-    }
-    if (m_dataVersion) { // the answer of a method; not a refusal of the transport's own
-        m_response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
-    }
-    m_response.keep_alive(keepAlive && !m_server.draining());
-    m_body = std::move(body);
-    m_response.body() = {m_body->data(), m_body->size()};
+    prepareHead(m_response, status, keepAlive, allow);
+    m_response.body() = std::move(body);
     m_response.prepare_payload();
     m_stream.expires_after(m_server.limits().writeTimeout);
     http::async_write(m_stream, m_response,
@@ -495,12 +494,99 @@ void HttpSession::send(unsigned status, std::shared_ptr<const std::string> body,
                       });
 }
 
+void HttpSession::send(unsigned status, std::shared_ptr<const KeptAnswer> kept, bool keepAlive)
+{
+    if (m_phase == Phase::Closed) {
+        return;
+    }
+    // The header as the message above would have it: Content-Length comes last there too.
+    http::response<http::empty_body> head;
+    prepareHead(head, status, keepAlive, {});
+    head.content_length(kept->size());
+    std::ostringstream text;
+    text << head.base();
+    m_keptHead = text.str();
+    m_keptKeepAlive = head.keep_alive();
+    m_kept = std::move(kept);
+    m_keptSent = 0;
+    // One deadline for the whole answer, as a written message has.
+    m_deadline.expires_after(m_server.limits().writeTimeout);
+    m_deadline.async_wait(
+        [self = shared_from_this(), generation = ++m_deadlineGeneration](beast::error_code ec) {
+            if (!ec && generation == self->m_deadlineGeneration && self->m_kept) {
+                beast::error_code ignored;
+                self->m_stream.socket().cancel(ignored);
+            }
+        });
+    sendKeptPart(status);
+}
+
+void HttpSession::sendKeptPart(unsigned status)
+{
+    auto& socket = m_stream.socket();
+    beast::error_code ec;
+    socket.native_non_blocking(true, ec);
+    int fd = socket.native_handle();
+    std::size_t total = m_keptHead.size() + m_kept->size();
+    while (!ec && m_keptSent < total) {
+        ssize_t n;
+        if (m_keptSent < m_keptHead.size()) {
+            // MSG_MORE: the header leaves with the first bytes of the body.
+            n = ::send(fd, m_keptHead.data() + m_keptSent, m_keptHead.size() - m_keptSent,
+                       MSG_MORE | MSG_NOSIGNAL);
+        } else {
+            off_t offset = static_cast<off_t>(m_keptSent - m_keptHead.size());
+            n = ::sendfile(fd, m_kept->fd(), &offset, total - m_keptSent);
+        }
+        if (n > 0) {
+            m_keptSent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            socket.async_wait(asio::ip::tcp::socket::wait_write,
+                              [self = shared_from_this(), status](beast::error_code waited) {
+                                  self->guarded([&] {
+                                      if (waited) {
+                                          self->keptWritten(waited, status);
+                                      } else {
+                                          self->sendKeptPart(status);
+                                      }
+                                  });
+                              });
+            return;
+        } else {
+            ec = n == 0 ? asio::error::make_error_code(asio::error::connection_reset)
+                        : beast::error_code(errno, boost::system::system_category());
+        }
+    }
+    keptWritten(ec, status);
+}
+
+void HttpSession::keptWritten(beast::error_code ec, unsigned status)
+{
+    ++m_deadlineGeneration;
+    m_deadline.cancel();
+    m_kept.reset();
+    std::string().swap(m_keptHead);
+    onWritten(ec, status, m_keptKeepAlive);
+}
+
+void HttpSession::sendReply(Reply& reply, bool keepAlive)
+{
+    if (reply.kept) {
+        send(reply.status, std::move(reply.kept), keepAlive);
+    } else {
+        send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+    }
+}
+
 void HttpSession::onWritten(beast::error_code ec, unsigned status, bool keepAlive)
 {
     // A kept-alive connection may idle for long: the answer it wrote goes now, not when the
-    // next one replaces it.
+    // next one replaces it. Assigning an empty message would keep the body's buffer (a short
+    // string is copied into it), so the buffer is swapped out.
     m_response = {};
-    m_body.reset();
+    std::string().swap(m_response.body());
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
             .count();

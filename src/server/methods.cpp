@@ -422,14 +422,21 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
     }
     MethodResult result = runOn(**db, call, copy ? &*copy : nullptr);
     if (!copy || copy->sent() == 0) {
-        // Kept and sent from the same block: a list of tens of megabytes is not copied.
-        result.kept = std::make_shared<const std::string>(std::move(result.body));
-        result.body.clear();
-        cache.store(key, *version, result.kept, result.rows);
+        // Kept and sent from the same memory file: a list of tens of megabytes is copied once.
+        if (result.body.size() <= cache.entryLimit()) {
+            if (auto kept = KeepAnswer(result.body)) {
+                std::string().swap(result.body);
+                result.kept = kept;
+                cache.store(key, *version, std::move(kept), result.rows);
+            }
+        }
     } else if (std::string* sent = copy->whole()) {
         sent->append(result.body);
-        cache.store(key, *version, std::make_shared<const std::string>(std::move(*sent)),
-                    result.rows);
+        auto kept = KeepAnswer(*sent);
+        std::string().swap(*sent);
+        if (kept) {
+            cache.store(key, *version, std::move(kept), result.rows);
+        }
     }
     return result;
 }

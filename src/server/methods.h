@@ -2,6 +2,7 @@
 // borrowed database session and answers the JSON body of a successful call, {"result": R}.
 #pragma once
 
+#include "keptanswer.h"
 #include "packets.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
@@ -18,7 +19,7 @@ struct MethodResult
     std::size_t rows = 0; //!< rows sent in all packets, for the access log
     RowNotes notes;       //!< rows whose stored texts were fitted to their fields, for the log
     //! Set instead of body: the answer as the answer cache keeps it, shared, not copied.
-    std::shared_ptr<const std::string> kept = nullptr;
+    std::shared_ptr<const KeptAnswer> kept = nullptr;
 };
 
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,

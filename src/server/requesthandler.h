@@ -4,6 +4,7 @@
 #pragma once
 
 #include "answersink.h"
+#include "keptanswer.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
@@ -33,9 +34,9 @@ struct Reply
     //! reply with this set came after the 200 began: the answer cannot be completed.
     bool streamed = false;
     //! Set instead of body: an answer shared with the answer cache (MethodResult::kept).
-    std::shared_ptr<const std::string> kept = nullptr;
+    std::shared_ptr<const KeptAnswer> kept = nullptr;
     //! The JSON sent, wherever it is held.
-    std::string_view text() const { return kept ? std::string_view(*kept) : body; }
+    std::string_view text() const { return kept ? kept->text() : body; }
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.

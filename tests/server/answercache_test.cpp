@@ -288,7 +288,7 @@ TEST_P(AnswerCacheTest, StatementsArePreparedAgainOnANewSession)
 
 TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
 {
-    auto answer = [](char c) { return std::make_shared<const std::string>(180, c); };
+    auto answer = [](char c) { return server::KeepAnswer(std::string(180, c)); };
     server::AnswerCache cache(1000);
     cache.store("a", 1, answer('a'), 1);
     cache.store("b", 1, answer('b'), 1);
@@ -298,10 +298,10 @@ TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
     cache.store("e", 1, answer('e'), 1); // over 1000 bytes: b goes first
     EXPECT_FALSE(cache.find("b", 1));
     ASSERT_TRUE(cache.find("a", 1));
-    EXPECT_EQ(*cache.find("a", 1)->kept, std::string(180, 'a'));
+    EXPECT_EQ(cache.find("a", 1)->kept->text(), std::string(180, 'a'));
     EXPECT_TRUE(cache.find("e", 1));
 
-    cache.store("big", 1, std::make_shared<const std::string>(300, 'x'), 1);
+    cache.store("big", 1, server::KeepAnswer(std::string(300, 'x')), 1);
     EXPECT_FALSE(cache.find("big", 1)) << "more than a quarter of the budget is not kept";
 
     EXPECT_FALSE(cache.find("a", 2)) << "another version";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace servertest;
 using nlohmann::json;
@@ -357,6 +358,49 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
     EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(whole.size())), std::string::npos)
         << r.headers;
     EXPECT_TRUE(r.body == whole) << r.body.size() << " bytes against " << whole.size();
+}
+
+// A client that stops reading a long list: whether the list goes out in chunks while it is read
+// or from the answer cache's memory file, the connection is closed once the write deadline has
+// passed, and the server goes on serving the others.
+class StalledReaderTest : public MethodsTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.demoItems = 20000; // an answer larger than what the sockets' buffers hold
+        s.limits.writeTimeout = std::chrono::milliseconds(500);
+        return s;
+    }
+};
+
+TEST_P(StalledReaderTest, AClientThatStopsReadingIsClosedAfterTheWriteDeadline)
+{
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    const std::string request = "POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.1\r\n"
+                                "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " +
+                                std::to_string(args.size()) + "\r\n\r\n" + args;
+    // The first call reads the list and sends it in chunks; then it is kept, and sent again
+    // with its length.
+    for (const char* framing : {"Transfer-Encoding: chunked", "Content-Length: "}) {
+        TestConnection stalled(port());
+        ASSERT_TRUE(stalled.send(request));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // not reading
+        HttpResult other =
+            Call(port(), "GetPrazoPgto", R"({"args":["0001","1","002","F1","P1","M1"]})");
+        EXPECT_NE(other.status, 0) << framing << ": " << other.transportError;
+        auto start = std::chrono::steady_clock::now();
+        std::string raw = stalled.readUntilClosed(std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9))
+            << framing << ": the connection was left open";
+        EXPECT_NE(raw.find(framing), std::string::npos) << framing << ": " << raw.substr(0, 300);
+        HttpResult whole = Call(port(), "GetProduto", args);
+        ASSERT_EQ(whole.status, 200) << framing << ": " << whole.transportError;
+        EXPECT_LT(raw.size(), whole.body.size()) << framing << ": the whole list was sent";
+    }
 }
 
 // A long list whose statement runs out of time: PostgreSQL cancels it (statement_timeout) while
@@ -865,6 +909,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ItemOrderTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+// How an answer is written does not depend on the database.
+INSTANTIATE_TEST_SUITE_P(Backends, StalledReaderTest, ::testing::Values(BackendKind::Sqlite),
                          BackendName);
 // SQLite has no statement deadline that would cancel a statement underway.
 INSTANTIATE_TEST_SUITE_P(Backends, StatementTimeoutTest, ::testing::Values(BackendKind::Postgres),
