@@ -413,33 +413,31 @@ protected:
     ServerSetup setup() const override
     {
         ServerSetup s = ItemOrderTest::setup();
-        s.dbTimeout = std::chrono::milliseconds(1000);
+        s.dbTimeout = std::chrono::milliseconds(3000); // room for the list without a stall
         s.poolSize = 1;
-        s.answerCacheBytes = 0; // the stall is set in a table the data version does not follow
+        s.answerCacheBytes = 0; // the stall is set by no write the data version follows
         return s;
     }
 };
 
 TEST_P(StatementTimeoutTest, ATimeoutWhileTheRowsComeFailsTheCallAndLeavesTheServerUsable)
 {
-    // The item statement reads the products through a view that stalls, far beyond the
-    // statement's time, at the product named in STALL_AT.
-    m_server->storage().acquire()->executeScript(R"SQL(
-        CREATE TABLE STALL_AT (CDPRODUTO VARCHAR(20) NOT NULL);
-        CREATE FUNCTION PASSES_STALLING(CODE TEXT) RETURNS BOOLEAN LANGUAGE plpgsql VOLATILE AS $$
-        BEGIN
-            IF EXISTS (SELECT 1 FROM STALL_AT S WHERE S.CDPRODUTO = CODE) THEN
-                PERFORM pg_sleep(60);
-            END IF;
-            RETURN TRUE;
-        END $$;
-        ALTER TABLE PRODUTO RENAME TO PRODUTO_STORED;
-        CREATE VIEW PRODUTO AS SELECT * FROM PRODUTO_STORED WHERE PASSES_STALLING(CDPRODUTO);
-    )SQL");
+    // The item statement reads the products through a view that calls, per product, a function
+    // that stalls far beyond the statement's time at the product it names (none at first).
+    auto stallAt = [&](const std::string& product) {
+        m_server->storage().acquire()->executeScript(
+            "CREATE OR REPLACE FUNCTION PASSES_STALLING(CODE TEXT) RETURNS BOOLEAN"
+            " LANGUAGE plpgsql VOLATILE AS $$ BEGIN IF CODE = '" +
+            product + "' THEN PERFORM pg_sleep(60); END IF; RETURN TRUE; END $$;");
+    };
+    stallAt("");
+    m_server->storage().acquire()->executeScript(
+        "ALTER TABLE PRODUTO RENAME TO PRODUTO_STORED;"
+        " CREATE VIEW PRODUTO AS SELECT * FROM PRODUTO_STORED WHERE PASSES_STALLING(CDPRODUTO);");
     const std::string args =
         R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
     HttpResult before = Call(port(), "GetProduto", args);
-    ASSERT_EQ(before.status, 200) << before.transportError << before.body;
+    ASSERT_EQ(before.status, 200) << before.transportError << before.body.substr(0, 300);
     const std::string whole = before.body;
     const json list = json::parse(whole)["result"][0];
     const int product = column(list, "CDPRODUTO");
@@ -453,12 +451,7 @@ TEST_P(StatementTimeoutTest, ATimeoutWhileTheRowsComeFailsTheCallAndLeavesTheSer
     };
     for (const Case& c : {Case{"first product", list["rows"].front()[product], false},
                           Case{"last product", list["rows"].back()[product], true}}) {
-        {
-            std::array<server::SqlParam, 1> code{c.product};
-            auto db = m_server->storage().acquire();
-            db->execute("DELETE FROM STALL_AT");
-            db->execute("INSERT INTO STALL_AT (CDPRODUTO) VALUES (?)", code);
-        }
+        stallAt(c.product);
         TestConnection connection(port());
         connection.send("POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.1\r\n"
                         "Host: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -482,7 +475,7 @@ TEST_P(StatementTimeoutTest, ATimeoutWhileTheRowsComeFailsTheCallAndLeavesTheSer
             EXPECT_FALSE(error["message"].get<std::string>().empty()) << c.name << ": " << error;
         }
 
-        m_server->storage().acquire()->execute("DELETE FROM STALL_AT");
+        stallAt("");
         HttpResult after = Call(port(), "GetProduto", args);
         EXPECT_EQ(after.status, 200) << c.name << ": " << after.transportError << after.body;
         EXPECT_TRUE(after.body == whole)
