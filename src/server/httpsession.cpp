@@ -573,8 +573,10 @@ void HttpSession::keptWritten(beast::error_code ec, unsigned status)
 
 void HttpSession::sendReply(Reply& reply, bool keepAlive)
 {
-    if (reply.kept) {
+    if (reply.kept && reply.kept->fd() >= 0) {
         send(reply.status, std::move(reply.kept), keepAlive);
+    } else if (reply.kept) { // a small one: copied, as an answer of its own would be written
+        send(reply.status, std::string(reply.kept->text()), keepAlive, reply.allow);
     } else {
         send(reply.status, std::move(reply.body), keepAlive, reply.allow);
     }

@@ -6,60 +6,59 @@
 
 namespace server {
 
-std::unique_ptr<KeptAnswer> KeptAnswer::Create()
+std::atomic<int> KeptAnswer::s_files{0};
+
+KeptAnswer::KeptAnswer(std::string bytes)
 {
-    int fd = ::memfd_create("appserver-answer", MFD_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
+    if (bytes.size() >= kFileBytes && toFile(bytes)) {
+        return;
     }
-    return std::unique_ptr<KeptAnswer>(new KeptAnswer(fd));
+    m_heap = std::move(bytes);
+    m_data = m_heap.data();
+    m_size = m_heap.size();
 }
 
 KeptAnswer::~KeptAnswer()
 {
-    if (m_data && m_size > 0) {
+    if (m_fd >= 0) {
         ::munmap(const_cast<char*>(m_data), m_size);
+        ::close(m_fd);
+        --s_files;
     }
-    ::close(m_fd);
 }
 
-bool KeptAnswer::append(std::string_view bytes)
+bool KeptAnswer::toFile(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    if (++s_files > kMaxFiles) {
+        --s_files;
+        return false;
+    }
+    int fd = ::memfd_create("appserver-answer", MFD_CLOEXEC);
+    std::string_view left = bytes;
+    while (fd >= 0 && !left.empty()) {
+        ssize_t n = ::write(fd, left.data(), left.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            break;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        m_size += static_cast<std::size_t>(n);
+        left.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
-}
-
-bool KeptAnswer::seal()
-{
-    if (m_size == 0) {
-        m_data = "";
-        return true;
-    }
-    void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (mapped == MAP_FAILED) {
+    void* mapped = fd >= 0 && left.empty()
+                       ? ::mmap(nullptr, bytes.size(), PROT_READ, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (mapped == MAP_FAILED) { // no file, or no room for it: the heap keeps the bytes
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        --s_files;
         return false;
     }
+    m_fd = fd;
     m_data = static_cast<const char*>(mapped);
+    m_size = bytes.size();
     return true;
-}
-
-std::shared_ptr<const KeptAnswer> KeepAnswer(std::string_view bytes)
-{
-    std::unique_ptr<KeptAnswer> kept = KeptAnswer::Create();
-    if (!kept || !kept->append(bytes) || !kept->seal()) {
-        return nullptr;
-    }
-    return kept;
 }
 
 } // namespace server

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace server {
 
@@ -421,22 +422,17 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         copy.emplace(*sink, limit > AnswerSink::kCallBytes ? limit - AnswerSink::kCallBytes : 0);
     }
     MethodResult result = runOn(**db, call, copy ? &*copy : nullptr);
+    // The notes of fitted rows are logged once, by the call that read them: the cache keeps the
+    // answer only.
     if (!copy || copy->sent() == 0) {
-        // Kept and sent from the same memory file: a list of tens of megabytes is copied once.
-        if (result.body.size() <= cache.entryLimit()) {
-            if (auto kept = KeepAnswer(result.body)) {
-                std::string().swap(result.body);
-                result.kept = kept;
-                cache.store(key, *version, std::move(kept), result.rows);
-            }
+        if (result.body.size() <= cache.entryLimit()) { // kept and sent from the same place
+            result.kept = std::make_shared<const KeptAnswer>(std::exchange(result.body, {}));
+            cache.store(key, *version, result.kept, result.rows);
         }
     } else if (std::string* sent = copy->whole()) {
         sent->append(result.body);
-        auto kept = KeepAnswer(*sent);
-        std::string().swap(*sent);
-        if (kept) {
-            cache.store(key, *version, std::move(kept), result.rows);
-        }
+        cache.store(key, *version, std::make_shared<const KeptAnswer>(std::move(*sent)),
+                    result.rows);
     }
     return result;
 }

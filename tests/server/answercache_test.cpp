@@ -288,7 +288,9 @@ TEST_P(AnswerCacheTest, StatementsArePreparedAgainOnANewSession)
 
 TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
 {
-    auto answer = [](char c) { return server::KeepAnswer(std::string(180, c)); };
+    auto answer = [](char c) {
+        return std::make_shared<const server::KeptAnswer>(std::string(180, c));
+    };
     server::AnswerCache cache(1000);
     cache.store("a", 1, answer('a'), 1);
     cache.store("b", 1, answer('b'), 1);
@@ -301,7 +303,7 @@ TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
     EXPECT_EQ(cache.find("a", 1)->kept->text(), std::string(180, 'a'));
     EXPECT_TRUE(cache.find("e", 1));
 
-    cache.store("big", 1, server::KeepAnswer(std::string(300, 'x')), 1);
+    cache.store("big", 1, std::make_shared<const server::KeptAnswer>(std::string(300, 'x')), 1);
     EXPECT_FALSE(cache.find("big", 1)) << "more than a quarter of the budget is not kept";
 
     EXPECT_FALSE(cache.find("a", 2)) << "another version";

@@ -400,6 +400,13 @@ TEST_P(StalledReaderTest, AClientThatStopsReadingIsClosedAfterTheWriteDeadline)
         HttpResult whole = Call(port(), "GetProduto", args);
         ASSERT_EQ(whole.status, 200) << framing << ": " << whole.transportError;
         EXPECT_LT(raw.size(), whole.body.size()) << framing << ": the whole list was sent";
+        // Larger than KeptAnswer::kFileBytes, the kept answer is sent from its memory file.
+        EXPECT_GT(whole.body.size(), server::KeptAnswer::kFileBytes) << framing;
+        EXPECT_TRUE(whole.body ==
+                    server::RunMethod(m_server->storage(),
+                                      server::DecodeCall(server::Method::GetProduto, args))
+                        .body)
+            << framing << ": the kept answer's bytes";
     }
 }
 
