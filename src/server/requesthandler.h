@@ -35,8 +35,6 @@ struct Reply
     bool streamed = false;
     //! Set instead of body: an answer shared with the answer cache (MethodResult::kept).
     std::shared_ptr<const KeptAnswer> kept = nullptr;
-    //! The JSON sent, wherever it is held.
-    std::string_view text() const { return kept ? kept->text() : body; }
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.
