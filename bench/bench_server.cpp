@@ -4,11 +4,14 @@
 //   GetProduto/<db>/http_first_call  the whole call over HTTP, each one after a write (no
 //                                 answer cache can help)
 //   GetProduto/<db>/http_cached   the same call repeated, answered from the server's cache
+//   GetProduto/sqlite/cached_transfer  a cached answer of SUP_BENCH_TRANSFER_ITEMS items (200 000)
+//                                 sent again, against nginx serving the same bytes
 //   GetPrazoPgto/nginx_static     nginx serving a file as large as one GetPrazoPgto answer
 //   GetPrazoPgto/<db>/http        appserver answering GetPrazoPgto to 64 keep-alive clients
 // <db> is sqlite, and postgres when SUP_BENCH_PG (or SUP_TEST_PG) names a PostgreSQL server.
 // Settings: SUP_BENCH_ITEMS (items per region), SUP_BENCH_SAMPLES (calls per latency figure),
-// SUP_BENCH_SECONDS (length of each load run).
+// SUP_BENCH_SECONDS (length of each load run), SUP_BENCH_TRANSFER_ITEMS (items per region of the
+// cached transfer).
 #include "benchmemory.h"
 #include "requestdecoder.h"
 #include "server_backend.h"
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +46,8 @@ constexpr int kClients = 64;
 // at least this share of nginx's requests per second.
 constexpr double kFirstCallTarget = 1.1;
 constexpr double kLoadTarget = 0.6;
+// A cached answer sent again: at most this many times nginx's time for the same bytes.
+constexpr double kTransferTarget = 1.5;
 
 int envNumber(const char* name, int fallback)
 {
@@ -139,6 +145,7 @@ struct Run
     int samples = 60;
     LoadOptions load;
     std::vector<std::unique_ptr<BackendRun>> backends;
+    std::unique_ptr<BackendRun> transfer; // more items, a cache that keeps their answer
     std::optional<LoadFigures> nginx;
     std::size_t nginxFileBytes = 0;
     bool failed = false;
@@ -224,6 +231,21 @@ std::function<void()> writesBefore(BackendRun* r)
     };
 }
 
+// The sizes of the answer cache's memory files of process pid.
+std::uintmax_t keptAnswerBytes(pid_t pid)
+{
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("/memfd:appserver-answer", 0) == 0) {
+            total += std::filesystem::file_size(fd.path(), ec); // of the file it names
+        }
+    }
+    return total;
+}
+
 // Times `call` once per iteration, after an untimed `before` when given; call returns the
 // answer's size in bytes.
 void timeCalls(benchmark::State& state, BackendRun* r, const std::function<std::size_t()>& call,
@@ -286,10 +308,60 @@ void GetProdutoHttp(benchmark::State& state, BackendRun* r, bool afterWrite)
     } else {
         timeCalls(state, r, call);
     }
-    // What appserver keeps while the kept-alive connection waits for its next request: the
-    // answer cache's copy, not the answer written.
+    // What appserver keeps while the kept-alive connection waits for its next request: not the
+    // answer written; the answer cache's copy is in its memory files, outside the resident set.
     double idle = bench::StatusBytes("VmRSS:", std::to_string(r->get().serverPid()));
     state.counters["server_idle_MiB"] = idle / (1024.0 * 1024.0);
+    state.counters["server_kept_MiB"] =
+        static_cast<double>(keptAnswerBytes(r->get().serverPid())) / (1024.0 * 1024.0);
+}
+
+// The same answer from appserver's cache and from nginx as a static file, one call of each in
+// turn on a keep-alive connection of the same client, timed until its last byte is read (and
+// dropped, so that the client's own copying does not hide the servers'): what the server adds
+// to sending bytes it already holds.
+void GetProdutoCachedTransfer(benchmark::State& state, BackendRun* r)
+{
+    try {
+        Backend& b = r->get();
+        KeepAliveClient server(b.port());
+        std::string path = target("GetProduto"), body = getProdutoBody();
+        HttpAnswer first = server.post(path, body); // read, sent in chunks and kept
+        if (first.status != 200) {
+            throw std::runtime_error("GetProduto answered " + std::to_string(first.status));
+        }
+        NginxStatic nginx(first.body);
+        KeepAliveClient reference(nginx.port());
+        std::string file = nginx.path();
+        auto timed = [&](auto&& call, LatencySamples& samples) {
+            auto start = std::chrono::steady_clock::now();
+            HttpSize a = call();
+            std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (a.status != 200 || a.bodyBytes != first.body.size()) {
+                throw std::runtime_error("an answer of " + std::to_string(a.bodyBytes) +
+                                         " bytes, status " + std::to_string(a.status));
+            }
+            samples.add(elapsed);
+            return elapsed.count();
+        };
+        LatencySamples fromServer, fromNginx;
+        for (auto _ : state) {
+            timed([&] { return reference.fetchDiscarding(false, file); }, fromNginx);
+            state.SetIterationTime(
+                timed([&] { return server.fetchDiscarding(true, path, body); }, fromServer));
+        }
+        reportLatency(state, fromServer);
+        double ratio = fromServer.percentile(0.5) / fromNginx.percentile(0.5);
+        state.counters["nginx_p50_us"] = fromNginx.percentile(0.5);
+        state.counters["answer_MiB"] = static_cast<double>(first.body.size()) / (1024.0 * 1024.0);
+        state.counters["ratio_vs_nginx"] = ratio;
+        state.counters["target_at_most"] = kTransferTarget;
+        run().targets.push_back({"GetProduto cached answer sent again, " + r->name,
+                                 "nginx serving a static file of the same bytes", ratio,
+                                 kTransferTarget, true});
+    } catch (const std::exception& e) {
+        fail(state, e);
+    }
 }
 
 // Item keys of the region that have payment terms, the same on every back end.
@@ -421,6 +493,11 @@ void registerAll()
             ->Iterations(r.samples)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("GetProduto/sqlite/cached_transfer", GetProdutoCachedTransfer,
+                                 r.transfer.get())
+        ->UseManualTime()
+        ->Iterations(r.samples)
+        ->Unit(benchmark::kMillisecond);
     std::string clients = "/" + std::to_string(kClients) + "_clients";
     benchmark::RegisterBenchmark(("GetPrazoPgto/nginx_static" + clients).c_str(), GetPrazoPgtoNginx)
         ->UseManualTime()
@@ -450,6 +527,14 @@ int main(int argc, char** argv)
 
     r.backends.push_back(std::make_unique<BackendRun>(
         BackendRun{"sqlite", [] { return Backend::Sqlite(run().demo); }, nullptr, {}}));
+    DemoSettings transfer = r.demo;
+    transfer.items = envNumber("SUP_BENCH_TRANSFER_ITEMS", 200000);
+    transfer.answerCacheMiB = 1024; // an entry limit of 256 MiB: the answer is kept
+    r.transfer = std::make_unique<BackendRun>(
+        BackendRun{"sqlite " + std::to_string(transfer.items) + " items",
+                   [transfer] { return Backend::Sqlite(transfer); },
+                   nullptr,
+                   {}});
     const char* pg = std::getenv("SUP_BENCH_PG");
     if (!pg || !*pg) {
         pg = std::getenv("SUP_TEST_PG");
@@ -474,5 +559,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printTargets(r.targets);
     r.backends.clear(); // stops the servers and drops the PostgreSQL database
+    r.transfer.reset();
     return r.failed ? 1 : 0;
 }

@@ -149,10 +149,13 @@ void Backend::serve(const DemoSettings& demo)
 {
     fs::path portFile = m_dir.path() / "port";
     fs::path log = m_dir.path() / "appserver.log";
-    m_server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{demo.appserver, "--db", m_db, "--listen", "127.0.0.1:0",
-                                 "--port-file", portFile.string(), "--access-log", "off"},
-        log);
+    std::vector<std::string> args{demo.appserver,    "--db",         m_db,
+                                  "--listen",        "127.0.0.1:0",  "--port-file",
+                                  portFile.string(), "--access-log", "off"};
+    if (demo.answerCacheMiB > 0) {
+        args.insert(args.end(), {"--answer-cache-mib", std::to_string(demo.answerCacheMiB)});
+    }
+    m_server = std::make_unique<ChildProcess>(args, log);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (true) {
         std::error_code ec;

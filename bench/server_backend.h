@@ -13,9 +13,10 @@ namespace serverbench {
 
 struct DemoSettings
 {
-    std::string appserver; //!< path of the appserver program
-    int items = 100000;    //!< items of the current week in each region
-    std::string today;     //!< YYYY-MM-DD the demo data is dated around
+    std::string appserver;  //!< path of the appserver program
+    int items = 100000;     //!< items of the current week in each region
+    std::string today;      //!< YYYY-MM-DD the demo data is dated around
+    int answerCacheMiB = 0; //!< appserver's --answer-cache-mib; 0 leaves its default
 };
 
 //! The same connection settings with another dbname; works for key=value strings and URIs.

@@ -8,10 +8,13 @@ keep-alive connection to the appserver of process PID on 127.0.0.1:PORT, reads t
 answer, and prints the server's resident memory before the call, its peak during the call (the
 kernel's high-water mark, reset first), while the connection idles afterwards and after it is
 closed. With LIMIT_MIB, exits with 1 when the peak or the idle figure is more than that above
-the figure before the call. The answer cache's copy of an answer that fits there counts too.
+the figure before the call. The answer cache's copy of an answer that fits there counts too:
+while the call runs in the heap, afterwards in the cache's memory files (not part of the
+resident figure, so printed apart and added to the idle figure for LIMIT_MIB).
 """
 import http.client
 import json
+import os
 import sys
 import time
 
@@ -26,6 +29,19 @@ def status_mib(pid, key):
 
 def resident_mib(pid):
     return status_mib(pid, "VmRSS")
+
+
+def kept_mib(pid):
+    """The answer cache's memory files: their pages are the server's, but not in its VmRSS."""
+    total = 0
+    fds = f"/proc/{pid}/fd"
+    for fd in os.listdir(fds):
+        try:
+            if os.readlink(f"{fds}/{fd}").startswith("/memfd:appserver-answer"):
+                total += os.stat(f"{fds}/{fd}").st_size
+        except OSError:
+            pass  # closed meanwhile
+    return total / 2**20
 
 
 def main():
@@ -45,15 +61,16 @@ def main():
     peak = status_mib(pid, "VmHWM")
     time.sleep(0.5)
     idle = resident_mib(pid)
+    kept = kept_mib(pid)
     connection.close()
     time.sleep(0.5)
     closed = resident_mib(pid)
     framing = answer.getheader("Transfer-Encoding") or "Content-Length"
     print(f"answer {len(data) / 2**20:.1f} MiB ({framing}); server resident: before "
           f"{before:.1f} MiB, peak during the call {peak:.1f} MiB, idle after it {idle:.1f} MiB, "
-          f"after closing {closed:.1f} MiB")
-    if limit is not None and max(peak, idle) - before > limit:
-        print(f"{max(peak, idle) - before:.1f} MiB above the start: more than {limit} MiB")
+          f"after closing {closed:.1f} MiB; answers kept in memory files {kept:.1f} MiB")
+    if limit is not None and max(peak, idle + kept) - before > limit:
+        print(f"{max(peak, idle + kept) - before:.1f} MiB above the start: more than {limit} MiB")
         return 1
     return 0
 

@@ -16,6 +16,13 @@ struct HttpAnswer
     std::string body;
 };
 
+//! An answer read and dropped as it arrives: what the transfer costs without keeping the bytes.
+struct HttpSize
+{
+    unsigned status = 0;
+    std::size_t bodyBytes = 0;
+};
+
 class KeepAliveClient
 {
 public:
@@ -25,8 +32,12 @@ public:
     //! POSTs a JSON body; opens a new connection when the last answer closed the old one.
     HttpAnswer post(std::string_view target, std::string_view json);
     HttpAnswer get(std::string_view target);
+    //! The same for an answer with a Content-Length, reading its body off the socket through a
+    //! fixed buffer and dropping it.
+    HttpSize fetchDiscarding(bool post, std::string_view target, std::string_view json = {});
 
 private:
+    void send(bool post, std::string_view target, std::string_view json);
     HttpAnswer exchange(bool post, std::string_view target, std::string_view json);
     void connect();
 

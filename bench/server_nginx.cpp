@@ -81,7 +81,12 @@ NginxStatic::~NginxStatic()
 
 std::string NginxStatic::url() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + "/" + kFileName;
+    return "http://127.0.0.1:" + std::to_string(m_port) + path();
+}
+
+std::string NginxStatic::path() const
+{
+    return std::string("/") + kFileName;
 }
 
 } // namespace serverbench

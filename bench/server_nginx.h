@@ -19,6 +19,9 @@ public:
 
     //! The URL of the file.
     std::string url() const;
+    //! Its port and path, for a client of its own.
+    unsigned short port() const { return m_port; }
+    std::string path() const;
 
 private:
     TempDir m_dir;

@@ -4,9 +4,9 @@ namespace server {
 
 namespace {
 
-std::size_t bytesOf(const std::string& key, const MethodResult& result)
+std::size_t bytesOf(const std::string& key, const KeptAnswer& body)
 {
-    return key.size() + result.body.size() + 64; // 64: the list and index nodes, roughly
+    return key.size() + body.size() + 64; // 64: the list and index nodes, roughly
 }
 
 } // namespace
@@ -35,12 +35,14 @@ std::optional<MethodResult> AnswerCache::find(const std::string& key, std::uint6
         return std::nullopt;
     }
     m_lru.splice(m_lru.begin(), m_lru, found->second);
-    return found->second->result;
+    const Entry& entry = *found->second;
+    return MethodResult{{}, entry.rows, {}, entry.body};
 }
 
-void AnswerCache::store(const std::string& key, std::uint64_t version, MethodResult result)
+void AnswerCache::store(const std::string& key, std::uint64_t version,
+                        std::shared_ptr<const KeptAnswer> body, std::size_t rows)
 {
-    std::size_t bytes = bytesOf(key, result);
+    std::size_t bytes = bytesOf(key, *body);
     if (bytes > entryLimit()) {
         return;
     }
@@ -49,12 +51,12 @@ void AnswerCache::store(const std::string& key, std::uint64_t version, MethodRes
     if (version != m_version || m_index.count(key)) {
         return;
     }
-    m_lru.push_front({key, std::move(result)});
+    m_lru.push_front({key, std::move(body), rows});
     m_index.emplace(key, m_lru.begin());
     m_bytes += bytes;
     while (m_bytes > m_maxBytes) {
         const Entry& last = m_lru.back();
-        m_bytes -= bytesOf(last.key, last.result);
+        m_bytes -= bytesOf(last.key, *last.body);
         m_index.erase(last.key);
         m_lru.pop_back();
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,10 +21,12 @@ class AnswerCache
 public:
     explicit AnswerCache(std::size_t maxBytes);
 
+    //! The answer kept for the call (MethodResult::kept), shared with the cache.
     std::optional<MethodResult> find(const std::string& key, std::uint64_t version);
-    //! Keeps result unless it was read at an older version than one already seen or is larger
-    //! than entryLimit().
-    void store(const std::string& key, std::uint64_t version, MethodResult result);
+    //! Keeps body unless it was read at an older version than one already seen or is larger
+    //! than entryLimit(); the caller may go on sending it while the cache keeps it.
+    void store(const std::string& key, std::uint64_t version,
+               std::shared_ptr<const KeptAnswer> body, std::size_t rows);
     //! The largest answer kept: a quarter of the budget.
     std::size_t entryLimit() const { return m_maxBytes / 4; }
 
@@ -31,7 +34,8 @@ private:
     struct Entry
     {
         std::string key;
-        MethodResult result;
+        std::shared_ptr<const KeptAnswer> body;
+        std::size_t rows;
     };
     void dropOlderThan(std::uint64_t version);
 

@@ -24,6 +24,11 @@ public:
 
     //! Answers at least this large go out in pieces of about this size.
     static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    //! Bytes handed over and not yet sent that make the writer wait.
+    static constexpr std::size_t kQueuedBytes = 4 * kPieceBytes;
+    //! What a call that sends its answer in pieces holds at most, apart from a copy kept for
+    //! the answer cache: the pieces on their way and the one being written.
+    static constexpr std::size_t kCallBytes = kQueuedBytes + 2 * kPieceBytes;
 
 protected:
     virtual void deliver(std::string_view bytes) = 0;

@@ -1,7 +1,7 @@
 // An answer sent as HTTP/1.1 chunks while its method is still writing it: the worker hands the
 // pieces over, the connection's strand writes them in order, and the worker waits while more
-// than kQueuedBytes are on their way, so that a call's memory stays bounded whatever the size
-// of its answer.
+// than AnswerSink::kQueuedBytes are on their way, so that a call's memory stays bounded
+// whatever the size of its answer.
 #pragma once
 
 #include "answersink.h"
@@ -21,9 +21,6 @@ namespace server {
 class ChunkedAnswer : public AnswerSink, public std::enable_shared_from_this<ChunkedAnswer>
 {
 public:
-    //! Bytes handed over and not yet written that make the worker wait.
-    static constexpr std::size_t kQueuedBytes = 4 * AnswerSink::kPieceBytes;
-
     //! owner keeps the stream alive while writes are underway. The 200 header goes out with
     //! the first piece, with Sup-Data-Version from dataVersion() at that moment: the method has
     //! by then seen at least what the caller asked for.

@@ -355,8 +355,10 @@ public:
     }
     void rebuild()
     {
+        // Each build reads every row of the table: at millions of items longer than a request's
+        // statement timeout.
         for (const std::string& definition : m_definitions) {
-            m_db.executeScript(definition);
+            m_db.executeUnbounded(definition);
         }
         m_definitions.clear();
     }

@@ -2,6 +2,7 @@
 
 #include "chunkedanswer.h"
 #include "httpserver.h"
+#include "keptanswer.h"
 #include "requestdecoder.h"
 #include "requesthandler.h"
 #include "workerpool.h"
@@ -9,10 +10,15 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <sstream>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 
 namespace server {
 
@@ -390,7 +396,7 @@ void HttpSession::process()
             m_logDetail = std::move(reply.logDetail);
             m_notes = std::move(reply.notes);
             m_dataVersion = reply.dataVersion;
-            send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+            sendReply(reply, keepAlive);
             return;
         }
     }
@@ -406,23 +412,23 @@ void HttpSession::process()
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
                              chunked, work = std::move(work)]() mutable {
         Reply reply = self->answer(request, chunked.get());
-        asio::post(self->m_stream.get_executor(), [self, reply = std::move(reply), keepAlive,
-                                                   chunked = std::move(chunked),
-                                                   work = std::move(work)]() mutable {
-            self->guarded([&] {
-                self->noteKnownAddress(reply);
-                self->m_rows = reply.rows;
-                self->m_logDetail = std::move(reply.logDetail);
-                self->m_notes = std::move(reply.notes);
-                if (reply.streamed) {
-                    self->sendRest(*chunked, reply.status, std::move(reply.body),
-                                   keepAlive && !self->m_server.draining());
-                } else {
-                    self->m_dataVersion = reply.dataVersion;
-                    self->send(reply.status, std::move(reply.body), keepAlive, reply.allow);
-                }
-            });
-        });
+        asio::post(self->m_stream.get_executor(),
+                   [self, reply = std::move(reply), keepAlive, chunked = std::move(chunked),
+                    work = std::move(work)]() mutable {
+                       self->guarded([&] {
+                           self->noteKnownAddress(reply);
+                           self->m_rows = reply.rows;
+                           self->m_logDetail = std::move(reply.logDetail);
+                           self->m_notes = std::move(reply.notes);
+                           if (reply.streamed) {
+                               self->sendRest(*chunked, reply.status, std::move(reply.body),
+                                              keepAlive && !self->m_server.draining());
+                           } else {
+                               self->m_dataVersion = reply.dataVersion;
+                               self->sendReply(reply, keepAlive);
+                           }
+                       });
+                   });
     });
 }
 
@@ -453,24 +459,31 @@ void HttpSession::noteKnownAddress(const Reply& reply)
     }
 }
 
+template <typename Body>
+void HttpSession::prepareHead(http::response<Body>& response, unsigned status, bool keepAlive,
+                              const std::string& allow)
+{
+    m_phase = Phase::Processing;
+    response = {};
+    response.result(status);
+    response.version(11);
+    response.set(http::field::server, "appserver");
+    response.set(http::field::content_type, "application/json; charset=utf-8");
+    if (!allow.empty()) {
+        response.set(http::field::allow, allow);
+    }
+    if (m_dataVersion) { // the answer of a method; not a refusal of the transport's own
+        response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
+    }
+    response.keep_alive(keepAlive && !m_server.draining());
+}
+
 void HttpSession::send(unsigned status, std::string body, bool keepAlive, const std::string& allow)
 {
     if (m_phase == Phase::Closed) {
         return;
     }
-    m_phase = Phase::Processing;
-    m_response = {};
-    m_response.result(status);
-    m_response.version(11);
-    m_response.set(http::field::server, "appserver");
-    m_response.set(http::field::content_type, "application/json; charset=utf-8");
-    if (!allow.empty()) {
-        m_response.set(http::field::allow, allow);
-    }
-    if (m_dataVersion) { // the answer of a method; not a refusal of the transport's own
-        m_response.set("Sup-Data-Version", std::to_string(*std::exchange(m_dataVersion, {})));
-    }
-    m_response.keep_alive(keepAlive && !m_server.draining());
+    prepareHead(m_response, status, keepAlive, allow);
     m_response.body() = std::move(body);
     m_response.prepare_payload();
     m_stream.expires_after(m_server.limits().writeTimeout);
@@ -479,6 +492,94 @@ void HttpSession::send(unsigned status, std::string body, bool keepAlive, const 
                           self->guarded(
                               [&] { self->onWritten(ec, status, self->m_response.keep_alive()); });
                       });
+}
+
+void HttpSession::send(unsigned status, std::shared_ptr<const KeptAnswer> kept, bool keepAlive)
+{
+    if (m_phase == Phase::Closed) {
+        return;
+    }
+    // The header as the message above would have it: Content-Length comes last there too.
+    http::response<http::empty_body> head;
+    prepareHead(head, status, keepAlive, {});
+    head.content_length(kept->size());
+    std::ostringstream text;
+    text << head.base();
+    m_keptHead = text.str();
+    m_keptKeepAlive = head.keep_alive();
+    m_kept = std::move(kept);
+    m_keptSent = 0;
+    // One deadline for the whole answer, as a written message has.
+    m_deadline.expires_after(m_server.limits().writeTimeout);
+    m_deadline.async_wait(
+        [self = shared_from_this(), generation = ++m_deadlineGeneration](beast::error_code ec) {
+            if (!ec && generation == self->m_deadlineGeneration && self->m_kept) {
+                beast::error_code ignored;
+                self->m_stream.socket().cancel(ignored);
+            }
+        });
+    sendKeptPart(status);
+}
+
+void HttpSession::sendKeptPart(unsigned status)
+{
+    auto& socket = m_stream.socket();
+    beast::error_code ec;
+    socket.native_non_blocking(true, ec);
+    int fd = socket.native_handle();
+    std::size_t total = m_keptHead.size() + m_kept->size();
+    while (!ec && m_keptSent < total) {
+        ssize_t n;
+        if (m_keptSent < m_keptHead.size()) {
+            // MSG_MORE: the header leaves with the first bytes of the body.
+            n = ::send(fd, m_keptHead.data() + m_keptSent, m_keptHead.size() - m_keptSent,
+                       MSG_MORE | MSG_NOSIGNAL);
+        } else {
+            off_t offset = static_cast<off_t>(m_keptSent - m_keptHead.size());
+            n = ::sendfile(fd, m_kept->fd(), &offset, total - m_keptSent);
+        }
+        if (n > 0) {
+            m_keptSent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            socket.async_wait(asio::ip::tcp::socket::wait_write,
+                              [self = shared_from_this(), status](beast::error_code waited) {
+                                  self->guarded([&] {
+                                      if (waited) {
+                                          self->keptWritten(waited, status);
+                                      } else {
+                                          self->sendKeptPart(status);
+                                      }
+                                  });
+                              });
+            return;
+        } else {
+            ec = n == 0 ? asio::error::make_error_code(asio::error::connection_reset)
+                        : beast::error_code(errno, boost::system::system_category());
+        }
+    }
+    keptWritten(ec, status);
+}
+
+void HttpSession::keptWritten(beast::error_code ec, unsigned status)
+{
+    ++m_deadlineGeneration;
+    m_deadline.cancel();
+    m_kept.reset();
+    std::string().swap(m_keptHead);
+    onWritten(ec, status, m_keptKeepAlive);
+}
+
+void HttpSession::sendReply(Reply& reply, bool keepAlive)
+{
+    if (reply.kept && reply.kept->fd() >= 0) {
+        send(reply.status, std::move(reply.kept), keepAlive);
+    } else if (reply.kept) { // a small one: copied, as an answer of its own would be written
+        send(reply.status, std::string(reply.kept->text()), keepAlive, reply.allow);
+    } else {
+        send(reply.status, std::move(reply.body), keepAlive, reply.allow);
+    }
 }
 
 void HttpSession::onWritten(beast::error_code ec, unsigned status, bool keepAlive)

@@ -21,6 +21,7 @@ namespace server {
 class AnswerSink;
 class ChunkedAnswer;
 class HttpServer;
+class KeptAnswer;
 struct Reply;
 
 class HttpSession : public std::enable_shared_from_this<HttpSession>
@@ -73,7 +74,16 @@ private:
     void failRead(boost::beast::error_code ec);
     //! A served, authenticated request lets the address use the reserved connections.
     void noteKnownAddress(const Reply& reply);
+    //! The status line and header fields of every answer of the session but the chunked ones.
+    template <typename Body>
+    void prepareHead(boost::beast::http::response<Body>& response, unsigned status, bool keepAlive,
+                     const std::string& allow);
     void send(unsigned status, std::string body, bool keepAlive, const std::string& allow = {});
+    //! An answer of the answer cache, sent from its memory file (sendfile), not copied.
+    void send(unsigned status, std::shared_ptr<const KeptAnswer> kept, bool keepAlive);
+    void sendKeptPart(unsigned status);
+    void keptWritten(boost::beast::error_code ec, unsigned status);
+    void sendReply(Reply& reply, bool keepAlive);
     //! The end of an answer that went out in chunks: the rest, the last chunk, then the next
     //! request; a failed call (status) only closes the connection.
     void sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest, bool keepAlive);
@@ -87,6 +97,11 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<RequestParser> m_parser;
     boost::beast::http::response<boost::beast::http::string_body> m_response;
+    // The kept answer being sent, its header and how much of both has gone.
+    std::shared_ptr<const KeptAnswer> m_kept;
+    std::string m_keptHead;
+    std::size_t m_keptSent = 0;
+    bool m_keptKeepAlive = false;
     boost::asio::steady_timer m_deadline; // of the read underway
     std::chrono::steady_clock::time_point m_readDeadline;
     bool m_awaitingFirstLine = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace server {
 
@@ -283,7 +284,9 @@ MethodResult getMovopItemCot(SqlConnection& db, const MethodCall& call)
 }
 
 // Passes the pieces of a long answer on and keeps a copy of them for the answer cache while
-// they fit there; one that outgrows it is dropped at once.
+// they fit there; one that outgrows it is dropped at once. The copy and what the call holds
+// besides (AnswerSink::kCallBytes) stay within the cache's entry limit together, so a call
+// that is not kept never holds more than that limit.
 class CopyingSink : public AnswerSink
 {
 public:
@@ -424,20 +427,22 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
     }
     std::optional<CopyingSink> copy;
     if (sink) {
-        copy.emplace(*sink, cache.entryLimit());
+        std::size_t limit = cache.entryLimit();
+        copy.emplace(*sink, limit > AnswerSink::kCallBytes ? limit - AnswerSink::kCallBytes : 0);
     }
     MethodResult result = runOn(**db, call, copy ? &*copy : nullptr);
-    // The notes of fitted rows are logged once, by the call that read them, not by every
-    // answer given again from the cache.
-    RowNotes notes = std::move(result.notes);
-    result.notes.clear();
+    // The notes of fitted rows are logged once, by the call that read them: the cache keeps the
+    // answer only.
     if (!copy || copy->sent() == 0) {
-        cache.store(key, *version, result);
+        if (result.body.size() <= cache.entryLimit()) { // kept and sent from the same place
+            result.kept = std::make_shared<const KeptAnswer>(std::exchange(result.body, {}));
+            cache.store(key, *version, result.kept, result.rows);
+        }
     } else if (std::string* sent = copy->whole()) {
         sent->append(result.body);
-        cache.store(key, *version, {std::move(*sent), result.rows, {}});
+        cache.store(key, *version, std::make_shared<const KeptAnswer>(std::move(*sent)),
+                    result.rows);
     }
-    result.notes = std::move(notes);
     return result;
 }
 

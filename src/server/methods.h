@@ -2,11 +2,13 @@
 // borrowed database session and answers the JSON body of a successful call, {"result": R}.
 #pragma once
 
+#include "keptanswer.h"
 #include "packets.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace server {
@@ -16,6 +18,8 @@ struct MethodResult
     std::string body;     //!< {"result": ...}
     std::size_t rows = 0; //!< rows sent in all packets, for the access log
     RowNotes notes;       //!< rows whose stored texts were fitted to their fields, for the log
+    //! Set instead of body: the answer as the answer cache keeps it, shared, not copied.
+    std::shared_ptr<const KeptAnswer> kept = nullptr;
 };
 
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,

@@ -357,6 +357,21 @@ public:
         return n && *n ? std::atoll(n) : 0;
     }
 
+    void executeUnbounded(std::string_view sql) override
+    {
+        executeScript("SET LOCAL statement_timeout = 0");
+        m_unbounded = true;
+        try {
+            executeScript(sql);
+        } catch (...) {
+            m_unbounded = false;
+            throw;
+        }
+        m_unbounded = false;
+        executeScript("SET LOCAL statement_timeout = " +
+                      std::to_string(m_statementTimeout.count()));
+    }
+
     void executeScript(std::string_view sql) override
     {
         m_versionTable.reset(); // a schema step may have made the version table
@@ -596,12 +611,12 @@ private:
             }
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
+            if (left.count() <= 0 && !m_unbounded) {
                 m_broken = true;
                 throw StorageUnavailable("o PostgreSQL não respondeu no prazo");
             }
             pollfd pfd{PQsocket(m_conn), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
-            int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+            int ready = ::poll(&pfd, 1, m_unbounded ? -1 : static_cast<int>(left.count()));
             if (ready < 0 && errno != EINTR) {
                 m_broken = true;
                 throw StorageUnavailable("erro aguardando o PostgreSQL");
@@ -636,6 +651,7 @@ private:
     }
 
     bool m_broken = false;
+    bool m_unbounded = false;           // executeUnbounded: no deadline for the statement underway
     bool m_writing = false;             // in a write transaction
     std::optional<bool> m_versionTable; // whether the schema has SUPVERSAODADOS, once asked
     std::shared_ptr<WriteTurns> m_turns;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "answersink.h"
+#include "keptanswer.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
 
@@ -32,6 +33,8 @@ struct Reply
     //! The body's first bytes went to the sink given to handle(); body is the rest. An error
     //! reply with this set came after the 200 began: the answer cannot be completed.
     bool streamed = false;
+    //! Set instead of body: an answer shared with the answer cache (MethodResult::kept).
+    std::shared_ptr<const KeptAnswer> kept = nullptr;
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.

@@ -70,6 +70,9 @@ public:
     virtual long long execute(std::string_view sql, std::span<const SqlParam> params = {}) = 0;
     //! Runs several statements without parameters (schema migrations).
     virtual void executeScript(std::string_view sql) = 0;
+    //! As executeScript, in the open transaction, without the statement deadline: upkeep that
+    //! reads a whole table (an index built again). The deadline holds again afterwards.
+    virtual void executeUnbounded(std::string_view sql) { executeScript(sql); }
     //! A write transaction takes the write lock at once (SQLite: BEGIN IMMEDIATE).
     virtual void begin(bool write) = 0;
     virtual void commit() = 0;

@@ -288,24 +288,26 @@ TEST_P(AnswerCacheTest, StatementsArePreparedAgainOnANewSession)
 
 TEST(AnswerCache, KeepsOneVersionWithinItsBudget)
 {
-    auto answer = [](char c) { return server::MethodResult{std::string(180, c), 1, {}}; };
+    auto answer = [](char c) {
+        return std::make_shared<const server::KeptAnswer>(std::string(180, c));
+    };
     server::AnswerCache cache(1000);
-    cache.store("a", 1, answer('a'));
-    cache.store("b", 1, answer('b'));
+    cache.store("a", 1, answer('a'), 1);
+    cache.store("b", 1, answer('b'), 1);
     ASSERT_TRUE(cache.find("a", 1)); // a is now used more recently than b
-    cache.store("c", 1, answer('c'));
-    cache.store("d", 1, answer('d'));
-    cache.store("e", 1, answer('e')); // over 1000 bytes: b goes first
+    cache.store("c", 1, answer('c'), 1);
+    cache.store("d", 1, answer('d'), 1);
+    cache.store("e", 1, answer('e'), 1); // over 1000 bytes: b goes first
     EXPECT_FALSE(cache.find("b", 1));
     ASSERT_TRUE(cache.find("a", 1));
-    EXPECT_EQ(cache.find("a", 1)->body, std::string(180, 'a'));
+    EXPECT_EQ(cache.find("a", 1)->kept->text(), std::string(180, 'a'));
     EXPECT_TRUE(cache.find("e", 1));
 
-    cache.store("big", 1, server::MethodResult{std::string(300, 'x'), 1, {}});
+    cache.store("big", 1, std::make_shared<const server::KeptAnswer>(std::string(300, 'x')), 1);
     EXPECT_FALSE(cache.find("big", 1)) << "more than a quarter of the budget is not kept";
 
     EXPECT_FALSE(cache.find("a", 2)) << "another version";
-    cache.store("a", 1, answer('a'));
+    cache.store("a", 1, answer('a'), 1);
     EXPECT_FALSE(cache.find("a", 1)) << "read before the newest version: not kept";
     EXPECT_FALSE(cache.find("a", 2));
 }

@@ -4,11 +4,13 @@
 #include "serverfixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace servertest;
 using nlohmann::json;
@@ -328,8 +330,12 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
         std::size_t cacheBytes;
         bool cachedAgain;
     };
+    // An entry limit (a quarter of the budget) above the answer, but not above the answer and
+    // what the call holds while it sends the pieces.
+    const std::size_t tight = 4 * (whole.size() + server::AnswerSink::kCallBytes / 2);
     for (const Case& c : {Case{"kept by the cache", std::size_t{64} << 20, true},
-                          Case{"too large for the cache", std::size_t{2} << 20, false}}) {
+                          Case{"too large for the cache", std::size_t{2} << 20, false},
+                          Case{"too large with the call's own room", tight, false}}) {
         ServerSetup s;
         s.answerCacheBytes = c.cacheBytes;
         ServerInstance server(m_db->name(), s, false);
@@ -352,6 +358,136 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
     EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(whole.size())), std::string::npos)
         << r.headers;
     EXPECT_TRUE(r.body == whole) << r.body.size() << " bytes against " << whole.size();
+}
+
+// A client that stops reading a long list: whether the list goes out in chunks while it is read
+// or from the answer cache's memory file, the connection is closed once the write deadline has
+// passed, and the server goes on serving the others.
+class StalledReaderTest : public MethodsTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s;
+        s.demoItems = 20000; // an answer larger than what the sockets' buffers hold
+        s.limits.writeTimeout = std::chrono::milliseconds(500);
+        return s;
+    }
+};
+
+TEST_P(StalledReaderTest, AClientThatStopsReadingIsClosedAfterTheWriteDeadline)
+{
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    const std::string request = "POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.1\r\n"
+                                "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " +
+                                std::to_string(args.size()) + "\r\n\r\n" + args;
+    // The first call reads the list and sends it in chunks; then it is kept, and sent again
+    // with its length.
+    for (const char* framing : {"Transfer-Encoding: chunked", "Content-Length: "}) {
+        TestConnection stalled(port());
+        ASSERT_TRUE(stalled.send(request));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // not reading
+        HttpResult other =
+            Call(port(), "GetPrazoPgto", R"({"args":["0001","1","002","F1","P1","M1"]})");
+        EXPECT_NE(other.status, 0) << framing << ": " << other.transportError;
+        auto start = std::chrono::steady_clock::now();
+        std::string raw = stalled.readUntilClosed(std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9))
+            << framing << ": the connection was left open";
+        EXPECT_NE(raw.find(framing), std::string::npos) << framing << ": " << raw.substr(0, 300);
+        HttpResult whole = Call(port(), "GetProduto", args);
+        ASSERT_EQ(whole.status, 200) << framing << ": " << whole.transportError;
+        EXPECT_LT(raw.size(), whole.body.size()) << framing << ": the whole list was sent";
+        // Larger than KeptAnswer::kFileBytes, the kept answer is sent from its memory file.
+        EXPECT_GT(whole.body.size(), server::KeptAnswer::kFileBytes) << framing;
+        EXPECT_TRUE(whole.body ==
+                    server::RunMethod(m_server->storage(),
+                                      server::DecodeCall(server::Method::GetProduto, args))
+                        .body)
+            << framing << ": the kept answer's bytes";
+    }
+}
+
+// A long list whose statement runs out of time: PostgreSQL cancels it (statement_timeout) while
+// its rows come one by one. Before the first piece the buyer gets the error; after pieces went
+// out the answer is cut off before its last chunk, so no client can take the rows it got for the
+// whole list. Then the session (the pool's only one) and the server serve the next call whole.
+class StatementTimeoutTest : public ItemOrderTest
+{
+protected:
+    ServerSetup setup() const override
+    {
+        ServerSetup s = ItemOrderTest::setup();
+        s.dbTimeout = std::chrono::milliseconds(3000); // room for the list without a stall
+        s.poolSize = 1;
+        s.answerCacheBytes = 0; // the stall is set by no write the data version follows
+        return s;
+    }
+};
+
+TEST_P(StatementTimeoutTest, ATimeoutWhileTheRowsComeFailsTheCallAndLeavesTheServerUsable)
+{
+    // The item statement reads the products through a view that calls, per product, a function
+    // that stalls far beyond the statement's time at the product it names (none at first).
+    auto stallAt = [&](const std::string& product) {
+        m_server->storage().acquire()->executeScript(
+            "CREATE OR REPLACE FUNCTION PASSES_STALLING(CODE TEXT) RETURNS BOOLEAN"
+            " LANGUAGE plpgsql VOLATILE AS $$ BEGIN IF CODE = '" +
+            product + "' THEN PERFORM pg_sleep(60); END IF; RETURN TRUE; END $$;");
+    };
+    stallAt("");
+    m_server->storage().acquire()->executeScript(
+        "ALTER TABLE PRODUTO RENAME TO PRODUTO_STORED;"
+        " CREATE VIEW PRODUTO AS SELECT * FROM PRODUTO_STORED WHERE PASSES_STALLING(CDPRODUTO);");
+    const std::string args =
+        R"({"args":[46369,46375,46372,"002","SUP","0001","T","",false,false]})";
+    HttpResult before = Call(port(), "GetProduto", args);
+    ASSERT_EQ(before.status, 200) << before.transportError << before.body.substr(0, 300);
+    const std::string whole = before.body;
+    const json list = json::parse(whole)["result"][0];
+    const int product = column(list, "CDPRODUTO");
+    ASSERT_GT(whole.size(), server::AnswerSink::kPieceBytes + whole.size() / 50)
+        << "the last product must come after the first piece";
+    struct Case
+    {
+        const char* name;
+        std::string product;
+        bool began; // pieces of the answer went out before the statement failed
+    };
+    for (const Case& c : {Case{"first product", list["rows"].front()[product], false},
+                          Case{"last product", list["rows"].back()[product], true}}) {
+        stallAt(c.product);
+        TestConnection connection(port());
+        connection.send("POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.1\r\n"
+                        "Host: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(args.size()) + "\r\n\r\n" + args);
+        std::string raw = connection.readUntilClosed(std::chrono::seconds(20));
+        if (c.began) {
+            EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+                << c.name << ": " << raw.substr(0, 300);
+            EXPECT_NE(raw.find("Transfer-Encoding: chunked"), std::string::npos) << c.name;
+            EXPECT_GT(raw.size(), server::AnswerSink::kPieceBytes) << c.name;
+            EXPECT_LT(raw.size(), whole.size()) << c.name;
+            EXPECT_NE(raw.substr(raw.size() - 5), "0\r\n\r\n")
+                << c.name << ": the answer must not end as a complete one";
+        } else {
+            std::size_t end = raw.find("\r\n\r\n");
+            ASSERT_NE(end, std::string::npos) << c.name << ": " << raw.substr(0, 300);
+            EXPECT_EQ(raw.rfind("HTTP/1.1 503 ", 0), 0u) << c.name << ": " << raw.substr(0, 300);
+            EXPECT_EQ(raw.find("Transfer-Encoding"), std::string::npos) << c.name;
+            json error = json::parse(raw.substr(end + 4))["error"];
+            EXPECT_FALSE(error["code"].get<std::string>().empty()) << c.name << ": " << error;
+            EXPECT_FALSE(error["message"].get<std::string>().empty()) << c.name << ": " << error;
+        }
+
+        stallAt("");
+        HttpResult after = Call(port(), "GetProduto", args);
+        EXPECT_EQ(after.status, 200) << c.name << ": " << after.transportError << after.body;
+        EXPECT_TRUE(after.body == whole)
+            << c.name << ": " << after.body.size() << " bytes against " << whole.size();
+    }
 }
 
 TEST_P(MethodsTest, ItemFiltersFollowTheArguments)
@@ -805,6 +941,12 @@ INSTANTIATE_TEST_SUITE_P(Backends, MethodsTest,
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ItemOrderTest,
                          ::testing::Values(BackendKind::Sqlite, BackendKind::Postgres),
+                         BackendName);
+// How an answer is written does not depend on the database.
+INSTANTIATE_TEST_SUITE_P(Backends, StalledReaderTest, ::testing::Values(BackendKind::Sqlite),
+                         BackendName);
+// SQLite has no statement deadline that would cancel a statement underway.
+INSTANTIATE_TEST_SUITE_P(Backends, StatementTimeoutTest, ::testing::Values(BackendKind::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, FittedRowsTest, ::testing::Values(BackendKind::Sqlite),
                          BackendName);

@@ -147,6 +147,26 @@ HttpResult TestConnection::read(std::chrono::milliseconds timeout)
     return result;
 }
 
+std::string TestConnection::readUntilClosed(std::chrono::milliseconds timeout)
+{
+    std::string data = std::move(m_pending);
+    m_pending.clear();
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+            return data;
+        }
+        char buf[65536];
+        ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            return data;
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 bool TestConnection::closedWithin(std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;

@@ -33,6 +33,8 @@ public:
     bool send(const std::string& bytes);
     //! Reads one answer (Content-Length framing); status 0 when none arrives in time.
     HttpResult read(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    //! Every byte the server sends until it closes the connection (or the timeout passes).
+    std::string readUntilClosed(std::chrono::milliseconds timeout);
     //! Whether the server closes the connection within the timeout (reads and drops any bytes).
     bool closedWithin(std::chrono::milliseconds timeout);
 
