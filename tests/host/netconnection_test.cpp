@@ -2,7 +2,7 @@
 // form, connection reuse, server errors, timeouts, a server that is down, and the remote-call
 // wrapper with its wait animation.
 #include "consiste_result.h"
-#include "loopbackserver.h"
+#include "loopbackconnection.h"
 #include "recordingui.h"
 #include "remotecall.h"
 #include "remoteerror.h"
@@ -19,8 +19,6 @@ namespace {
 using Reply = LoopbackServer::Reply;
 using Request = LoopbackServer::Request;
 
-const char* kModule = "Sup03000.rdmConsListPrec";
-
 //! Health answers ok; /rdm/... answers with the given reply.
 LoopbackServer::Handler serverAnswering(Reply call)
 {
@@ -30,13 +28,6 @@ LoopbackServer::Handler serverAnswering(Reply call)
         }
         return call;
     };
-}
-
-void connectTo(TNetConnection& net, const LoopbackServer& server)
-{
-    net.setAddress(QStringLiteral("127.0.0.1"));
-    net.setPort(server.port());
-    net.setServerName(QString::fromLatin1(kModule));
 }
 
 } // namespace
@@ -69,7 +60,7 @@ void NetConnectionTest::callSendsArgumentsAndTokenAndReusesTheConnection()
 {
     LoopbackServer server(serverAnswering({200, R"({"result": {"fields": [], "rows": []}})"}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setToken(QStringLiteral("segredo"));
     QVERIFY(!net.Connected());
 
@@ -119,7 +110,7 @@ void NetConnectionTest::callsSendTheHighestDataVersionSeen()
         return answers.at(next++);
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setThrowException(false);
     for (std::size_t i = 0; i < answers.size(); ++i) {
         net.call(QStringLiteral("GetParaSupri"), TRemoteArgs() << QStringLiteral("0001"));
@@ -183,7 +174,7 @@ void NetConnectionTest::serverErrorsReachTheCallerWithTheServersMessage()
     QFETCH(QString, message);
     LoopbackServer server(serverAnswering({status, body.toStdString()}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
 
     // ThrowException false: the error comes back as the result, CheckResultServ raises.
     net.setThrowException(false);
@@ -211,7 +202,7 @@ void NetConnectionTest::unhealthyServerRefusesTheConnection()
         return Reply{503, R"({"error": {"code": "unavailable", "message": "Sem banco."}})"};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     try {
         net.Open();
         QFAIL("Open did not raise");
@@ -251,7 +242,7 @@ void NetConnectionTest::serverThatDoesNotAnswerInTimeGivesAClearMessage()
         return Reply{200, R"({"result": null})", 1500};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setTimeouts(1000, 300);
     try {
         net.call(QStringLiteral("GetProduto"), TRemoteArgs());
@@ -279,7 +270,7 @@ void NetConnectionTest::callServerShowsThePaintedAnimationDuringTheCall()
     };
     LoopbackServer server(serverAnswering({200, R"({"result": [1, 2]})"}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     TMessages messages;
     messages.setLines({QStringLiteral("GetPesqListas|Recebendo listas de preços do servidor...")});
 
@@ -300,7 +291,7 @@ void NetConnectionTest::callServerRemovesTheAnimationOnFailure()
     LoopbackServer server(
         serverAnswering({500, R"({"error": {"code": "internal", "message": "Falha."}})"}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setThrowException(false);
     QVERIFY_THROWS_EXCEPTION(ERemoteError,
                              CallServer(net, TWaitOptions{&form, 1, QString()},
@@ -358,7 +349,7 @@ void NetConnectionTest::waitRepaintsSwallowsInputAndEndsByCancelOrTimeout()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     LoopbackServer server(serverAnswering(Reply{200, {}, 0, true}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setTimeouts(1000, 1500);
     net.setMethodWords({{QStringLiteral("GetProduto"), QStringLiteral("carregar os itens")},
                         {QStringLiteral("SetItemCole"), QStringLiteral("gravar o preço")}});
@@ -428,7 +419,7 @@ void NetConnectionTest::openingOnASilentServerWaitsAndCanBeCancelled()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     LoopbackServer server([](const Request&) { return Reply{200, {}, 0, true}; });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     int paintsEarly = -1;
     int paintsLater = -1;
     QTimer::singleShot(100, &form, [&] {
@@ -500,7 +491,7 @@ void NetConnectionTest::answersBeyondTheLimitsAreRefused()
     const std::string body = R"({"result": )" + result.toStdString() + "}";
     LoopbackServer server(serverAnswering({200, body, 0, false, {}, false, chunked}));
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     TNetLimits limits = net.limits();
     limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
     net.setLimits(limits);
@@ -548,7 +539,7 @@ void NetConnectionTest::anEndlessAnswerHoldsNoMoreThanTheLimit()
     LoopbackServer server(
         serverAnswering({200, std::string(1 << 20, ' '), 0, false, {}, true})); // blanks, no end
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setTimeouts(2000, 30000);
     TNetLimits limits = net.limits();
     limits.maxAnswerBytes = std::size_t{256} << 20;

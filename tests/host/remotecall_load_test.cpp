@@ -1,7 +1,7 @@
 // The remote-call wrapper loading packets into tables, against a real HTTP server on loopback.
 #include "clientdataset.h"
 #include "errors.h"
-#include "loopbackserver.h"
+#include "loopbackconnection.h"
 #include "recordingui.h"
 #include "remotecall.h"
 #include "remoteerror.h"
@@ -13,12 +13,6 @@ namespace {
 using Reply = LoopbackServer::Reply;
 using Request = LoopbackServer::Request;
 
-void connectTo(TNetConnection& net, const LoopbackServer& server)
-{
-    net.setAddress(QStringLiteral("127.0.0.1"));
-    net.setPort(server.port());
-    net.setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
-}
 } // namespace
 
 class RemoteCallLoadTest : public QObject
@@ -46,7 +40,7 @@ void RemoteCallLoadTest::callServerIntoLoadsPacketsAndKeepsTablesOnErrors()
         return Reply{status, next};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setThrowException(false);
 
     platform::TClientDataSet cdsProduto("cdsProduto");
@@ -113,7 +107,7 @@ void RemoteCallLoadTest::largeAnswersLoadEveryRowAndBadOnesChangeNothing()
         return Reply{200, next};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
 
     platform::TClientDataSet cdsProduto("cdsProduto");
     cdsProduto.AddField("CDPRODUTO", platform::TFieldType::String, 8);

@@ -4,7 +4,7 @@
 #include "clientdataset.h"
 #include "columnstore.h"
 #include "errors.h"
-#include "loopbackserver.h"
+#include "loopbackconnection.h"
 #include "packetwriter.h"
 #include "recordingui.h"
 #include "remotecall.h"
@@ -18,13 +18,6 @@
 namespace {
 using Reply = LoopbackServer::Reply;
 using Request = LoopbackServer::Request;
-
-void connectTo(TNetConnection& net, const LoopbackServer& server)
-{
-    net.setAddress(QStringLiteral("127.0.0.1"));
-    net.setPort(server.port());
-    net.setServerName(QStringLiteral("Sup03000.rdmConsListPrec"));
-}
 
 const std::vector<platform::TPacketField> kFields = {{"CDPRODUTO", platform::TFieldType::String, 8},
                                                      {"PRECO", platform::TFieldType::Float, 0}};
@@ -102,7 +95,7 @@ void RemoteCallStreamedTest::readsWhatTheWholeCallLoads()
                                    : Reply{200, body, 0, false, {}, false, true};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     platform::TClientDataSet whole("cdsProduto");
     declare(whole);
     platform::TClientDataSet periods("cdsPerAjusteForn");
@@ -161,7 +154,7 @@ void RemoteCallStreamedTest::refusesWhatTheWholeCallRefusesInTheSameWords()
                                    : Reply{status, body.toStdString(), 0, false, {}, false, true};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     net.setThrowException(throwException);
     platform::TClientDataSet whole("cdsProduto");
     declare(whole);
@@ -204,7 +197,7 @@ void RemoteCallStreamedTest::appliesTheReceiveLimitsToEveryByte()
                                    : Reply{200, body.toStdString(), 0, false, {}, false, true};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     TNetLimits limits = net.limits();
     limits.maxAnswerBytes = static_cast<std::size_t>(maxBytes);
     net.setLimits(limits);
@@ -235,7 +228,7 @@ void RemoteCallStreamedTest::tellsProgressOnTheUserInterfaceThread()
                                    : Reply{200, body, 0, false, {}, false, true, 3};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     platform::TResultStream stream(kFields, "cdsProduto");
     stream.setSlicing(kFine);
     std::vector<std::size_t> counts;
@@ -275,7 +268,7 @@ void RemoteCallStreamedTest::cancelStopsItMidAnswerAndTheNextCallWorks()
         return Reply{200, slowNext ? slow : quick, 0, false, {}, false, true, slowNext ? 5 : 0};
     });
     TNetConnection net;
-    connectTo(net, server);
+    ConnectToLoopback(net, server);
     platform::TResultStream stream(kFields, "cdsProduto");
     stream.setSlicing(kFine);
     std::size_t atCancel = 0;
