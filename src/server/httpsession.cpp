@@ -421,7 +421,7 @@ void HttpSession::process()
                            self->m_logDetail = std::move(reply.logDetail);
                            self->m_notes = std::move(reply.notes);
                            if (reply.streamed) {
-                               self->sendRest(*chunked, reply.status, std::move(reply.body),
+                               self->sendRest(*chunked, reply.status, reply.body,
                                               keepAlive && !self->m_server.draining());
                            } else {
                                self->m_dataVersion = reply.dataVersion;
@@ -432,7 +432,7 @@ void HttpSession::process()
     });
 }
 
-void HttpSession::sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest,
+void HttpSession::sendRest(ChunkedAnswer& chunked, unsigned status, const std::string& rest,
                            bool keepAlive)
 {
     if (m_phase == Phase::Closed) {

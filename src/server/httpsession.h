@@ -86,7 +86,7 @@ private:
     void sendReply(Reply& reply, bool keepAlive);
     //! The end of an answer that went out in chunks: the rest, the last chunk, then the next
     //! request; a failed call (status) only closes the connection.
-    void sendRest(ChunkedAnswer& chunked, unsigned status, std::string rest, bool keepAlive);
+    void sendRest(ChunkedAnswer& chunked, unsigned status, const std::string& rest, bool keepAlive);
     void onWritten(boost::beast::error_code ec, unsigned status, bool keepAlive);
     void linger();
     void drain();
