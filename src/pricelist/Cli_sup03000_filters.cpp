@@ -201,6 +201,16 @@ void TfrmConsListPrec::btpValidadeBeforePesq()
 void TfrmConsListPrec::btpValidadeAfterPesq()
 {
     TClientDataSet& listas = data.cdsListasPr;
+    // The server sends a validity it could not read as empty: such a list is not taken at all,
+    // so the panel keeps the weeks and dates it had.
+    for (const char* field : {"DTINIVALITM", "DTFINVALITM"}) {
+        platform::TDateTime day = 0;
+        if (!platform::TryStrToDate(listas.FieldByName(field).AsString(), day))
+            Consiste::MensErro(QStringLiteral("A lista de preço escolhida não tem a validade "
+                                              "gravada corretamente no servidor. Escolha outra "
+                                              "lista ou peça a correção da lista."),
+                               true);
+    }
     speValInicial->setValue(static_cast<int>(listas.FieldByName("NRSEMINI").AsInteger()));
     depValInicial->SetDate(platform::StrToDate(listas.FieldByName("DTINIVALITM").AsString()));
     speValFinal->setValue(static_cast<int>(listas.FieldByName("NRSEMFIN").AsInteger()));

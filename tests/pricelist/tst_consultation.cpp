@@ -363,6 +363,42 @@ private slots:
                  qPrintable(QString::number(s.minimumSizeHint().width())));
     }
 
+    void aListWhoseValidityTheServerCouldNotReadIsNotTaken()
+    {
+        TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
+        typeRegion(s, QStringLiteral("002"));
+        s.chbOrdPrPI->setFocus();
+        pickFirstRow();
+        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
+        m_ui->answer = nullptr;
+        const int week = s.speValInicial->value();
+        const platform::TDateTime start = s.depValInicial->GetDate();
+        const platform::TDateTime end = s.depValFinal->GetDate();
+        QVERIFY(start > 0);
+        m_ui->messages.clear();
+        platform::TClientDataSet& lists = s.data.cdsListasPr;
+        const nlohmann::json served = nlohmann::json::parse(lists.SaveToPacket());
+        for (const char* field : {"DTINIVALITM", "DTFINVALITM"}) {
+            // The lists as the server sends those whose stored day is no day: that date empty.
+            nlohmann::json packet = served;
+            std::size_t at = 0;
+            while (packet["fields"][at]["name"] != field)
+                ++at;
+            for (nlohmann::json& row : packet["rows"])
+                row[at] = nullptr;
+            lists.LoadFromPacket(packet.dump());
+            RunGuarded([&] { s.btpValidadeAfterPesq(); });
+            QCOMPARE(m_ui->messages,
+                     QStringList{QStringLiteral("A lista de preço escolhida não tem a validade "
+                                                "gravada corretamente no servidor. Escolha outra "
+                                                "lista ou peça a correção da lista.")});
+            QCOMPARE(s.speValInicial->value(), week);
+            QCOMPARE(s.depValInicial->GetDate(), start);
+            QCOMPARE(s.depValFinal->GetDate(), end);
+            m_ui->messages.clear();
+        }
+    }
+
     void branchWithoutRegionWarnsOnEveryActivation()
     {
         TfrmConsListPrec& s = *open(QStringLiteral("0008"), true);
