@@ -214,12 +214,18 @@ private:
         QTest::keyClicks(s.medCdRegiao, code);
     }
 
-    //! The region, a price list and the panel left: the product view loads.
-    void pickListAndLoad(TfrmConsListPrec& s)
+    //! The first price list of the lookup picked.
+    void pickFirstList(TfrmConsListPrec& s)
     {
         pickFirstRow();
         QTest::mouseClick(s.btpValidade, Qt::LeftButton);
         m_ui->answer = nullptr;
+    }
+
+    //! The region, a price list and the panel left: the product view loads.
+    void pickListAndLoad(TfrmConsListPrec& s)
+    {
+        pickFirstList(s);
         leavePanel(s);
     }
 
@@ -368,9 +374,7 @@ private slots:
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         typeRegion(s, QStringLiteral("002"));
         s.chbOrdPrPI->setFocus();
-        pickFirstRow();
-        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
-        m_ui->answer = nullptr;
+        pickFirstList(s);
         const int week = s.speValInicial->value();
         const platform::TDateTime start = s.depValInicial->GetDate();
         const platform::TDateTime end = s.depValFinal->GetDate();
@@ -1905,9 +1909,7 @@ private slots:
         TfrmConsListPrec& s = *open(QStringLiteral("0001"), false);
         typeRegion(s, QStringLiteral("002"));
         s.chbOrdPrPI->setFocus();
-        pickFirstRow();
-        QTest::mouseClick(s.btpValidade, Qt::LeftButton);
-        m_ui->answer = nullptr;
+        pickFirstList(s);
         s.medFilial->setFocus();
         QApplication::processEvents();
         s.mnuFornecedor->trigger();
