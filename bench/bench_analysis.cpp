@@ -11,6 +11,7 @@
 #include "Cli_sup03000_textids.h"
 #include "Cli_sup03000_viewfilter.h"
 #include "benchapplication.h"
+#include "benchsettings.h"
 #include "benchtiming.h"
 #include "itempacket.h"
 #include "tablescan.h"
@@ -32,8 +33,7 @@ namespace {
 //! 200 000 rows, or SUP_ANALYSIS_ROWS (the short run of the test suite takes fewer).
 std::size_t rows()
 {
-    const char* given = std::getenv("SUP_ANALYSIS_ROWS");
-    return given ? std::strtoul(given, nullptr, 10) : 200'000;
+    return static_cast<std::size_t>(bench::EnvNumber("SUP_ANALYSIS_ROWS", 200'000));
 }
 const std::string kBranch = "0001";
 

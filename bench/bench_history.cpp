@@ -6,6 +6,7 @@
 // under 50 ms, absolute). Every call is a first call: the history method has no cache of its own.
 #include "Cli_sup03000_historychart.h"
 #include "benchapplication.h"
+#include "benchsettings.h"
 #include "benchtiming.h"
 #include "demodata.h"
 #include "methods.h"
@@ -27,8 +28,7 @@ namespace {
 //! 200 000 items, or SUP_HISTORY_ITEMS (the short run of the test suite takes fewer).
 int items()
 {
-    const char* given = std::getenv("SUP_HISTORY_ITEMS");
-    return given ? std::atoi(given) : 200'000;
+    return bench::EnvNumber("SUP_HISTORY_ITEMS", 200'000);
 }
 const double kToday = server::HostDate(2026, 12, 16);
 const double kCurrentList = server::HostDate(2026, 12, 13);

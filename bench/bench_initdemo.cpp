@@ -7,6 +7,7 @@
 // at most kLinearTarget times that at the smallest (time linear in N).
 // Settings: SUP_BENCH_DEMO_ITEMS (comma-separated N, default "50000,200000"), SUP_BENCH_PG
 // (or SUP_TEST_PG) for PostgreSQL.
+#include "benchsettings.h"
 #include "server_backend.h"
 #include "server_process.h"
 
@@ -185,8 +186,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    const char* runsText = std::getenv("SUP_BENCH_DEMO_RUNS");
-    int runs = runsText && *runsText ? std::max(1, std::atoi(runsText)) : 3;
+    const int runs = std::max(1, bench::EnvNumber("SUP_BENCH_DEMO_RUNS", 3));
     for (const std::string& db : dbs) {
         for (int items : sizes()) {
             benchmark::RegisterBenchmark(("InitDemo/" + db + "/" + std::to_string(items)).c_str(),

@@ -10,6 +10,7 @@
 #include "Cli_sup03000_datasets.h"
 #include "Cli_sup03000_prices.h"
 #include "benchapplication.h"
+#include "benchsettings.h"
 #include "benchtiming.h"
 #include "gridreport.h"
 #include "itempacket.h"
@@ -29,8 +30,7 @@ namespace {
 
 std::size_t rows()
 {
-    const char* given = std::getenv("SUP_PRINT_ROWS");
-    return given ? std::strtoul(given, nullptr, 10) : 200'000;
+    return static_cast<std::size_t>(bench::EnvNumber("SUP_PRINT_ROWS", 200'000));
 }
 const std::string kBranch = "0001";
 

@@ -13,6 +13,7 @@
 // SUP_BENCH_SECONDS (length of each load run), SUP_BENCH_TRANSFER_ITEMS (items per region of the
 // cached transfer).
 #include "benchmemory.h"
+#include "benchsettings.h"
 #include "requestdecoder.h"
 #include "server_backend.h"
 #include "server_httpclient.h"
@@ -48,12 +49,6 @@ constexpr double kFirstCallTarget = 1.1;
 constexpr double kLoadTarget = 0.6;
 // A cached answer sent again: at most this many times nginx's time for the same bytes.
 constexpr double kTransferTarget = 1.5;
-
-int envNumber(const char* name, int fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
 
 std::string target(std::string_view method)
 {
@@ -518,17 +513,17 @@ int main(int argc, char** argv)
 {
     Run& r = run();
     r.demo.appserver = SUP_APPSERVER_PATH;
-    r.demo.items = envNumber("SUP_BENCH_ITEMS", 100000);
+    r.demo.items = bench::EnvNumber("SUP_BENCH_ITEMS", 100000);
     r.demo.today = kToday;
-    r.samples = envNumber("SUP_BENCH_SAMPLES", 60);
+    r.samples = bench::EnvNumber("SUP_BENCH_SAMPLES", 60);
     r.load.connections = kClients;
     r.load.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
-    r.load.duration = std::chrono::seconds(envNumber("SUP_BENCH_SECONDS", 10));
+    r.load.duration = std::chrono::seconds(bench::EnvNumber("SUP_BENCH_SECONDS", 10));
 
     r.backends.push_back(std::make_unique<BackendRun>(
         BackendRun{"sqlite", [] { return Backend::Sqlite(run().demo); }, nullptr, {}}));
     DemoSettings transfer = r.demo;
-    transfer.items = envNumber("SUP_BENCH_TRANSFER_ITEMS", 200000);
+    transfer.items = bench::EnvNumber("SUP_BENCH_TRANSFER_ITEMS", 200000);
     transfer.answerCacheMiB = 1024; // an entry limit of 256 MiB: the answer is kept
     r.transfer = std::make_unique<BackendRun>(
         BackendRun{"sqlite " + std::to_string(transfer.items) + " items",

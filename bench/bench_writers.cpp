@@ -8,6 +8,7 @@
 // Counters: writes_per_s, p50_us, p99_us and max_us of the writes, failed_writes (any answer but
 // 200, or a database error), reads, and ratio_vs_direct_sql (writes per second against the
 // reference).
+#include "benchsettings.h"
 #include "demodata.h"
 #include "httpserver.h"
 #include "requesthandler.h"
@@ -47,8 +48,7 @@ constexpr const char* kUpdate =
 
 std::chrono::seconds runLength()
 {
-    const char* v = std::getenv("SUP_BENCH_SECONDS");
-    return std::chrono::seconds(v && *v ? std::atoi(v) : 5);
+    return std::chrono::seconds(bench::EnvNumber("SUP_BENCH_SECONDS", 5));
 }
 
 using ItemKey = std::array<std::string, 6>;
