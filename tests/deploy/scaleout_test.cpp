@@ -795,7 +795,9 @@ TEST_F(DeployScaleOut, BoundedLoadWithAnInstanceStoppedInTheMiddle)
         all.latencyMs.insert(all.latencyMs.end(), t.latencyMs.begin(), t.latencyMs.end());
     }
     EXPECT_GT(all.readsAfterStop, 100) << "reads go on after the stop";
-    EXPECT_GT(all.failedReads, 0) << "the stopped instance had requests in flight";
+    // Which calls the stopped instance held is chance: reads, writes, or both.
+    EXPECT_GT(all.failedReads + (all.writes - all.acknowledgedWrites), 0)
+        << "the stopped instance had requests in flight";
     EXPECT_EQ(all.retriedReadsOk, all.failedReads) << "every retried read succeeded";
     EXPECT_GT(all.acknowledgedWrites, 0);
 
