@@ -2,6 +2,8 @@
 // the rest, so that the answer is never whole in memory.
 #pragma once
 
+#include "readaheadcursor.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -27,8 +29,10 @@ public:
     //! Bytes handed over and not yet sent that make the writer wait.
     static constexpr std::size_t kQueuedBytes = 4 * kPieceBytes;
     //! What a call that sends its answer in pieces holds at most, apart from a copy kept for
-    //! the answer cache: the pieces on their way and the one being written.
-    static constexpr std::size_t kCallBytes = kQueuedBytes + 2 * kPieceBytes;
+    //! the answer cache: the pieces on their way, the one being written and the rows read
+    //! ahead of it.
+    static constexpr std::size_t kCallBytes =
+        kQueuedBytes + 2 * kPieceBytes + ReadAheadCursor::kHeldBytes;
 
 protected:
     virtual void deliver(std::string_view bytes) = 0;

@@ -198,9 +198,10 @@ MethodResult getItems(SqlConnection& db, const MethodCall& call, AnswerSink* sin
     std::size_t n;
     {
         PrepareItemQuery(db);
-        auto rows = db.queryStreamed(ItemQuery(db.dialect(), byPiPrice), params);
+        ReadAheadCursor rows(db.queryStreamed(ItemQuery(db.dialect(), byPiPrice), params),
+                             ColumnKinds(ItemFields()));
         TPacketWriter packet(out, ItemFields());
-        n = WriteRows(packet, *rows, &notes, sink);
+        n = WriteRows(packet, rows, &notes, sink);
         packet.finish();
     }
     out += ',';

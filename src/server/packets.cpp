@@ -188,6 +188,27 @@ bool WriteColumn(platform::TPacketWriter& packet, const TPacketField& field, Sql
     return true;
 }
 
+std::vector<ColumnKind> ColumnKinds(const std::vector<TPacketField>& fields)
+{
+    std::vector<ColumnKind> kinds;
+    for (const TPacketField& field : fields) {
+        switch (field.type) {
+        case TFieldType::String:
+        case TFieldType::DateTime:
+            kinds.push_back(ColumnKind::Text);
+            break;
+        case TFieldType::Float:
+            kinds.push_back(ColumnKind::Real);
+            break;
+        case TFieldType::Integer:
+        case TFieldType::Boolean:
+            kinds.push_back(ColumnKind::Integer);
+            break;
+        }
+    }
+    return kinds;
+}
+
 std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes* notes,
                       AnswerSink* sink)
 {

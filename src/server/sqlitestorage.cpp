@@ -114,7 +114,12 @@ public:
         : m_statement(db, stmt, inUse, params)
     {
     }
-    bool next() override { return m_statement.step(); }
+    // A statement stepped past its end would start again from its first row.
+    bool next() override
+    {
+        m_done = m_done || !m_statement.step();
+        return !m_done;
+    }
     bool isNull(int c) const override
     {
         return sqlite3_column_type(m_statement.get(), c) == SQLITE_NULL;
@@ -158,6 +163,7 @@ public:
 
 private:
     SqliteStatement m_statement;
+    bool m_done = false;
 };
 
 // SQLite's memory statistics take one process-wide mutex on every allocation, which the
