@@ -36,7 +36,7 @@ bool ReadAheadCursor::startThread()
 {
     // Half of what the batches may hold goes to their cells, half to their texts.
     const std::size_t share = kHeldBytes / kBatches / 2;
-    const std::size_t rowBytes = std::max<std::size_t>(1, m_kinds.size()) * sizeof(Cell);
+    const std::size_t rowBytes = std::max<std::size_t>(1, m_kinds.size()) * sizeof(CopiedValue);
     m_batchRows = std::max<std::size_t>(1, share / rowBytes);
     m_batchTexts = share;
     m_batches.resize(kBatches);
@@ -131,43 +131,17 @@ void ReadAheadCursor::readAhead() noexcept
 
 void ReadAheadCursor::copyRow(Batch& batch) const
 {
-    Cell* cells = &batch.cells[batch.rows * m_kinds.size()];
-    for (std::size_t c = 0; c < m_kinds.size(); ++c) {
-        const int column = static_cast<int>(c);
-        Cell& cell = cells[c];
-        switch (m_kinds[c]) {
-        case ColumnKind::Text: {
-            auto value = m_inner->textOrNull(column);
-            cell.null = !value;
-            if (value) {
-                cell.offset = batch.texts.size();
-                cell.length = value->size();
-                batch.texts += *value;
-            }
-            break;
-        }
-        case ColumnKind::Real: {
-            auto value = m_inner->realOrNull(column);
-            cell.null = !value;
-            cell.real = value.value_or(0);
-            break;
-        }
-        case ColumnKind::Integer:
-            cell.null = m_inner->isNull(column);
-            cell.integer = cell.null ? 0 : m_inner->integer(column);
-            break;
-        }
-    }
+    m_inner->copyRow(m_kinds, &batch.cells[batch.rows * m_kinds.size()], batch.texts);
     ++batch.rows;
 }
 
-const ReadAheadCursor::Cell& ReadAheadCursor::at(int column) const
+const CopiedValue& ReadAheadCursor::at(int column) const
 {
     assert(m_current && static_cast<std::size_t>(column) < m_kinds.size());
     return m_current->cells[m_row * m_kinds.size() + static_cast<std::size_t>(column)];
 }
 
-const ReadAheadCursor::Cell& ReadAheadCursor::cell(int column, ColumnKind kind) const
+const CopiedValue& ReadAheadCursor::cell(int column, ColumnKind kind) const
 {
     assert(m_kinds[static_cast<std::size_t>(column)] == kind); // read as it was copied
     (void)kind;
@@ -192,7 +166,7 @@ std::optional<std::string_view> ReadAheadCursor::textOrNull(int column) const
     if (!m_current) {
         return m_inner->textOrNull(column);
     }
-    const Cell& c = cell(column, ColumnKind::Text);
+    const CopiedValue& c = cell(column, ColumnKind::Text);
     if (c.null) {
         return std::nullopt;
     }
@@ -212,7 +186,7 @@ std::optional<double> ReadAheadCursor::realOrNull(int column) const
     if (!m_current) {
         return m_inner->realOrNull(column);
     }
-    const Cell& c = cell(column, ColumnKind::Real);
+    const CopiedValue& c = cell(column, ColumnKind::Real);
     return c.null ? std::nullopt : std::optional(c.real);
 }
 

@@ -1,6 +1,5 @@
 // Rows of a long SELECT stepped on a thread of their own while the caller writes the ones read
-// before: the database's stepping and the packet's writing then take turns on two cores instead
-// of one.
+// before: the database's stepping and the packet's writing then run at once, on two cores.
 #pragma once
 
 #include "sqlconnection.h"
@@ -15,14 +14,6 @@
 #include <vector>
 
 namespace server {
-
-//! How a column is read: each is copied with the accessors of its kind only.
-enum class ColumnKind
-{
-    Text,    //!< textOrNull (and isNull/text)
-    Real,    //!< realOrNull
-    Integer, //!< isNull and integer
-};
 
 //! A cursor over inner that answers the first rows straight from it and, from the
 //! rowsBeforeThread-th on, from copies made by a thread that steps inner ahead of the caller,
@@ -53,26 +44,19 @@ public:
     static constexpr std::size_t kHeldBytes = std::size_t{2} << 20;
 
 private:
-    struct Cell
-    {
-        bool null = true;
-        double real = 0;        // Real columns
-        long long integer = 0;  // Integer columns
-        std::size_t offset = 0; // Text columns: where the text is in the batch's texts
-        std::size_t length = 0;
-    };
     struct Batch
     {
-        std::vector<Cell> cells; // rows × columns
+        std::vector<CopiedValue> cells; // rows × columns
         std::string texts;
         std::size_t rows = 0;
     };
 
     bool startThread();
     void readAhead() noexcept;
+    //! Copies inner's row onto the end of batch.
     void copyRow(Batch& batch) const;
-    const Cell& at(int column) const;
-    const Cell& cell(int column, ColumnKind kind) const;
+    const CopiedValue& at(int column) const;
+    const CopiedValue& cell(int column, ColumnKind kind) const;
 
     std::unique_ptr<SqlCursor> m_inner;
     const std::vector<ColumnKind> m_kinds;

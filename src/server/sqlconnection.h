@@ -19,6 +19,25 @@ namespace server {
 //! ISO form of sqldates.h.
 using SqlParam = std::variant<std::monostate, std::string, double, long long>;
 
+//! How a column is read when its row is copied (SqlCursor::copyRow).
+enum class ColumnKind
+{
+    Text,    //!< as textOrNull
+    Real,    //!< as realOrNull
+    Integer, //!< as isNull and integer
+};
+
+//! One value of a copied row: null, or the value of its column's kind; a text is the bytes
+//! [offset, offset + length) of the texts the row was copied into.
+struct CopiedValue
+{
+    bool null = true;
+    double real = 0;
+    long long integer = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
 //! Rows of one SELECT, read forward once. Column accessors are valid until the next next().
 class SqlCursor
 {
@@ -41,6 +60,10 @@ public:
     {
         return isNull(column) ? std::nullopt : std::optional(real(column));
     }
+    //! Copies the current row into values, column c read as kinds[c] tells, and its texts onto
+    //! the end of texts: what a reader that keeps rows past next() needs, in one call per row.
+    virtual void copyRow(std::span<const ColumnKind> kinds, CopiedValue* values,
+                         std::string& texts) const;
 };
 
 enum class SqlDialect

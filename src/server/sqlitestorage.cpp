@@ -107,6 +107,21 @@ private:
     bool* m_inUse; // the cache entry's flag; null for a one-off statement
 };
 
+// A column of any declared type holds any value: a text that is no number ('abc') or a blob
+// would read as 0, the cheapest price of all, so it reads as NaN.
+std::optional<double> numberOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_numeric_type(v)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 class SqliteCursor final : public SqlCursor
 {
 public:
@@ -145,19 +160,39 @@ public:
         return std::string_view(p ? reinterpret_cast<const char*>(p) : "",
                                 static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
-    // A column of any declared type holds any value: a text that is no number ('abc') or a
-    // blob would read as 0, the cheapest price of all.
     std::optional<double> realOrNull(int c) const override
     {
-        sqlite3_value* v = sqlite3_column_value(m_statement.get(), c);
-        switch (sqlite3_value_numeric_type(v)) {
-        case SQLITE_NULL:
-            return std::nullopt;
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return sqlite3_value_double(v);
-        default:
-            return std::numeric_limits<double>::quiet_NaN();
+        return numberOf(sqlite3_column_value(m_statement.get(), c));
+    }
+    // The values straight from the statement: the accessors of the base would cost a virtual
+    // call and a column look-up more per value, on the thread that bounds a long list.
+    void copyRow(std::span<const ColumnKind> kinds, CopiedValue* values,
+                 std::string& texts) const override
+    {
+        for (std::size_t c = 0; c < kinds.size(); ++c) {
+            sqlite3_value* v = sqlite3_column_value(m_statement.get(), static_cast<int>(c));
+            CopiedValue& value = values[c];
+            value.null = sqlite3_value_type(v) == SQLITE_NULL;
+            if (value.null) {
+                continue;
+            }
+            switch (kinds[c]) {
+            case ColumnKind::Text: {
+                const auto* p = sqlite3_value_text(v); // before the length, which it may change
+                value.offset = texts.size();
+                value.length = p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0;
+                if (p) {
+                    texts.append(reinterpret_cast<const char*>(p), value.length);
+                }
+                break;
+            }
+            case ColumnKind::Real:
+                value.real = *numberOf(v);
+                break;
+            case ColumnKind::Integer:
+                value.integer = sqlite3_value_int64(v);
+                break;
+            }
         }
     }
 

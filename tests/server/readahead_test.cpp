@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,16 +22,24 @@ using server::SqlParam;
 
 namespace {
 
-// Rows 1 to ? (the first and last parameters) of a text (every 7th null; every 1000th as long as
-// the second parameter, more than a batch holds), a number (every 5th null) and an integer (every
-// 3rd null).
-const char* const kRowsQuery =
-    "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?)"
-    " SELECT CASE WHEN I % 7 = 0 THEN NULL WHEN I % 1000 = 0 THEN CAST(? AS TEXT)"
-    "             ELSE 'texto ' || I END,"
-    "        CASE WHEN I % 5 = 0 THEN NULL ELSE I * 0.25 END,"
-    "        CASE WHEN I % 3 = 0 THEN NULL ELSE I END"
-    "   FROM N WHERE I <= ? ORDER BY I";
+// Rows 1 to ? (the first and last parameters) of a text (every 7th null, every 13th a number,
+// every 1000th as long as the second parameter: more than a batch holds), a number (every 5th
+// null, every 11th a value that is no number) and an integer (every 3rd null).
+std::string rowsQuery(server::SqlDialect dialect)
+{
+    const bool sqlite = dialect == server::SqlDialect::Sqlite;
+    return std::string(
+               "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?)"
+               " SELECT CASE WHEN I % 7 = 0 THEN NULL WHEN I % 1000 = 0 THEN CAST(? AS TEXT)"
+               "             WHEN I % 13 = 0 THEN ") +
+           (sqlite ? "I * 1.5" : "CAST(I * 1.5 AS TEXT)") +
+           "             ELSE 'texto ' || I END,"
+           "        CASE WHEN I % 5 = 0 THEN NULL WHEN I % 11 = 0 THEN " +
+           (sqlite ? "'abc'" : "CAST('NaN' AS NUMERIC)") +
+           "             ELSE I * 0.25 END,"
+           "        CASE WHEN I % 3 = 0 THEN NULL ELSE I END"
+           "   FROM N WHERE I <= ? ORDER BY I";
+}
 const std::vector<ColumnKind> kKinds{ColumnKind::Text, ColumnKind::Real, ColumnKind::Integer};
 
 struct Row
@@ -38,7 +47,13 @@ struct Row
     std::optional<std::string> text;
     std::optional<double> real;
     std::optional<long long> integer;
-    bool operator==(const Row&) const = default;
+    bool operator==(const Row& other) const
+    {
+        bool sameNumber =
+            real.has_value() == other.real.has_value() &&
+            (!real || *real == *other.real || (std::isnan(*real) && std::isnan(*other.real)));
+        return text == other.text && sameNumber && integer == other.integer;
+    }
 };
 
 Row readRow(const SqlCursor& rows)
@@ -120,14 +135,14 @@ TEST_P(ReadAheadTest, GivesTheStatementsRowsWhereverTheThreadTakesOver)
     // Around the default hand-over, around a batch's end, and texts larger than a batch.
     const Case cases[] = {{0, 0},       {1, 0},   {1, 2048},  {2047, 2048},  {2048, 2048},
                           {2049, 2048}, {700, 0}, {20000, 0}, {20000, 2048}, {20000, 19999}};
+    const std::string query = rowsQuery(m_storage->dialect());
     auto session = m_storage->acquire();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows, thread from row " +
                      std::to_string(c.rowsBeforeThread));
         auto params = rowsParams(c.rows);
-        std::vector<Row> expected = readAll(*session->queryStreamed(kRowsQuery, params));
-        ReadAheadCursor ahead(session->queryStreamed(kRowsQuery, params), kKinds,
-                              c.rowsBeforeThread);
+        std::vector<Row> expected = readAll(*session->queryStreamed(query, params));
+        ReadAheadCursor ahead(session->queryStreamed(query, params), kKinds, c.rowsBeforeThread);
         std::vector<Row> got = readAll(ahead);
         ASSERT_EQ(got.size(), static_cast<std::size_t>(c.rows));
         auto differs = std::mismatch(got.begin(), got.end(), expected.begin()).first;
@@ -139,6 +154,7 @@ TEST_P(ReadAheadTest, GivesTheStatementsRowsWhereverTheThreadTakesOver)
 TEST_P(ReadAheadTest, AFaultReachesTheReaderAtItsRow)
 {
     const std::size_t failAt[] = {0, 1, 300, 2048, 5000};
+    const std::string query = rowsQuery(m_storage->dialect());
     for (std::size_t rowsBeforeThread : {std::size_t{0}, std::size_t{2048}}) {
         for (std::size_t k : failAt) {
             SCOPED_TRACE("fault at row " + std::to_string(k) + ", thread from row " +
@@ -146,8 +162,8 @@ TEST_P(ReadAheadTest, AFaultReachesTheReaderAtItsRow)
             auto params = rowsParams(10000);
             auto session = m_storage->acquire(); // a stream left part way breaks a PostgreSQL one
             ReadAheadCursor ahead(
-                std::make_unique<FailingCursor>(session->queryStreamed(kRowsQuery, params), k),
-                kKinds, rowsBeforeThread);
+                std::make_unique<FailingCursor>(session->queryStreamed(query, params), k), kKinds,
+                rowsBeforeThread);
             std::size_t read = 0;
             try {
                 while (ahead.next()) {
@@ -168,12 +184,13 @@ TEST_P(ReadAheadTest, AFaultReachesTheReaderAtItsRow)
 // with them: the next lease of the one session of the pool works.
 TEST_P(ReadAheadTest, AReaderThatStopsEarlyLeavesTheSessionToTheNext)
 {
+    const std::string query = rowsQuery(m_storage->dialect());
     for (std::size_t stopAt : {std::size_t{0}, std::size_t{10}, std::size_t{3000}}) {
         SCOPED_TRACE("stopped after " + std::to_string(stopAt) + " rows");
         auto params = rowsParams(200000);
         {
             auto session = m_storage->acquire();
-            ReadAheadCursor ahead(session->queryStreamed(kRowsQuery, params), kKinds, 0);
+            ReadAheadCursor ahead(session->queryStreamed(query, params), kKinds, 0);
             for (std::size_t i = 0; i < stopAt; ++i) {
                 ASSERT_TRUE(ahead.next());
             }
