@@ -412,6 +412,7 @@ void HttpSession::process()
     m_server.workers().post([self = shared_from_this(), request = std::move(request), keepAlive,
                              chunked, work = std::move(work)]() mutable {
         Reply reply = self->answer(request, chunked.get());
+        DeferredWork keep = std::move(reply.keepLater); // runs once the rest is posted
         asio::post(self->m_stream.get_executor(),
                    [self, reply = std::move(reply), keepAlive, chunked = std::move(chunked),
                     work = std::move(work)]() mutable {

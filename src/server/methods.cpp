@@ -441,8 +441,14 @@ MethodResult RunMethod(Storage& storage, const MethodCall& call, AnswerCache& ca
         }
     } else if (std::string* sent = copy->whole()) {
         sent->append(result.body);
-        cache.store(key, *version, std::make_shared<const KeptAnswer>(std::move(*sent)),
-                    result.rows);
+        result.keepLater = DeferredWork([&cache, key = std::move(key), version = *version,
+                                         whole = std::move(*sent), rows = result.rows]() mutable {
+            try {
+                cache.store(key, version, std::make_shared<const KeptAnswer>(std::move(whole)),
+                            rows);
+            } catch (const std::exception&) { // no memory for it: the next call reads again
+            }
+        });
     }
     return result;
 }

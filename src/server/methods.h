@@ -2,6 +2,7 @@
 // borrowed database session and answers the JSON body of a successful call, {"result": R}.
 #pragma once
 
+#include "deferredwork.h"
 #include "keptanswer.h"
 #include "packets.h"
 #include "requestdecoder.h"
@@ -20,6 +21,9 @@ struct MethodResult
     RowNotes notes;       //!< rows whose stored texts were fitted to their fields, for the log
     //! Set instead of body: the answer as the answer cache keeps it, shared, not copied.
     std::shared_ptr<const KeptAnswer> kept = nullptr;
+    //! Keeps a list sent in pieces in the answer cache; the caller lets it run once the rest
+    //! of the answer is on its way, which the client then need not wait for.
+    DeferredWork keepLater = {};
 };
 
 //! Runs a decoded call. Raises ServiceError (400 for arguments that name nothing usable,

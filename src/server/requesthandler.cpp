@@ -139,6 +139,7 @@ Reply RequestHandler::answer(std::string_view verb, std::string_view target,
         Reply r{200, std::move(result.body), result.rows, {}, {}, std::move(result.notes)};
         r.authenticated = true;
         r.kept = std::move(result.kept);
+        r.keepLater = std::move(result.keepLater);
         return r;
     } catch (const ServiceError& e) {
         Reply r = errorReply(static_cast<unsigned>(e.status()), e.code(), e.what());

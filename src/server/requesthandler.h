@@ -4,6 +4,7 @@
 #pragma once
 
 #include "answersink.h"
+#include "deferredwork.h"
 #include "keptanswer.h"
 #include "requestdecoder.h"
 #include "sqlconnection.h"
@@ -35,6 +36,8 @@ struct Reply
     bool streamed = false;
     //! Set instead of body: an answer shared with the answer cache (MethodResult::kept).
     std::shared_ptr<const KeptAnswer> kept = nullptr;
+    //! MethodResult::keepLater.
+    DeferredWork keepLater = {};
 };
 
 //! {"error":{"code":...,"message":...}}, with fields (JSON members) added to the error object.

@@ -339,16 +339,32 @@ TEST_P(ItemOrderTest, ALongListIsSentInChunksWithTheBytesOfTheWholeAnswer)
         ServerSetup s;
         s.answerCacheBytes = c.cacheBytes;
         ServerInstance server(m_db->name(), s, false);
-        for (int call = 0; call < 2; ++call) {
+        // The list is kept once its last bytes are on their way, so a call right after the
+        // first may still read it again: the calls after the first go on until one is answered
+        // with a length, or for a second.
+        bool chunked = true;
+        for (int call = 0; call == 0 || (call < 20 && chunked && c.cachedAgain); ++call) {
+            if (call > 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             HttpResult r = Call(server.port(), "GetProduto", args);
             ASSERT_EQ(r.status, 200) << c.name << ": " << r.transportError;
-            bool chunked = r.headers.find("Transfer-Encoding: chunked") != std::string::npos;
-            EXPECT_EQ(chunked, call == 0 || !c.cachedAgain) << c.name << ", call " << call;
+            chunked = r.headers.find("Transfer-Encoding: chunked") != std::string::npos;
+            if (call == 0 || !c.cachedAgain) {
+                EXPECT_TRUE(chunked) << c.name << ", call " << call;
+            }
             // Sent before the rows, the version still tells how far the data is.
             EXPECT_NE(r.headers.find("Sup-Data-Version: "), std::string::npos)
                 << c.name << ", call " << call << ": " << r.headers;
             EXPECT_TRUE(r.body == whole) << c.name << ", call " << call << ": " << r.body.size()
                                          << " bytes against " << whole.size();
+        }
+        if (c.cachedAgain) {
+            EXPECT_FALSE(chunked) << c.name << ": the list was never answered from the cache";
+        } else {
+            HttpResult again = Call(server.port(), "GetProduto", args);
+            EXPECT_NE(again.headers.find("Transfer-Encoding: chunked"), std::string::npos)
+                << c.name << ": answered from the cache";
         }
     }
     HttpResult r = Exchange(port(), "POST /rdm/Sup03000.rdmConsListPrec/GetProduto HTTP/1.0\r\n"
