@@ -37,8 +37,9 @@ public:
         std::string dataVersion = {}; //!< header Sup-Data-Version, when not empty
         //! body, then the same bytes as chunks, without end, until the client goes
         bool endlessChunked = false;
-        bool chunked = false; //!< sent in chunks of up to 1000 bytes instead of with its length
-        int chunkDelayMs = 0; //!< chunked: a pause before each chunk, as a server still writing
+        bool chunked = false;  //!< sent in chunks of up to 1000 bytes instead of with its length
+        int chunkDelayMs = 0;  //!< chunked: a pause before each chunk, as a server still writing
+        bool cutShort = false; //!< chunked: closed before the last chunk, as a server that died
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -170,6 +171,10 @@ private:
                         response.clear();
                         std::this_thread::sleep_for(std::chrono::milliseconds(reply.chunkDelayMs));
                     }
+                }
+                if (reply.cutShort) {
+                    ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+                    return;
                 }
                 response += "0\r\n\r\n";
             } else {

@@ -44,6 +44,7 @@ private slots:
     void unhealthyServerRefusesTheConnection();
     void serverThatIsDownGivesAClearMessage();
     void serverThatDoesNotAnswerInTimeGivesAClearMessage();
+    void answerCutShortSaysSoAndIsNotTaken();
     void callServerShowsThePaintedAnimationDuringTheCall();
     void callServerRemovesTheAnimationOnFailure();
     void waitRepaintsSwallowsInputAndEndsByCancelOrTimeout_data();
@@ -251,6 +252,34 @@ void NetConnectionTest::serverThatDoesNotAnswerInTimeGivesAClearMessage()
         QVERIFY2(
             QString::fromUtf8(e.what()).contains(QStringLiteral("não respondeu em 0,3 segundos")),
             e.what());
+    }
+    QVERIFY(!net.Connected());
+}
+
+// A server that stops in the middle of a long list: its answer began with a 200 and ends
+// without its last chunk.
+void NetConnectionTest::answerCutShortSaysSoAndIsNotTaken()
+{
+    LoopbackServer server([](const Request& r) {
+        if (r.path == "/health") {
+            return Reply{200, R"({"status": "ok"})"};
+        }
+        Reply reply{200, R"({"result": [")" + std::string(5000, 'x') + R"("]})"};
+        reply.chunked = true;
+        reply.cutShort = true;
+        return reply;
+    });
+    TNetConnection net;
+    ConnectToLoopback(net, server);
+    try {
+        net.call(QStringLiteral("GetProduto"), TRemoteArgs());
+        QFAIL("call did not raise");
+    } catch (const ENetError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("A resposta do servidor de aplicação 127.0.0.1:%1 chegou "
+                                "incompleta: a conexão foi interrompida antes do fim. A tela fica "
+                                "como estava. Tente novamente; se persistir, verifique o servidor.")
+                     .arg(server.port()));
     }
     QVERIFY(!net.Connected());
 }

@@ -72,6 +72,8 @@ std::string cancelled(const QString& endpoint, const QString& forMethod, bool co
 std::string answerRefused(const QString& endpoint, const QString& forMethod,
                           const QString& refusal);
 std::string noAnswer(const QString& endpoint, long callTimeoutMs);
+//! The answer began and its connection closed before its end (a server that stopped part way).
+std::string cutShort(const QString& endpoint, const QString& forMethod, bool writes);
 std::string notConnected(const QString& endpoint, CURLcode code, long connectTimeoutMs);
 std::string notReady(const QString& endpoint, long status);
 

@@ -109,6 +109,17 @@ std::string noAnswer(const QString& endpoint, long callTimeoutMs)
         .toStdString();
 }
 
+std::string cutShort(const QString& endpoint, const QString& forMethod, bool writes)
+{
+    return QStringLiteral("A resposta do servidor de aplicação %1%2 chegou incompleta: a conexão "
+                          "foi interrompida antes do fim. A tela fica como estava%3. Tente "
+                          "novamente; se persistir, verifique o servidor.")
+        .arg(endpoint, forMethod,
+             writes ? QStringLiteral("; a gravação enviada pode ter sido feita no servidor")
+                    : QString())
+        .toStdString();
+}
+
 std::string notConnected(const QString& endpoint, CURLcode code, long connectTimeoutMs)
 {
     QString reason;

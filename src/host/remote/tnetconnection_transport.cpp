@@ -197,5 +197,8 @@ TNetConnection::Response TNetConnection::perform(const std::string& path,
     if (done.code == CURLE_OPERATION_TIMEDOUT && requestSentAfter > 0) {
         throw ENetError(noAnswer(endpoint(), m_limits.callTimeoutMs));
     }
+    if (done.code == CURLE_PARTIAL_FILE) {
+        throw ENetError(cutShort(endpoint(), forMethod(m_method), writes(m_method)));
+    }
     throw ENetError(notConnected(endpoint(), done.code, m_limits.connectTimeoutMs));
 }
