@@ -9,6 +9,7 @@
 #include "methods_packetanswer.h"
 #include "methods_paymentbatch.h"
 #include "packets.h"
+#include "readaheadcursor.h"
 #include "serviceerror.h"
 #include "sqldates.h"
 

@@ -4,7 +4,6 @@
 
 #include "answersink.h"
 #include "packetwriter.h"
-#include "readaheadcursor.h"
 #include "sqlconnection.h"
 
 #include <optional>
@@ -49,7 +48,8 @@ std::size_t WriteRows(platform::TPacketWriter& packet, SqlCursor& rows, RowNotes
 //! had to be fitted or a value that is no number or no moment became null.
 bool WriteColumn(platform::TPacketWriter& packet, const platform::TPacketField& field,
                  SqlCursor& rows, int column);
-//! The accessors WriteColumn reads each of fields' columns with, for a ReadAheadCursor.
+//! The accessors WriteColumn reads each of fields' columns with, for a copy of the row
+//! (SqlCursor::copyRow).
 std::vector<ColumnKind> ColumnKinds(const std::vector<platform::TPacketField>& fields);
 //! Writes a text into the packet's next field, a string field, fitted; false when it had to be.
 bool WriteText(platform::TPacketWriter& packet, const platform::TPacketField& field,
