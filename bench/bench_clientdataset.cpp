@@ -213,8 +213,7 @@ double peakLoadBytes(const bench::TItemPacket& packet)
 {
     return bench::ChildPeakBytes([&] {
         TClientDataSet table("cdsProduto");
-        bench::DeclareItemTable(table);
-        table.SetIndexName("ORDENA");
+        bench::DeclareOrderedItemTable(table);
         table.LoadFromPacket(packet.json);
     });
 }
@@ -224,8 +223,7 @@ void BM_LoadAndIndex(benchmark::State& state)
     const auto rows = static_cast<std::size_t>(state.range(0));
     const bench::TItemPacket& packet = packetOf(rows);
     TClientDataSet table("cdsProduto");
-    bench::DeclareItemTable(table);
-    table.SetIndexName("ORDENA");
+    bench::DeclareOrderedItemTable(table);
     std::size_t before = heapInUse();
     double total = 0;
     for (auto _ : state) {
@@ -292,8 +290,7 @@ void BM_StreamedLoadAndIndex(benchmark::State& state)
     const auto rows = static_cast<std::size_t>(state.range(0));
     const std::string& answer = answerOf(rows);
     TClientDataSet table("cdsProduto");
-    bench::DeclareItemTable(table);
-    table.SetIndexName("ORDENA");
+    bench::DeclareOrderedItemTable(table);
     platform::TResultStream stream(table.PacketFields(), table.Name());
     streamedLoad(table, stream, answer); // the kept parser and buffers of a view's second load
     const double seconds = bench::TimedLoop(state, [&] { streamedLoad(table, stream, answer); });
@@ -323,8 +320,7 @@ void BM_StreamedLoadMemory(benchmark::State& state)
             mallopt(M_MMAP_MAX, 65536); // the glibc default, which main() turned off
             platform::ReturnLargeBuffersOnFree();
             TClientDataSet table("cdsProduto");
-            bench::DeclareItemTable(table);
-            table.SetIndexName("ORDENA");
+            bench::DeclareOrderedItemTable(table);
             platform::TResultStream stream(table.PacketFields(), table.Name());
             streamedLoad(table, stream, answer);
         });
@@ -378,8 +374,7 @@ void locateLoop(benchmark::State& state, const char* field, bool noMatch)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     TClientDataSet table("cdsProduto");
-    bench::DeclareItemTable(table);
-    table.SetIndexName("ORDENA");
+    bench::DeclareOrderedItemTable(table);
     table.LoadFromPacket(packetOf(rows).json);
     std::vector<std::string> keys =
         noMatch ? std::vector<std::string>{"XYZ NADA"} : prefixesOf(table, field);
@@ -413,8 +408,7 @@ void BM_FullPass(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     TClientDataSet table("cdsProduto");
-    bench::DeclareItemTable(table);
-    table.SetIndexName("ORDENA");
+    bench::DeclareOrderedItemTable(table);
     table.OnCalcFields = [](TClientDataSet& t) {
         double v = t.FieldByName("VRPRECUNIITM").AsFloat();
         t.FieldByName("VRPRECAJUST").SetAsFloat(v);

@@ -161,6 +161,12 @@ void DeclareItemTable(platform::TClientDataSet& table)
     table.AddIndex({"ORDENA", "NMPRODUTO;CDARVPROD;PRECO;CDMARCA", "", false});
 }
 
+void DeclareOrderedItemTable(platform::TClientDataSet& table)
+{
+    DeclareItemTable(table);
+    table.SetIndexName("ORDENA");
+}
+
 TItemPacket MakeItemPacket(std::size_t rows, unsigned seed)
 {
     std::mt19937 rng(seed);

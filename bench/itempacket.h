@@ -25,5 +25,7 @@ TItemPacket MakeItemPacket(std::size_t rows, unsigned seed = 20261218);
 //! Declares the fields of the item record (data and calculated) and the ORDENA index
 //! (NMPRODUTO, CDARVPROD, PRECO, CDMARCA), without making it active.
 void DeclareItemTable(platform::TClientDataSet& table);
+//! DeclareItemTable, with ORDENA as the table's index, as the product view has it.
+void DeclareOrderedItemTable(platform::TClientDataSet& table);
 
 } // namespace bench

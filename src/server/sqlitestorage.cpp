@@ -107,6 +107,15 @@ private:
     bool* m_inUse; // the cache entry's flag; null for a one-off statement
 };
 
+// A value that is not null as text; empty where SQLite could not convert it (no memory).
+std::string_view textOf(sqlite3_value* v)
+{
+    const auto* p = sqlite3_value_text(v); // before the length, which it may change
+    return p ? std::string_view(reinterpret_cast<const char*>(p),
+                                static_cast<std::size_t>(sqlite3_value_bytes(v)))
+             : std::string_view();
+}
+
 // A column of any declared type holds any value: a text that is no number ('abc') or a blob
 // would read as 0, the cheapest price of all, so it reads as NaN.
 std::optional<double> numberOf(sqlite3_value* v)
@@ -156,9 +165,7 @@ public:
         if (sqlite3_value_type(v) == SQLITE_NULL) {
             return std::nullopt;
         }
-        const auto* p = sqlite3_value_text(v); // before the length, which it may change
-        return std::string_view(p ? reinterpret_cast<const char*>(p) : "",
-                                static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        return textOf(v);
     }
     std::optional<double> realOrNull(int c) const override
     {
@@ -178,12 +185,10 @@ public:
             }
             switch (kinds[c]) {
             case ColumnKind::Text: {
-                const auto* p = sqlite3_value_text(v); // before the length, which it may change
+                const std::string_view text = textOf(v);
                 value.offset = texts.size();
-                value.length = p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0;
-                if (p) {
-                    texts.append(reinterpret_cast<const char*>(p), value.length);
-                }
+                value.length = text.size();
+                texts += text;
                 break;
             }
             case ColumnKind::Real:
